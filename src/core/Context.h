@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Clock.h"
+#include "Global_Variables.h"
+#include "Messages.h"
+
+namespace tarvik {
+
+// What the shell offers to the layers below it, which must not include it: the windows of
+// the data and analysis folders call back through this to follow the menus.
+class ShellServices
+{
+public:
+    virtual ~ShellServices() = default;
+    virtual void Update_Menus() = 0;
+    // Sets Menu_State to 0 or 1000 by whether the current unit has outlays, then the menus.
+    virtual void Check_Investments() = 0;
+    virtual void Open_Analysis_Form() = 0;
+    // Shows a window as the main window's maximized child (the only one).
+    virtual void showChild(QObject *window) = 0;
+};
+
+// The shared services every window, the engine and the CLI are handed: one application
+// state, the message service and the clock. `shell` is null where there is no main window.
+struct Context
+{
+    Global_Variables &g;
+    Messages &messages;
+    Clock &clock;
+    ShellServices *shell = nullptr;
+};
+
+} // namespace tarvik

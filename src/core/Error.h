@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvik {
+
+// Distinct numbers per kind of failure, shown as "number description".
+namespace ErrorNumber {
+inline constexpr int InvalidArgument = 5;   // a helper called with an argument it cannot use
+inline constexpr int Overflow = 6;
+inline constexpr int IndexOutOfRange = 9;
+inline constexpr int DivisionByZero = 11;
+inline constexpr int TypeMismatch = 13;
+inline constexpr int InvalidUseOfNull = 94;
+inline constexpr int Database = 3000;       // any failure reported by the database engine
+inline constexpr int FileNotFound = 3024;
+} // namespace ErrorNumber
+
+struct Error
+{
+    int number = 0;
+    QString description;
+
+    static Error invalidArgument() { return {ErrorNumber::InvalidArgument, QStringLiteral("Invalid procedure call or argument")}; }
+    static Error overflow() { return {ErrorNumber::Overflow, QStringLiteral("Overflow")}; }
+    static Error indexOutOfRange() { return {ErrorNumber::IndexOutOfRange, QStringLiteral("Subscript out of range")}; }
+    static Error divisionByZero() { return {ErrorNumber::DivisionByZero, QStringLiteral("Division by zero")}; }
+    static Error typeMismatch() { return {ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch")}; }
+    static Error invalidUseOfNull() { return {ErrorNumber::InvalidUseOfNull, QStringLiteral("Invalid use of Null")}; }
+    static Error database(const QString &description) { return {ErrorNumber::Database, description}; }
+};
+
+// Thrown by the calculation engine's steps and caught by its drivers, which show the
+// error report; never crosses into a window.
+struct EngineError : Error
+{
+    EngineError(Error e) : Error(std::move(e)) {}
+    EngineError(int n, QString d) : Error{n, std::move(d)} {}
+};
+
+} // namespace tarvik

@@ -1,0 +1,178 @@
+#include "Global_Variables.h"
+
+#include <cmath>
+
+namespace tarvik {
+
+double Parse_Number(QString &text)
+{
+    const int comma = text.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        text[comma] = QLatin1Char('.');
+    return plainNumber(text);
+}
+
+namespace {
+
+struct PlainRead
+{
+    double value = 0.0;
+    qsizetype consumed = 0;   // characters of the stripped text that belong to the number
+    qsizetype length = 0;     // length of the stripped text
+};
+
+PlainRead readPlain(const QString &input)
+{
+    QString s;
+    s.reserve(input.size());
+    for (const QChar c : input)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            s.append(c);
+    PlainRead r;
+    r.length = s.size();
+    qsizetype i = 0;
+    auto at = [&](qsizetype k) { return k < s.size() ? s.at(k).toUpper() : QChar(); };
+
+    if (at(0) == QLatin1Char('&') && (at(1) == QLatin1Char('H') || at(1) == QLatin1Char('O'))) {
+        const int base = at(1) == QLatin1Char('H') ? 16 : 8;
+        i = 2;
+        quint64 v = 0;
+        qsizetype digits = 0;
+        while (i < s.size()) {
+            const int d = QStringLiteral("0123456789ABCDEF").indexOf(at(i));
+            if (d < 0 || d >= base)
+                break;
+            v = v * base + d;
+            ++i;
+            ++digits;
+        }
+        if (digits == 0)
+            return r;
+        // Hexadecimal and octal literals of up to 16 bits read as signed 16-bit values,
+        // longer ones as signed 32-bit values.
+        double value;
+        if (v <= 0xFFFF && (base == 16 ? digits <= 4 : v <= 0xFFFF))
+            value = static_cast<qint16>(static_cast<quint16>(v));
+        else
+            value = static_cast<qint32>(static_cast<quint32>(v));
+        r.value = value;
+        r.consumed = i;
+        return r;
+    }
+
+    QString number;
+    if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-'))
+        number.append(s.at(i++));
+    qsizetype mantissaDigits = 0;
+    while (at(i).isDigit()) {
+        number.append(s.at(i++));
+        ++mantissaDigits;
+    }
+    if (at(i) == QLatin1Char('.')) {
+        number.append(QLatin1Char('.'));
+        ++i;
+        while (at(i).isDigit()) {
+            number.append(s.at(i++));
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return r;
+    r.consumed = i;
+    if (at(i) == QLatin1Char('E') || at(i) == QLatin1Char('D')) {
+        qsizetype j = i + 1;
+        QString exp = QStringLiteral("e");
+        if (at(j) == QLatin1Char('+') || at(j) == QLatin1Char('-'))
+            exp.append(s.at(j++));
+        qsizetype expDigits = 0;
+        while (at(j).isDigit()) {
+            exp.append(s.at(j++));
+            ++expDigits;
+        }
+        if (expDigits > 0) {
+            number.append(exp);
+            r.consumed = j;
+        }
+    }
+    bool ok = false;
+    r.value = number.toDouble(&ok);
+    if (!ok)
+        r.value = 0.0;
+    return r;
+}
+
+} // namespace
+
+double plainNumber(const QString &text)
+{
+    return readPlain(text).value;
+}
+
+bool isWholeNumber(const QString &text)
+{
+    const PlainRead r = readPlain(text);
+    return r.consumed > 0 && r.consumed == r.length;
+}
+
+QString Number_Format(int decimals)
+{
+    switch (decimals) {
+    case 0:
+        return QStringLiteral("#,#0");
+    case 1:
+        return QStringLiteral("#,#0.0");
+    case 2:
+        return QStringLiteral("#,#0.00");
+    case 3:
+        return QStringLiteral("#,#0.000");
+    default:
+        return {};
+    }
+}
+
+QString Number_Format(const Global_Variables &g)
+{
+    return Number_Format(g.Decimals);
+}
+
+void Fill_Menu_Table(Global_Variables &g)
+{
+    auto &t = g.Menu_Table;
+    const qint16 code = g.Menu_State;
+    if (code == MenuState::NoOutlays) {
+        t[3][1] = false;
+        t[2][6] = false;
+        t[4][1] = false;
+        return;
+    }
+    const bool start = code == MenuState::NoUnit;
+    const bool period = code >= 7 && code <= 12;
+    const bool known = start || period || (code >= 0 && code <= 6) || code == 13 || code == 14;
+    if (!known)
+        return;
+    const bool unit = !start;   // cells that follow "a unit is chosen"
+    t[1][1] = true;
+    t[1][3] = unit;
+    t[1][4] = unit;
+    t[1][5] = unit;
+    t[1][6] = true;
+    for (int e = 1; e <= 4; ++e)
+        t[2][e] = true;
+    t[2][5] = unit;
+    t[2][6] = unit;
+    t[3][1] = unit;
+    for (int e : {2, 3, 4, 5, 7, 8, 10, 11, 12, 15})
+        t[3][e] = true;
+    for (int e : {6, 9, 13, 14})
+        t[3][e] = unit;
+    t[4][1] = unit;
+    t[4][2] = unit;
+    t[4][3] = period;
+    t[5][1] = false;
+    for (int e = 1; e <= 3; ++e)
+        t[6][e] = true;
+    for (int e = 1; e <= 6; ++e)
+        t[7][e] = true;
+}
+
+} // namespace tarvik

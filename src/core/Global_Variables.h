@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Variant.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+
+namespace tarvik {
+
+// VB-style truth values as the state keeps them.
+inline constexpr qint16 True = -1;
+inline constexpr qint16 False = 0;
+
+// The process-wide application state: one instance, made by the program (or a test) and
+// handed to every window, the engine and the CLI. Every value starts from its default at
+// each program start; nothing is kept between runs.
+struct Global_Variables
+{
+    QSqlDatabase Main_Database;           // the local file with its linked data file attached
+    QPointer<QObject> Main_Window;        // the main window, once shown
+    QString DB_Path;                      // ".\Tarvik_97.mdb" once the main window loads
+
+    qint16 Current_BU_ID = 0;
+    QString Current_BU_Name;
+    qint16 Current_Currency_ID = 0;
+    Variant Currency_Abbreviation;
+
+    double Exchange_Rate = 0.0;
+    qint32 Quantity_Divisor = 1;
+    Variant Quantity_Suffix;
+    qint16 Decimals = 0;
+
+    Variant First_Year;
+    Variant First_Outlay_Year;
+    qint16 Start_Year = 0;
+    Variant Last_Year;
+    qint16 Investment_Count = 0;
+
+    Variant CPI_First_Year;
+    qint16 CPI_Last_Year = 0;
+    qint16 Investment_From_Year = 0;
+    Variant Period_Lower_Limit;
+    qint16 Period_Upper_Limit = 0;
+    Variant Period_From;
+    qint16 Period_To = 0;
+
+    qint16 Recalc_Needed = True;
+    qint16 Menu_State = -1;
+    // Menus 1..7, entries 1..15; index 0 unused so that cells read as their numbers.
+    std::array<std::array<bool, 16>, 8> Menu_Table{};
+    QPointer<QObject> Pending_Form;
+    qint16 Period_Dialog_Requested = False;
+    quint8 Benchmark_Mode = 0;
+};
+
+// Menu_State codes.
+namespace MenuState {
+inline constexpr qint16 NoUnit = -1;
+inline constexpr qint16 UnitChosen = 0;
+inline constexpr qint16 InvestmentData = 1;
+inline constexpr qint16 CashFlowData = 2;
+inline constexpr qint16 CashFlowReport = 3;
+inline constexpr qint16 OcfOcfd = 4;
+inline constexpr qint16 NpvDevelopment = 5;
+inline constexpr qint16 Ledger = 6;
+inline constexpr qint16 CategorizedOcfd = 7;
+inline constexpr qint16 StrategicInvestments = 8;
+inline constexpr qint16 ValueDrivers = 9;
+inline constexpr qint16 RealSales = 10;
+inline constexpr qint16 Margins = 11;
+inline constexpr qint16 ValueCreation = 12;
+inline constexpr qint16 ValueSimulation = 13;
+inline constexpr qint16 Benchmarking = 14;
+inline constexpr qint16 NoOutlays = 1000;
+} // namespace MenuState
+
+// Reads a typed number after turning its first "," into "." (the text is changed).
+double Parse_Number(QString &text);
+// The plain number reader: blanks ignored, optional sign, "." as the only point, exponent
+// with E or D, "&H" and "&O" prefixes; stops at the first character that cannot continue
+// the number; a text without a leading number reads as 0.
+double plainNumber(const QString &text);
+// Whether the whole text (blanks aside) is one number the plain reader takes entirely.
+bool isWholeNumber(const QString &text);
+// The display pattern for Decimals: "#,#0" .. "#,#0.000", empty for any other value.
+QString Number_Format(const Global_Variables &g);
+QString Number_Format(int decimals);
+
+// The per-state step of the menu table: fills the cells for Menu_State. Code 1000 changes
+// only its three cells; codes without a row leave the table as it is.
+void Fill_Menu_Table(Global_Variables &g);
+
+} // namespace tarvik

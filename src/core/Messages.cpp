@@ -1,0 +1,38 @@
+#include "Messages.h"
+
+#include "Error.h"
+
+#include <cstdio>
+
+namespace tarvik {
+
+void Messages::error(const Error &e, const QString &separator)
+{
+    error(e.number, separator, e.description);
+}
+
+Messages::Answer RecordingMessages::show(const QString &text, const QString &title, Icon icon, Buttons buttons)
+{
+    records.append({text, title, icon, buttons});
+    if (!script.isEmpty())
+        return script.takeFirst();
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
+}
+
+QStringList RecordingMessages::texts() const
+{
+    QStringList out;
+    for (const auto &r : records)
+        out << r.text;
+    return out;
+}
+
+Messages::Answer StreamMessages::show(const QString &text, const QString &title, Icon, Buttons buttons)
+{
+    shown << text;
+    const QString line = (title == applicationTitle() ? QString() : title + QStringLiteral(": ")) + text + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
+}
+
+} // namespace tarvik

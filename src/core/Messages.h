@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tarvik {
+
+struct Error;
+
+// Every message box of the program goes through this interface, so that windows and the
+// engine can be driven offscreen and their messages read back.
+class Messages
+{
+public:
+    enum class Icon { None, Information, Exclamation, Critical, Question };
+    enum class Buttons { Ok, YesNo, OkCancel };
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    static QString applicationTitle() { return QStringLiteral("Tarvik"); }
+
+    virtual ~Messages() = default;
+    virtual Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) = 0;
+
+    // A fixed text with its own title, usually with the information icon.
+    void inform(const QString &text, const QString &title, Icon icon = Icon::Information)
+    {
+        show(text, title, icon, Buttons::Ok);
+    }
+    // A fixed text without a title of its own: the application title shows.
+    void plain(const QString &text, Icon icon = Icon::None)
+    {
+        show(text, applicationTitle(), icon, Buttons::Ok);
+    }
+    // An unexpected failure: its number, the separator its caller uses, its description.
+    void error(int number, const QString &separator, const QString &description)
+    {
+        show(QString::number(number) + separator + description, applicationTitle(), Icon::None, Buttons::Ok);
+    }
+    void error(const Error &e, const QString &separator);
+    Answer ask(const QString &text, const QString &title, Icon icon = Icon::Question)
+    {
+        return show(text, title, icon, Buttons::YesNo);
+    }
+};
+
+// Keeps every message and answers from a script (Yes, or Ok, when the script runs out).
+class RecordingMessages : public Messages
+{
+public:
+    struct Record
+    {
+        QString text;
+        QString title;
+        Icon icon;
+        Buttons buttons;
+    };
+
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+
+    QList<Record> records;
+    QList<Answer> script;
+
+    QStringList texts() const;
+    void clear() { records.clear(); }
+};
+
+// Writes each message as one line to standard error; answers Yes. For the CLI.
+class StreamMessages : public Messages
+{
+public:
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+    QStringList shown;
+};
+
+} // namespace tarvik

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace tarvik {
+
+// Formats a number by one of the display patterns: "#" an optional digit, "0" a required
+// digit, "," between digit places groups thousands, "." fixes the decimals, a trailing "%"
+// multiplies by 100; also the named patterns "General Number" and "Standard" (grouped, two
+// decimals). An empty pattern gives the general form. Rounding is half away from zero on
+// the number's decimal value, so 2.675 with two decimals gives 2.68. Separators come from
+// the locale.
+QString formatNumber(double value, const QString &pattern, const QLocale &locale = QLocale());
+
+// The decimal digits of |value| rounded half away from zero to `decimals` places, as
+// "123.46" (no sign, no grouping, "." as point; no point when decimals is 0).
+QString roundedDecimal(double value, int decimals);
+
+} // namespace tarvik

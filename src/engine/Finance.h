@@ -1,0 +1,5 @@
+#pragma once
+
+namespace tarvik {
+// Placeholder until the calculation engine lands.
+}

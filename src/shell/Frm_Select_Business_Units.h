@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Context.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+
+namespace tarvik {
+
+// Chooses the business unit that every data window and analysis works on.
+class Frm_Select_Business_Units : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Frm_Select_Business_Units(Context &ctx, QWidget *parent = nullptr);
+
+    QComboBox *Cmb_Business_Units = nullptr;
+    QPushButton *Cmd_OK = nullptr;
+    QPushButton *Cmd_Cancel = nullptr;
+
+public slots:
+    void Cmb_Business_Units_Click();
+    void Cmd_OK_Click();
+    void Cmd_Cancel_Click();
+
+private:
+    void Form_Load();
+
+    struct Unit
+    {
+        qint16 id;
+        QString name;
+        qint16 currencyId;
+    };
+    Context &m_ctx;
+    QList<Unit> m_units;   // all units in name order; the n-th entry of the list is the n-th unit
+};
+
+} // namespace tarvik

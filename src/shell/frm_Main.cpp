@@ -1,0 +1,373 @@
+#include "frm_Main.h"
+
+#include "Frm_Select_Business_Units.h"
+#include "Menu_Operations.h"
+#include "WinSeek.h"
+#include "Period_Selection.h"
+#include "frm_About.h"
+#include "store/Database.h"
+#include "store/Sql.h"
+#include "store/StateQueries.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTimer>
+
+namespace tarvik {
+
+frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_Main"));
+    setWindowTitle(QStringLiteral("Tarvik"));
+    setWindowIcon(QIcon(QStringLiteral(":/tarvik/tarvik.png")));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    // Tooltip background with the product's mark; any artwork serves.
+    const QColor back = QApplication::palette().color(QPalette::ToolTipBase);
+    QPixmap pattern(QStringLiteral(":/tarvik/background.png"));
+    m_mdi->setBackground(pattern.isNull() ? QBrush(back) : QBrush(pattern));
+    setCentralWidget(m_mdi);
+    buildMenus();
+    resize(1200, 800);
+}
+
+frm_Main::~frm_Main()
+{
+    // Children close before the state they point at goes away.
+    m_mdi->closeAllSubWindows();
+}
+
+QAction *frm_Main::addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)())
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+QMenu *frm_Main::addMenu(QMenu *parent, const char *name, const QString &caption)
+{
+    QMenu *m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    m->setObjectName(QString::fromLatin1(name));
+    // The menu's own entry carries the same name, so that it is found, and switched, as an action.
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+}
+
+static void addSeparator(QMenu *menu, const char *name, bool visible = true)
+{
+    QAction *s = menu->addSeparator();
+    s->setObjectName(QString::fromLatin1(name));
+    s->setVisible(visible);
+}
+
+void frm_Main::buildMenus()
+{
+    QMenu *file = addMenu(nullptr, "File", QStringLiteral("&File"));
+    addEntry(file, "mnu_database", QStringLiteral("Database Connection..."), &frm_Main::mnu_database_Click);
+    addSeparator(file, "line10", false);
+    addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
+    addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
+    addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
+    addSeparator(file, "line01");
+    addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
+
+    QMenu *data = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
+    QMenu *units = addMenu(data, "mnu_Business_Units", QStringLiteral("Business Units"));
+    addEntry(units, "mnu_Select_Business_Units", QStringLiteral("Select..."), &frm_Main::mnu_Select_Business_Units_Click);
+    addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("Edit / Add..."), &frm_Main::mnu_Edit_Business_Units_Click);
+    addSeparator(data, "line0");
+    addEntry(data, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
+    addEntry(data, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
+
+    QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
+    QMenu *cashFlow = addMenu(analysis, "mnu_Cash_Flow_Analysis", QStringLiteral("Cash &Flow Analysis"));
+    addEntry(cashFlow, "mnu_Cash_Flow", QStringLiteral("Cash Flow Report"), &frm_Main::mnu_Cash_Flow_Click);
+    addEntry(cashFlow, "mnu_OCF_OCFD", QStringLiteral("&OCF/OCFD"), &frm_Main::mnu_OCF_OCFD_Click);
+    addEntry(cashFlow, "mnu_NPV_Development", QStringLiteral("&NPV Development"), &frm_Main::mnu_NPV_Development_Click);
+    QMenu *sil = addMenu(analysis, "mnu_SIL_Analysis", QStringLiteral("Strategic &Investment Analysis"));
+    addEntry(sil, "mnu_SIL", QStringLiteral("Strategic Investment &Ledger"), &frm_Main::mnu_SIL_Click);
+    addEntry(sil, "mnu_Categorized_OCFD", QStringLiteral("&Categorized OCFD"), &frm_Main::mnu_Categorized_OCFD_Click);
+    addEntry(sil, "mnu_SI", QStringLiteral("S&trategic Investments"), &frm_Main::mnu_SI_Click);
+    QMenu *value = addMenu(analysis, "mnu_Value", QStringLiteral("&Value Driver Analysis"));
+    addEntry(value, "mnu_CVA_Value_Drivers", QStringLiteral("CVA Value &Drivers"), &frm_Main::mnu_CVA_Value_Drivers_Click);
+    addEntry(value, "mnu_Margins", QStringLiteral("Margins"), &frm_Main::mnu_Margins_Click);
+    addEntry(value, "mnu_Real_Sales", QStringLiteral("Real Sales"), &frm_Main::mnu_Real_Sales_Click);
+    addEntry(analysis, "mnu_Value_Creation", QStringLiteral("Value &Creation"), &frm_Main::mnu_Value_Creation_Click);
+    addEntry(analysis, "mnu_Value_Simulation", QStringLiteral("Value &Simulation"), &frm_Main::mnu_Value_Simulation_Click);
+    addSeparator(analysis, "line13");
+    addEntry(analysis, "mnu_Benchmarking", QStringLiteral("&Benchmarking"), &frm_Main::mnu_Benchmarking_Click);
+
+    QMenu *options = addMenu(nullptr, "mnu_Options", QStringLiteral("&Options"));
+    addEntry(options, "mnu_Format_Options", QStringLiteral("&Number Format"), &frm_Main::mnu_Format_Options_Click);
+    addSeparator(options, "line1");
+    addEntry(options, "mnu_Select_Period", QStringLiteral("&Select Period"), &frm_Main::mnu_Select_Period_Click);
+
+    QMenu *reports = addMenu(nullptr, "mnu_Reports", QStringLiteral("Reports"));
+    addEntry(reports, "mnu_Monthly_Reports", QStringLiteral("Monthly Reports"), nullptr);
+    addEntry(reports, "mnu_quarterly_Reports", QStringLiteral("Quarterly Reports"), nullptr);
+    addEntry(reports, "mnu_Annual_Reports", QStringLiteral("Annual Reports"), nullptr);
+    reports->menuAction()->setVisible(false);
+
+    QMenu *global = addMenu(nullptr, "mnu_Maintenance", QStringLiteral("&Global Data"));
+    addEntry(global, "mnu_CPI", QStringLiteral("&CPI"), &frm_Main::mnu_CPI_Click);
+    addSeparator(global, "Line41");
+    addEntry(global, "mnu_Currency", QStringLiteral("C&urrency"), &frm_Main::mnu_Currency_Click);
+
+    QMenu *help = addMenu(nullptr, "mnu_Help", QStringLiteral("&Help"));
+    addEntry(help, "mnu_Tarvik_Help", QStringLiteral("Tarvik Help..."), &frm_Main::mnu_Tarvik_Help_Click);
+    addSeparator(help, "Line2");
+    addEntry(help, "mnu_support", QStringLiteral("Support / Feedback"), &frm_Main::mnu_support_Click);
+    addEntry(help, "mnu_Powerpoint", QStringLiteral("Tarvik PowerPoint Presentation"), &frm_Main::mnu_Powerpoint_Click);
+    addEntry(help, "mnu_General_Information", QStringLiteral("Tarvik General Information"),
+             &frm_Main::mnu_General_Information_Click);
+    addSeparator(help, "Line5");
+    addEntry(help, "mnu_about", QStringLiteral("About Tarvik..."), &frm_Main::mnu_about_Click);
+}
+
+bool frm_Main::Form_Load()
+{
+    Global_Variables &g = m_ctx.g;
+    g.Main_Window = this;
+    g.DB_Path = LocalFileName;
+    if (g.Main_Database.isValid())
+        Database::close(g.Main_Database);
+    if (auto e = Database::open(g.DB_Path, g.Main_Database)) {
+        m_ctx.messages.error(*e, QStringLiteral(" "));
+        return false;
+    }
+    g.Quantity_Divisor = 1;
+    g.Recalc_Needed = True;
+    g.Decimals = 0;
+    g.Menu_State = MenuState::NoUnit;
+    Update_Menus();
+    return true;
+}
+
+bool frm_Main::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        scheduleLinkCheck();
+    return QMainWindow::event(e);
+}
+
+void frm_Main::scheduleLinkCheck()
+{
+    // Activations come in bursts (a message box closing, a dialog going away): one check.
+    if (m_checkPending || m_checking || (m_winSeek && m_winSeek->isVisible()))
+        return;
+    m_checkPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_checkPending = false;
+        if (!(m_winSeek && m_winSeek->isVisible()))
+            Open_Database();
+    });
+}
+
+bool frm_Main::Open_Database()
+{
+    Global_Variables &g = m_ctx.g;
+    g.DB_Path = LocalFileName;
+    m_checking = true;
+    bool ok = false;
+    {
+        QSqlDatabase probe;
+        if (!Database::open(g.DB_Path, probe)) {
+            {
+                QSqlQuery q(probe);
+                ok = !exec(q, QStringLiteral("SELECT * FROM Business_Units LIMIT 1"));
+            }
+            Database::close(probe);
+        }
+    }
+    if (!ok) {
+        m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb is "
+                                             "located in the same directory as you installed the application and that "
+                                             "the connection to Tarvik_data.mdb is updated."),
+                              QStringLiteral("Data not found"));
+        mnu_database_Click();
+    }
+    m_checking = false;
+    return ok;
+}
+
+bool frm_Main::Prepare_Form_Data()
+{
+    closeActiveChild();
+    bool ok = true;
+    if (m_ctx.g.Recalc_Needed) {
+        // The calculation run arrives with the engine.
+    }
+    Update_Menus();
+    return ok;
+}
+
+QWidget *frm_Main::activeChild() const
+{
+    QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    if (!sub && !m_mdi->subWindowList().isEmpty())
+        sub = m_mdi->subWindowList().constLast();
+    return sub ? sub->widget() : nullptr;
+}
+
+void frm_Main::closeActiveChild()
+{
+    if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+        sub->close();
+    else if (!m_mdi->subWindowList().isEmpty())
+        m_mdi->subWindowList().constLast()->close();
+}
+
+void frm_Main::Update_Menus()
+{
+    Menu_Operations::Update_Menus(m_ctx.g, this);
+}
+
+void frm_Main::Check_Investments()
+{
+    Menu_Operations::Check_Investments(m_ctx, this);
+}
+
+void frm_Main::Open_Analysis_Form()
+{
+    Period_Selection::Open_Analysis_Form(m_ctx, *this);
+}
+
+void frm_Main::showChild(QObject *window)
+{
+    auto *w = qobject_cast<QWidget *>(window);
+    if (!w)
+        return;
+    // Only one view at a time.
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (sub->widget() != w)
+            sub->close();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    w->show();
+}
+
+void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &))
+{
+    if (!slot) {
+        slot = make(m_ctx);
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    slot->show();
+    slot->raise();
+    slot->activateWindow();
+}
+
+void frm_Main::mnu_database_Click()
+{
+    if (!m_winSeek) {
+        m_winSeek = new WinSeek(m_ctx, this);
+        connect(m_winSeek, &QDialog::finished, this, [this] { QTimer::singleShot(0, this, &frm_Main::scheduleLinkCheck); });
+    }
+    m_winSeek->show();
+    m_winSeek->raise();
+    m_winSeek->activateWindow();
+}
+
+void frm_Main::mnu_Print_Setup_Click() {}
+void frm_Main::mnu_Print_Click() {}
+
+void frm_Main::mnu_exit_Click()
+{
+    close();
+    qApp->quit();
+}
+
+void frm_Main::mnu_Select_Business_Units_Click()
+{
+    closeActiveChild();
+    showTopLevel(m_selectDialog, [](Context &ctx) -> QWidget * { return new Frm_Select_Business_Units(ctx); });
+}
+
+void frm_Main::mnu_Edit_Business_Units_Click()
+{
+    closeActiveChild();
+}
+
+void frm_Main::openDataWindow(qint16 code)
+{
+    closeActiveChild();
+    m_ctx.g.Menu_State = code;
+    Update_Menus();
+    Check_Investments();
+    m_ctx.g.Menu_State = code;
+    Open_Analysis_Form();
+}
+
+void frm_Main::mnu_Investment_Data_Click() { openDataWindow(MenuState::InvestmentData); }
+void frm_Main::mnu_Cash_Flow_Data_Click() { openDataWindow(MenuState::CashFlowData); }
+
+void frm_Main::openView(qint16 code)
+{
+    m_ctx.g.Menu_State = code;
+    if (!Prepare_Form_Data())
+        return;   // a failed run leaves nothing consistent to show
+    Open_Analysis_Form();
+}
+
+void frm_Main::openPeriodView(qint16 code)
+{
+    m_ctx.g.Menu_State = code;
+    if (!Prepare_Form_Data())
+        return;
+    Open_Analysis_Form();
+}
+
+void frm_Main::mnu_Cash_Flow_Click() { openView(MenuState::CashFlowReport); }
+void frm_Main::mnu_OCF_OCFD_Click() { openView(MenuState::OcfOcfd); }
+void frm_Main::mnu_NPV_Development_Click() { openView(MenuState::NpvDevelopment); }
+void frm_Main::mnu_SIL_Click() { openView(MenuState::Ledger); }
+void frm_Main::mnu_Value_Simulation_Click() { openView(MenuState::ValueSimulation); }
+void frm_Main::mnu_Categorized_OCFD_Click() { openPeriodView(MenuState::CategorizedOcfd); }
+void frm_Main::mnu_SI_Click() { openPeriodView(MenuState::StrategicInvestments); }
+void frm_Main::mnu_CVA_Value_Drivers_Click() { openPeriodView(MenuState::ValueDrivers); }
+void frm_Main::mnu_Real_Sales_Click() { openPeriodView(MenuState::RealSales); }
+void frm_Main::mnu_Margins_Click() { openPeriodView(MenuState::Margins); }
+void frm_Main::mnu_Value_Creation_Click() { openPeriodView(MenuState::ValueCreation); }
+
+void frm_Main::mnu_Benchmarking_Click()
+{
+    // Each step runs even when the one before it failed.
+    closeActiveChild();
+    refillBusinessUnitsLocal(m_ctx.g.Main_Database);
+    m_ctx.g.Menu_State = MenuState::Benchmarking;
+    Update_Menus();
+}
+
+void frm_Main::mnu_Format_Options_Click()
+{
+    m_ctx.g.Pending_Form = activeChild();
+}
+
+void frm_Main::mnu_Select_Period_Click()
+{
+    m_ctx.g.Pending_Form = activeChild();
+    m_ctx.g.Period_Dialog_Requested = True;
+}
+
+void frm_Main::mnu_CPI_Click() {}
+void frm_Main::mnu_Currency_Click() {}
+void frm_Main::mnu_Tarvik_Help_Click() {}
+void frm_Main::mnu_support_Click() {}
+void frm_Main::mnu_Powerpoint_Click() {}
+void frm_Main::mnu_General_Information_Click() {}
+
+void frm_Main::mnu_about_Click()
+{
+    showTopLevel(m_aboutBox, [](Context &ctx) -> QWidget * { return new frm_About(ctx); });
+}
+
+} // namespace tarvik

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "WinSeek.h"
+#include "core/Context.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QMdiArea;
+class QMenu;
+
+namespace tarvik {
+
+
+
+// The main window: the menus that start every function and the area that holds the one
+// maximized child view.
+class frm_Main : public QMainWindow, public ShellServices
+{
+    Q_OBJECT
+public:
+    explicit frm_Main(Context &ctx, QWidget *parent = nullptr);
+    ~frm_Main() override;
+
+    // Opens Main_Database and sets the state's defaults; false (after the error report) when
+    // the local file cannot be opened, and the program must end.
+    bool Form_Load();
+    // The link check: a linked table must be readable, else the "Data not found" message and
+    // the Database Connection dialog.
+    bool Open_Database();
+    // Closes the open view, runs the calculation when results are stale, applies the menus.
+    // False when the calculation failed.
+    bool Prepare_Form_Data();
+
+    QMdiArea *mdiArea() const { return m_mdi; }
+    QWidget *activeChild() const;
+    void closeActiveChild();
+    WinSeek *connectionDialog() const { return m_winSeek; }
+
+    // ShellServices
+    void Update_Menus() override;
+    void Check_Investments() override;
+    void Open_Analysis_Form() override;
+    void showChild(QObject *window) override;
+
+public slots:
+    void mnu_database_Click();
+    void mnu_Print_Setup_Click();
+    void mnu_Print_Click();
+    void mnu_exit_Click();
+    void mnu_Select_Business_Units_Click();
+    void mnu_Edit_Business_Units_Click();
+    void mnu_Investment_Data_Click();
+    void mnu_Cash_Flow_Data_Click();
+    void mnu_Cash_Flow_Click();
+    void mnu_OCF_OCFD_Click();
+    void mnu_NPV_Development_Click();
+    void mnu_SIL_Click();
+    void mnu_Categorized_OCFD_Click();
+    void mnu_SI_Click();
+    void mnu_CVA_Value_Drivers_Click();
+    void mnu_Margins_Click();
+    void mnu_Real_Sales_Click();
+    void mnu_Value_Creation_Click();
+    void mnu_Value_Simulation_Click();
+    void mnu_Benchmarking_Click();
+    void mnu_Format_Options_Click();
+    void mnu_Select_Period_Click();
+    void mnu_CPI_Click();
+    void mnu_Currency_Click();
+    void mnu_Tarvik_Help_Click();
+    void mnu_support_Click();
+    void mnu_Powerpoint_Click();
+    void mnu_General_Information_Click();
+    void mnu_about_Click();
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void buildMenus();
+    QAction *addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)());
+    QMenu *addMenu(QMenu *parent, const char *name, const QString &caption);
+    void scheduleLinkCheck();
+    // The commands with codes 3 to 6 and 13: no period needed.
+    void openView(qint16 code);
+    // The commands with codes 7 to 12: through the period selection.
+    void openPeriodView(qint16 code);
+    void openDataWindow(qint16 code);
+    // Shows a top-level window of the program without blocking, one instance at a time.
+    void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &));
+
+    Context &m_ctx;
+    QMdiArea *m_mdi = nullptr;
+    QPointer<WinSeek> m_winSeek;
+    QPointer<QWidget> m_selectDialog;
+    QPointer<QWidget> m_aboutBox;
+    bool m_checkPending = false;
+    bool m_checking = false;
+};
+
+} // namespace tarvik

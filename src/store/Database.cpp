@@ -1,0 +1,230 @@
+#include "Database.h"
+
+#include "Sql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <atomic>
+
+namespace tarvik::Database {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tarvik_%1").arg(++counter);
+}
+
+// An URI that opens an existing file only: SQLite would otherwise create it.
+QString existingFileUri(const QString &path, bool readOnly)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
+Error fileNotFound(const QString &path)
+{
+    return {ErrorNumber::FileNotFound,
+            QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))};
+}
+
+const QRegularExpression &identifier()
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re;
+}
+
+} // namespace
+
+std::optional<Error> openPlain(const QString &path, bool readOnly, QSqlDatabase &out)
+{
+    if (!QFileInfo(path).isFile())
+        return fileNotFound(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
+    db.setDatabaseName(existingFileUri(path, readOnly));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000")
+                         + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+    if (!db.open()) {
+        const Error e = errorOf(db.lastError());
+        close(db);
+        return e;
+    }
+    // Opening is lazy; the first read tells whether the file is a database at all.
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        q = QSqlQuery();
+        close(db);
+        return e;
+    }
+    q = QSqlQuery();
+    if (auto e = execute(db, QStringLiteral("PRAGMA foreign_keys = ON"))) {
+        close(db);
+        return e;
+    }
+    out = db;
+    return std::nullopt;
+}
+
+std::optional<Error> open(const QString &path, QSqlDatabase &out)
+{
+    QSqlDatabase db;
+    if (auto e = openPlain(path, false, db))
+        return e;
+    QStringList names;
+    if (auto e = linkedTables(db, names)) {
+        close(db);
+        return e;
+    }
+    applyLinks(db);
+    out = db;
+    return std::nullopt;
+}
+
+void close(QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+QString connectPath(const QString &connect, const QString &localPath)
+{
+    static const QRegularExpression re(QStringLiteral("DATABASE=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(connect);
+    if (!m.hasMatch())
+        return {};
+    QString path = m.captured(1).trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(path).isRelative())
+        path = QFileInfo(localPath).absoluteDir().filePath(path);
+    return QDir::cleanPath(path);
+}
+
+QString connectText(const QString &dataPath)
+{
+    return QStringLiteral(";DATABASE=") + QDir::toNativeSeparators(QFileInfo(dataPath).absoluteFilePath());
+}
+
+std::optional<Error> linkedTables(const QSqlDatabase &db, QStringList &names)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT Name FROM main.Linked_Tables ORDER BY rowid")))
+        return e;
+    names.clear();
+    while (q.next())
+        names << q.value(0).toString();
+    return std::nullopt;
+}
+
+std::optional<Error> checkDataFile(const QString &dataPath, const QStringList &names)
+{
+    QSqlDatabase db;
+    if (auto e = openPlain(dataPath, true, db))
+        return e;
+    std::optional<Error> result;
+    {
+        QSqlQuery q(db);
+        for (const QString &name : names) {
+            if (auto e = exec(q, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name COLLATE NOCASE"),
+                              {{":name", name}})) {
+                result = e;
+                break;
+            }
+            if (!q.next()) {
+                result = Error::database(QStringLiteral("The file '%1' has no table '%2'.")
+                                             .arg(QDir::toNativeSeparators(QFileInfo(dataPath).absoluteFilePath()), name));
+                break;
+            }
+        }
+    }
+    close(db);
+    return result;
+}
+
+std::optional<Error> applyLinks(QSqlDatabase &db)
+{
+    const QString localPath = QUrl(db.databaseName().section(QLatin1Char('?'), 0, 0)).toLocalFile();
+    // Detach whatever an earlier call attached.
+    {
+        QSqlQuery q(db);
+        QStringList attached;
+        if (!exec(q, QStringLiteral("PRAGMA database_list")))
+            while (q.next())
+                if (q.value(1).toString().startsWith(QLatin1String("link")))
+                    attached << q.value(1).toString();
+        for (const QString &schema : attached)
+            execute(db, QStringLiteral("DETACH DATABASE ") + schema);   // our own schema names
+    }
+    QStringList files;
+    {
+        QSqlQuery q(db);
+        if (auto e = exec(q, QStringLiteral("SELECT Connect FROM main.Linked_Tables ORDER BY rowid")))
+            return e;
+        while (q.next()) {
+            const QString path = connectPath(q.value(0).toString(), localPath);
+            if (!path.isEmpty() && !files.contains(path))
+                files << path;
+        }
+    }
+    std::optional<Error> firstError;
+    int n = 0;
+    for (const QString &path : files) {
+        if (!QFileInfo(path).isFile()) {
+            if (!firstError)
+                firstError = fileNotFound(path);
+            continue;
+        }
+        const QString schema = QStringLiteral("link%1").arg(++n);
+        if (auto e = execute(db, QStringLiteral("ATTACH DATABASE :file AS ") + schema, {{":file", existingFileUri(path, false)}}))
+            if (!firstError)
+                firstError = e;
+    }
+    // Stored queries become temporary views of this connection.
+    QList<std::pair<QString, QString>> views;
+    {
+        QSqlQuery q(db);
+        if (!exec(q, QStringLiteral("SELECT Name, SQL FROM main.Stored_Queries")))
+            while (q.next())
+                views.append({q.value(0).toString(), q.value(1).toString()});
+    }
+    for (const auto &[name, sql] : views) {
+        if (!identifier().match(name).hasMatch())
+            continue;
+        execute(db, QStringLiteral("DROP VIEW IF EXISTS temp.") + name);
+        if (auto e = execute(db, QStringLiteral("CREATE TEMP VIEW ") + name + QStringLiteral(" AS ") + sql))
+            if (!firstError)
+                firstError = e;
+    }
+    return firstError;
+}
+
+std::optional<Error> relink(QSqlDatabase &db, const QString &dataPath)
+{
+    QStringList names;
+    if (auto e = linkedTables(db, names))
+        return e;
+    if (auto e = checkDataFile(dataPath, names))
+        return e;
+    {
+        Transaction t(db);
+        if (auto e = t.begun())
+            return e;
+        if (auto e = execute(db, QStringLiteral("UPDATE main.Linked_Tables SET Connect = :connect"),
+                             {{":connect", connectText(dataPath)}}))
+            return e;
+        if (auto e = t.commit())
+            return e;
+    }
+    // The file was checked above; the links now stand whatever re-attaching reports.
+    applyLinks(db);
+    return std::nullopt;
+}
+
+} // namespace tarvik::Database

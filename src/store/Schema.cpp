@@ -1,0 +1,210 @@
+#include "Schema.h"
+
+#include "Database.h"
+#include "Sql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace tarvik::Schema {
+
+namespace {
+
+// Yes/no fields hold True (-1) or False (0).
+const char *const DataTables[] = {
+    R"(CREATE TABLE Currency (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        Name TEXT,
+        Abbreviation TEXT,
+        Rate_To_USD REAL))",
+    R"(CREATE TABLE Business_Units (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        Name TEXT CHECK (Name IS NULL OR length(Name) <= 50),
+        Currency_ID INTEGER,
+        Shares REAL DEFAULT 0,
+        Debt REAL DEFAULT 0,
+        Comments TEXT,
+        Qualified INTEGER NOT NULL DEFAULT 0,
+        Selected INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE CPI (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        Currency_id REAL NOT NULL,
+        Year INTEGER NOT NULL,
+        CPI REAL,
+        Locked INTEGER NOT NULL DEFAULT 0,
+        UNIQUE (Currency_id, Year)))",
+    R"(CREATE TABLE Category (
+        ID INTEGER PRIMARY KEY,
+        Category TEXT))",
+    R"(CREATE TABLE Investment (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        BU_ID INTEGER NOT NULL REFERENCES Business_Units (ID) ON DELETE CASCADE,
+        Name TEXT,
+        Category_ID INTEGER REFERENCES Category (ID),
+        IWACC REAL,
+        In_Use_Year INTEGER,
+        In_Use_Month INTEGER,
+        Of_Use_Year INTEGER,
+        Of_Use_Month INTEGER))",
+    R"(CREATE INDEX Investment_BU ON Investment (BU_ID))",
+    R"(CREATE TABLE Sub_Investment (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        Investment_ID INTEGER NOT NULL REFERENCES Investment (ID) ON DELETE CASCADE,
+        Amount REAL,
+        YI INTEGER,
+        MI INTEGER,
+        Tmp INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE INDEX Sub_Investment_Investment ON Sub_Investment (Investment_ID))",
+    R"(CREATE TABLE Cash_Flow_Data (
+        BU_id INTEGER NOT NULL REFERENCES Business_Units (ID) ON DELETE CASCADE,
+        Year INTEGER NOT NULL,
+        Sales REAL DEFAULT 0,
+        Costs REAL DEFAULT 0,
+        Working_Capital REAL DEFAULT 0,
+        N_S_I REAL DEFAULT 0,
+        Production_Volume REAL DEFAULT 0,
+        PRIMARY KEY (BU_id, Year)))",
+};
+
+const char *const LocalTables[] = {
+    // Connect holds ";DATABASE=" and the data file's path; a relative path is taken from
+    // the local file's folder.
+    R"(CREATE TABLE Linked_Tables (
+        Name TEXT PRIMARY KEY COLLATE NOCASE,
+        Connect TEXT))",
+    R"(CREATE TABLE Stored_Queries (
+        Name TEXT PRIMARY KEY,
+        SQL TEXT NOT NULL))",
+    R"(CREATE TABLE Business_Units_Local (
+        ID INTEGER,
+        Name TEXT,
+        Qualified INTEGER NOT NULL DEFAULT 0,
+        Selected INTEGER NOT NULL DEFAULT 0,
+        Shares REAL,
+        Debt REAL,
+        CashFlowCheck TEXT,
+        Currency_id INTEGER))",
+    R"(CREATE TABLE Years (Year INTEGER))",
+    R"(CREATE TABLE Cash_Flow_Results (
+        Year INTEGER, BU_id INTEGER, Sales REAL, Real_Sales REAL, Costs REAL, OS REAL, WC REAL,
+        WCM REAL, NSI REAL, OCF REAL, OCFD REAL, CVA REAL, CVAI REAL, SI REAL, CF REAL,
+        NPV_CFD REAL, NPV_CF REAL, InPeriod INTEGER))",
+    R"(CREATE TABLE SI_Ledger (
+        Investment_ID INTEGER, YI INTEGER, Inom REAL, IReal REAL, OCFD REAL, Quantity REAL))",
+    R"(CREATE TABLE SI_Graphs (
+        Year INTEGER, Category_ID INTEGER, OCFD REAL, SI REAL, InPeriod INTEGER))",
+    R"(CREATE TABLE Business_Ratio (
+        BU_id INTEGER, Sales REAL, NPV_Sales REAL, OSM REAL, WCM REAL, NSIM REAL, OCFDM REAL,
+        CVAI REAL, OCF REAL, OCFD REAL, Quantity REAL, StartPeriod INTEGER, EndPeriod INTEGER,
+        Shares REAL))",
+    // Exactly one row, for ever: the key admits only 1 and the row cannot be deleted.
+    R"(CREATE TABLE Report_Header (
+        Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1),
+        Business_Unit TEXT, Currency TEXT, Currency_Abbreviation TEXT, Period TEXT))",
+    R"(CREATE TRIGGER Report_Header_Keep BEFORE DELETE ON Report_Header
+        BEGIN SELECT RAISE(ABORT, 'Report_Header keeps its single row'); END)",
+    R"(INSERT INTO Report_Header (Row_ID, Business_Unit, Currency, Currency_Abbreviation, Period)
+        VALUES (1, '', '', '', ''))",
+};
+
+const char *const Categories[] = {"R & D", "Machinery", "Infrastructure", "Marketing",
+                                  "Personnel Investments", "Environment", "Working Capital"};
+
+std::optional<Error> refuseExisting(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return Error{ErrorNumber::Database,
+                     QStringLiteral("The file '%1' already exists; it is left as it is.").arg(QDir::toNativeSeparators(path))};
+    return std::nullopt;
+}
+
+// SQLite creates the file on first write; an empty file is opened as a new database.
+std::optional<Error> createEmpty(const QString &path, QSqlDatabase &db)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Error::database(QStringLiteral("Cannot create '%1': %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    f.close();
+    if (auto e = Database::openPlain(path, false, db)) {
+        QFile::remove(path);
+        return e;
+    }
+    return std::nullopt;
+}
+
+template<typename Fill>
+std::optional<Error> createFile(const QString &path, Fill fill)
+{
+    if (auto e = refuseExisting(path))
+        return e;
+    QSqlDatabase db;
+    if (auto e = createEmpty(path, db))
+        return e;
+    std::optional<Error> result;
+    {
+        Transaction t(db);
+        result = t.begun();
+        if (!result)
+            result = fill(db);
+        if (!result)
+            result = t.commit();
+    }
+    Database::close(db);
+    if (result)
+        QFile::remove(path);
+    return result;
+}
+
+} // namespace
+
+QStringList linkedTableNames()
+{
+    return {QStringLiteral("Business_Units"), QStringLiteral("Currency"), QStringLiteral("CPI"),
+            QStringLiteral("Category"), QStringLiteral("Investment"), QStringLiteral("Sub_Investment"),
+            QStringLiteral("Cash_Flow_Data")};
+}
+
+QString qSilSql()
+{
+    return QStringLiteral(
+        "SELECT i.Category_ID AS Category_ID, c.Category AS Category, i.Name AS Name, "
+        "l.IReal AS real, l.Inom AS nom, l.YI AS YI, i.In_Use_Year AS In_Use_Year, "
+        "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Year - i.In_Use_Year + 1 AS YIP, l.OCFD AS OCFD, "
+        "0.0 AS OCFDMarg, 0.0 AS OCFDPU "
+        "FROM SI_Ledger l JOIN Investment i ON i.ID = l.Investment_ID "
+        "JOIN Category c ON c.ID = i.Category_ID "
+        "ORDER BY c.Category, i.Category_ID, i.Name");
+}
+
+std::optional<Error> createDataFile(const QString &path)
+{
+    return createFile(path, [](QSqlDatabase &db) -> std::optional<Error> {
+        for (const char *sql : DataTables)
+            if (auto e = execute(db, QString::fromUtf8(sql)))
+                return e;
+        QSqlQuery q(db);
+        for (int id = 1; id <= 7; ++id)
+            if (auto e = exec(q, QStringLiteral("INSERT INTO Category (ID, Category) VALUES (:id, :name)"),
+                              {{":id", id}, {":name", QString::fromUtf8(Categories[id - 1])}}))
+                return e;
+        return std::nullopt;
+    });
+}
+
+std::optional<Error> createLocalFile(const QString &path, const QString &dataPath)
+{
+    return createFile(path, [&](QSqlDatabase &db) -> std::optional<Error> {
+        for (const char *sql : LocalTables)
+            if (auto e = execute(db, QString::fromUtf8(sql)))
+                return e;
+        QSqlQuery q(db);
+        for (const QString &name : linkedTableNames())
+            if (auto e = exec(q, QStringLiteral("INSERT INTO Linked_Tables (Name, Connect) VALUES (:name, :connect)"),
+                              {{":name", name}, {":connect", Database::connectText(dataPath)}}))
+                return e;
+        return exec(q, QStringLiteral("INSERT INTO Stored_Queries (Name, SQL) VALUES ('Q_SIL', :sql)"), {{":sql", qSilSql()}});
+    });
+}
+
+} // namespace tarvik::Schema

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvik::Schema {
+
+// The master tables kept in the data file and linked into the local file.
+QStringList linkedTableNames();
+
+// Creates the data file with its tables and the seven categories; refuses an existing file.
+std::optional<Error> createDataFile(const QString &path);
+// Creates the local file with the result and work tables, the one Report_Header row, the
+// stored queries and the links to `dataPath`; refuses an existing file.
+std::optional<Error> createLocalFile(const QString &path, const QString &dataPath);
+
+// The text of the stored ledger query.
+QString qSilSql();
+
+} // namespace tarvik::Schema

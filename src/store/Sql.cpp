@@ -1,0 +1,79 @@
+#include "Sql.h"
+
+namespace tarvik {
+
+Error errorOf(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error");
+    return Error::database(text);
+}
+
+std::optional<Error> exec(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds)
+{
+    if (!query.prepare(sql))
+        return errorOf(query.lastError());
+    for (const auto &[name, value] : binds)
+        query.bindValue(QString::fromLatin1(name), value);
+    if (!query.exec())
+        return errorOf(query.lastError());
+    return std::nullopt;
+}
+
+std::optional<Error> exec(QSqlQuery &query, const QString &sql, const QVariantList &positional)
+{
+    if (!query.prepare(sql))
+        return errorOf(query.lastError());
+    for (int i = 0; i < positional.size(); ++i)
+        query.bindValue(i, positional.at(i));
+    if (!query.exec())
+        return errorOf(query.lastError());
+    return std::nullopt;
+}
+
+std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+{
+    QSqlQuery q(db);
+    return exec(q, sql, binds);
+}
+
+std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out, std::initializer_list<Bind> binds)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, sql, binds))
+        return e;
+    out = q.next() ? q.value(0) : QVariant();
+    return std::nullopt;
+}
+
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+{
+    m_open = m_db.transaction();
+    if (!m_open)
+        m_beginError = errorOf(m_db.lastError());
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+std::optional<Error> Transaction::commit()
+{
+    if (!m_open)
+        return m_beginError ? m_beginError : Error::database(QStringLiteral("No transaction"));
+    if (!m_db.commit()) {
+        const Error e = errorOf(m_db.lastError());
+        m_db.rollback();
+        m_open = false;
+        return e;
+    }
+    m_open = false;
+    return std::nullopt;
+}
+
+} // namespace tarvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+namespace tarvik {
+
+// A value bound to a named placeholder of a prepared statement.
+using Bind = std::pair<const char *, QVariant>;
+
+// The database engine's failure as the program reports it.
+Error errorOf(const QSqlError &error);
+
+// Prepares `sql`, binds the values and runs it; the query is left before its first row.
+// Values are always bound, never spliced into the text.
+std::optional<Error> exec(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds = {});
+std::optional<Error> exec(QSqlQuery &query, const QString &sql, const QVariantList &positional);
+std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds = {});
+// The first column of the first row, or a null QVariant when there is no row.
+std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,
+                            std::initializer_list<Bind> binds = {});
+
+// A transaction that rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    std::optional<Error> begun() const { return m_beginError; }
+    std::optional<Error> commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+    std::optional<Error> m_beginError;
+};
+
+} // namespace tarvik

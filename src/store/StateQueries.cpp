@@ -1,0 +1,53 @@
+#include "StateQueries.h"
+
+#include "Sql.h"
+
+namespace tarvik {
+
+void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages)
+{
+    QSqlQuery q(g.Main_Database);
+    if (auto e = exec(q, QStringLiteral("SELECT Abbreviation FROM Currency WHERE ID = :id ORDER BY ID"),
+                      {{":id", g.Current_Currency_ID}})) {
+        messages.error(*e, QStringLiteral(": "));
+        return;
+    }
+    if (!q.next()) {
+        messages.plain(QStringLiteral("There is no currency information for the selected Business Unit"));
+        return;
+    }
+    g.Currency_Abbreviation = Variant::fromSql(q.value(0));
+}
+
+std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &hasOutlays)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT 1 FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID "
+                                        "JOIN Sub_Investment s ON s.Investment_ID = i.ID WHERE b.ID = :unit LIMIT 1"),
+                      {{":unit", unitId}}))
+        return e;
+    hasOutlays = q.next();
+    return std::nullopt;
+}
+
+} // namespace tarvik
+
+namespace tarvik {
+
+std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db)
+{
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    if (auto e = execute(db, QStringLiteral("DELETE FROM main.Business_Units_Local")))
+        return e;
+    if (auto e = execute(db, QStringLiteral(
+                                 "INSERT INTO main.Business_Units_Local (ID, Name, Qualified, Selected, Shares, Debt, "
+                                 "CashFlowCheck, Currency_id) SELECT ID, Name, Qualified, Selected, Shares, Debt, "
+                                 ":check, Currency_ID FROM Business_Units ORDER BY ID"),
+                         {{":check", QStringLiteral("Not Checked")}}))
+        return e;
+    return t.commit();
+}
+
+} // namespace tarvik

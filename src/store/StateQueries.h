@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/Error.h"
+#include "core/Global_Variables.h"
+#include "core/Messages.h"
+
+#include <optional>
+
+namespace tarvik {
+
+// Sets Currency_Abbreviation from Current_Currency_ID; a currency that does not exist is
+// reported and the old abbreviation stays.
+void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages);
+
+// Whether the unit has at least one investment with an outlay.
+std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &hasOutlays);
+
+} // namespace tarvik
+
+namespace tarvik {
+// Empties Business_Units_Local and copies every unit into it with CashFlowCheck "Not Checked".
+std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QTableWidget>
+
+namespace tarvik {
+
+// A 24-bit colour value with red in the low byte and blue in the high byte.
+QColor colorFromBgr(quint32 bgr);
+// Twips (1/1440 inch) to pixels at the widget's logical DPI.
+int twipsToPixels(const QWidget *w, int twips);
+int pixelsToTwips(const QWidget *w, int pixels);
+
+// The display grid: text cells addressed by row and column from 0, the first FixedRows rows
+// and FixedCols columns drawn as headings; a format string ("|<Year|<CPI") sets the heading
+// row and the column alignments; widths in twips.
+class FlexGrid : public QTableWidget
+{
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget *parent = nullptr);
+
+    void setRows(int rows);
+    int rows() const { return rowCount(); }
+    void setCols(int cols);
+    int cols() const { return columnCount(); }
+    void setFixedRows(int n);
+    int fixedRows() const { return m_fixedRows; }
+    void setFixedCols(int n);
+    int fixedCols() const { return m_fixedCols; }
+
+    // Entries separated by "|"; a leading "<", ">" or "^" aligns the column left, right or
+    // centred. Sets as many columns as there are entries and writes them into row 0.
+    void setFormatString(const QString &format);
+
+    void setTextMatrix(int row, int col, const QString &text);
+    QString textMatrix(int row, int col) const;
+    void setColWidthTwips(int col, int twips);
+    int colWidthTwips(int col) const;
+    void setRowHeightTwips(int row, int twips);
+    void setColAlignment(int col, Qt::Alignment alignment);
+    void setCellBackColor(int row, int col, const QColor &color);
+    void setCellForeColor(int row, int col, const QColor &color);
+    void setCellFontBold(int row, int col, bool bold);
+    QColor cellBackColor(int row, int col) const;
+    QColor cellForeColor(int row, int col) const;
+    bool cellFontBold(int row, int col) const;
+    // Removes every row after the fixed ones' contents: all text and formats cleared.
+    void clearAll();
+
+private:
+    QTableWidgetItem *cell(int row, int col);
+    void styleFixed(int row, int col);
+    void restyleFixed();
+
+    int m_fixedRows = 1;
+    int m_fixedCols = 1;
+    QList<Qt::Alignment> m_alignment;
+};
+
+} // namespace tarvik
