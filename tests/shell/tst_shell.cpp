@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/Fixture.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,6 +92,8 @@ void ShellTest::menuTree()
     Shell s(f);
     QVERIFY(s.main.Form_Load());
     QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik"));
+    s.main.mnu_about_Click();
+    test::screenshot(s.main.findChild<QWidget *>(QStringLiteral("frm_About"), Qt::FindDirectChildrenOnly), QStringLiteral("frm_About"));
     auto caption = [&](const char *name) { return s.main.findChild<QAction *>(QString::fromLatin1(name))->text(); };
     QCOMPARE(caption("File"), QStringLiteral("&File"));
     QCOMPARE(caption("mnu_Cash_Flow_Analysis"), QStringLiteral("Cash &Flow Analysis"));
@@ -139,6 +142,7 @@ void ShellTest::selectionDialog()
         Frm_Select_Business_Units d(f.ctx);
         QCOMPARE(d.windowTitle(), QStringLiteral("Select Business Unit"));
         QCOMPARE(d.Cmb_Business_Units->count(), 2);
+        test::screenshot(&d, QStringLiteral("Frm_Select_Business_Units"));
         QCOMPARE(d.Cmb_Business_Units->itemText(0), QStringLiteral("Alpha"));
         QCOMPARE(d.Cmb_Business_Units->currentText(), QString());
         QVERIFY(!d.Cmd_OK->isEnabled());
@@ -281,6 +285,7 @@ void ShellTest::connectionDialog()
     WinSeek *w = s.main.connectionDialog();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Database Connection"));
+    test::screenshot(w, QStringLiteral("WinSeek"));
     QCOMPARE(w->cmd_Exit->text(), QStringLiteral("&Cancel"));
     QVERIFY(!w->Cmd_Update->isEnabled());
     w->setFolder(f.path(QStringLiteral("moved")));
