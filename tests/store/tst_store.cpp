@@ -23,6 +23,7 @@ private slots:
     void createRefusesExistingFiles();
     void openNeverCreatesMissingFile();
     void openRejectsNonDatabase();
+    void openReportsLockedFile();
     void linkedTablesReachDataFile();
     void storedQueryIsTempView();
     void linkCheck_data();
@@ -134,6 +135,24 @@ void StoreTest::openRejectsNonDatabase()
     QCOMPARE(e->number, ErrorNumber::Database);
     QVERIFY(!e->description.isEmpty());
     QCOMPARE(QFile(junk.fileName()).size(), 4096);
+}
+
+void StoreTest::openReportsLockedFile()
+{
+    Fixture f;
+    Database::close(f.g.Main_Database);
+    QSqlDatabase holder;
+    QVERIFY(!Database::openPlain(f.localPath(), false, holder));
+    QVERIFY(!execute(holder, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+    QVERIFY(!execute(holder, QStringLiteral("BEGIN EXCLUSIVE")));
+    QSqlDatabase db;
+    const auto e = Database::open(f.localPath(), db);
+    QVERIFY(e.has_value());
+    QCOMPARE(e->description, QStringLiteral("database is locked"));
+    execute(holder, QStringLiteral("ROLLBACK"));
+    Database::close(holder);
+    QVERIFY(!Database::open(f.localPath(), db));   // free again once the other holder lets go
+    Database::close(db);
 }
 
 void StoreTest::linkedTablesReachDataFile()
