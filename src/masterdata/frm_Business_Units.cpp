@@ -1,0 +1,431 @@
+#include "frm_Business_Units.h"
+
+#include "store/Sql.h"
+#include "widgets/NumberFormatDelegate.h"
+#include "widgets/RecordNavigator.h"
+#include "widgets/WindowPlacement.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QVariant nullDouble()
+{
+    return QVariant(QMetaType(QMetaType::Double));
+}
+
+QString numberText(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() ? QString() : generalNumber(value.toDouble());
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+template<typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+frm_Business_Units::frm_Business_Units(Context &ctx, QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_Business_Units"));
+    setWindowTitle(QStringLiteral("Business Units"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    lbl_Select = named(new QLabel(QStringLiteral("Select Business Unit"), this), "lbl_Select");
+    Cmb_Business_Units = named(new QComboBox(this), "Cmb_Business_Units");
+    Cmb_Business_Units->setMinimumWidth(260);
+    lbl_Select->setBuddy(Cmb_Business_Units);
+
+    Frame1 = named(new QGroupBox(QStringLiteral("Business Unit Data"), this), "Frame1");
+    Txt_Name = named(new QLineEdit(Frame1), "Txt_Name");
+    Txt_Name->setMaxLength(50);
+    Cmb_Currency = named(new QComboBox(Frame1), "Cmb_Currency");
+    Cmb_Currency->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Txt_Currency_ID = named(new QLineEdit(Frame1), "Txt_Currency_ID");
+    Txt_Currency_ID->setVisible(false);
+    Txt_Shares = named(new QLineEdit(Frame1), "Txt_Shares");
+    Text1 = named(new QLineEdit(Frame1), "Text1");
+    Txt_Comments = named(new QPlainTextEdit(Frame1), "Txt_Comments");
+    Txt_Comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Txt_Comments->setTabChangesFocus(true);
+    Txt_Comments->setFixedHeight(Txt_Comments->fontMetrics().lineSpacing() * 5 + 12);
+    Data1 = named(new RecordNavigator(Frame1), "Data1");
+
+    const int numberWidth = Txt_Shares->fontMetrics().horizontalAdvance(QStringLiteral("0,000,000,000.00")) + 12;
+    Txt_Shares->setFixedWidth(numberWidth);
+    Text1->setFixedWidth(numberWidth);
+
+    auto *grid = new QGridLayout(Frame1);
+    // A compact field keeps its own width, with `after` (the "%" of the debt) beside it.
+    auto addRow = [&](int row, const QString &caption, QWidget *field, bool compact, QWidget *after = nullptr) {
+        auto *label = new QLabel(caption, Frame1);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0, Qt::AlignRight | (field == Txt_Comments ? Qt::AlignTop : Qt::AlignVCenter));
+        if (!compact) {
+            grid->addWidget(field, row, 1);
+            return;
+        }
+        auto *line = new QHBoxLayout;
+        line->addWidget(field);
+        if (after)
+            line->addWidget(after);
+        line->addStretch();
+        grid->addLayout(line, row, 1);
+    };
+    addRow(0, QStringLiteral("Name:"), Txt_Name, false);
+    addRow(1, QStringLiteral("Currency:"), Cmb_Currency, true);
+    addRow(2, QStringLiteral("Shares:"), Txt_Shares, true);
+    addRow(3, QStringLiteral("Debt:"), Text1, true, named(new QLabel(QStringLiteral("%"), Frame1), "lbl_Percent"));
+    addRow(4, QStringLiteral("Comments:"), Txt_Comments, false);
+    grid->addWidget(Data1, 5, 1);
+    grid->setColumnMinimumWidth(1, 320);
+
+    Cmd_Add = button(this, "Cmd_Add", QStringLiteral("&Add"));
+    Cmd_Undo = button(this, "Cmd_Undo", QStringLiteral("&Undo"));
+    Cmd_Save = button(this, "Cmd_Save", QStringLiteral("&Save"));
+    Cmd_Delete = button(this, "Cmd_Delete", QStringLiteral("&Delete"));
+    Cmd_OK = button(this, "Cmd_OK", QStringLiteral("&Close"));
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {Cmd_Add, Cmd_Undo, Cmd_Save, Cmd_Delete})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(Cmd_OK);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(lbl_Select);
+    left->addWidget(Cmb_Business_Units);
+    left->addSpacing(6);
+    left->addWidget(Frame1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Cmb_Business_Units, &QComboBox::activated, this, &frm_Business_Units::Cmb_Business_Units_Click);
+    connect(Cmb_Currency, &QComboBox::activated, this, &frm_Business_Units::Cmb_Currency_Click);
+    connect(Txt_Name, &QLineEdit::textChanged, this, &frm_Business_Units::Txt_Name_Change);
+    connect(Txt_Shares, &QLineEdit::textChanged, this, &frm_Business_Units::Txt_Shares_Change);
+    connect(Text1, &QLineEdit::textChanged, this, &frm_Business_Units::Text1_Change);
+    connect(Txt_Comments, &QPlainTextEdit::textChanged, this, &frm_Business_Units::Txt_Comments_Change);
+    connect(Cmd_Add, &QPushButton::clicked, this, &frm_Business_Units::Cmd_Add_Click);
+    connect(Cmd_Save, &QPushButton::clicked, this, &frm_Business_Units::Cmd_Save_Click);
+    connect(Cmd_Undo, &QPushButton::clicked, this, &frm_Business_Units::Cmd_Undo_Click);
+    connect(Cmd_Delete, &QPushButton::clicked, this, &frm_Business_Units::Cmd_Delete_Click);
+    connect(Cmd_OK, &QPushButton::clicked, this, &frm_Business_Units::Cmd_OK_Click);
+    connect(Data1, &RecordNavigator::positionRequested, this, [this](int row) {
+        showRow(row);
+        applyState();
+    });
+
+    Form_Load();
+}
+
+void frm_Business_Units::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_placed) {
+        m_placed = true;
+        centerOnScreen(this);
+    }
+}
+
+void frm_Business_Units::Form_Load()
+{
+    loadCurrencies();
+    Cmb_Currency->clear();
+    for (const Currency &c : m_currencies)
+        Cmb_Currency->addItem(c.entry);
+    loadUnits();
+    fillUnitCombo();
+    showRow(-1);
+    applyState();
+}
+
+void frm_Business_Units::applyState()
+{
+    const bool editing = m_mode != Mode::Browsing;
+    Frame1->setEnabled(editing || m_current >= 0);
+    Cmb_Business_Units->setEnabled(!editing);
+    Data1->setEnabled(!editing);
+    Cmd_Add->setEnabled(!editing);
+    Cmd_OK->setEnabled(!editing);
+    Cmd_Save->setEnabled(editing);
+    Cmd_Undo->setEnabled(editing);
+    Cmd_Delete->setEnabled(!editing && m_current >= 0);
+}
+
+bool frm_Business_Units::loadUnits()
+{
+    m_units.clear();
+    QSqlQuery q(m_ctx.g.Main_Database);
+    // Ties in the name keep the order in which the units were added.
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units "
+                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Name COLLATE NOCASE, ID"))) {
+        Data1_Error(e->description);
+        return false;
+    }
+    while (q.next())
+        m_units.append({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
+                        q.value(5).toString()});
+    return true;
+}
+
+bool frm_Business_Units::loadCurrencies()
+{
+    m_currencies.clear();
+    QSqlQuery q(m_ctx.g.Main_Database);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Abbreviation FROM Currency "
+                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ID"))) {
+        Data1_Error(e->description);
+        return false;
+    }
+    while (q.next())
+        m_currencies.append({qint16(q.value(0).toInt()),
+                             q.value(2).toString() + QStringLiteral(" (") + q.value(1).toString() + QStringLiteral(")")});
+    return true;
+}
+
+void frm_Business_Units::fillUnitCombo()
+{
+    Cmb_Business_Units->clear();
+    for (const Unit &u : m_units)
+        Cmb_Business_Units->addItem(u.name);
+    Cmb_Business_Units->setCurrentIndex(-1);
+}
+
+void frm_Business_Units::showRow(int row)
+{
+    Data1_Validate();
+    m_current = row >= 0 && row < m_units.size() ? row : -1;
+    const Unit shown = m_current >= 0 ? m_units.at(m_current) : Unit{};
+    Txt_Name->setText(shown.name);
+    Txt_Currency_ID->setText(numberText(shown.currencyId));
+    showCurrency(shown.currencyId);
+    Txt_Shares->setText(numberText(shown.shares));
+    Text1->setText(numberText(shown.debt));
+    Txt_Comments->setPlainText(shown.comments);
+    Cmb_Business_Units->setCurrentIndex(m_current);
+    Data1->setPosition(m_current, m_units.size());
+    if (m_current >= 0)
+        Data1_Reposition();
+}
+
+void frm_Business_Units::showCurrency(const QVariant &currencyId)
+{
+    int index = -1;
+    if (currencyId.isValid() && !currencyId.isNull())
+        for (int i = 0; i < m_currencies.size(); ++i)
+            if (m_currencies.at(i).id == currencyId.toInt()) {
+                index = i;
+                break;
+            }
+    Cmb_Currency->setCurrentIndex(index);
+}
+
+void frm_Business_Units::Data1_Reposition()
+{
+    m_editFlag = true;
+}
+
+void frm_Business_Units::Data1_Validate()
+{
+    m_editFlag = false;
+}
+
+void frm_Business_Units::Data1_Error(const QString &text)
+{
+    m_ctx.messages.plain(QStringLiteral("Data error event hit err:") + text);
+}
+
+void frm_Business_Units::Cmb_Business_Units_Click()
+{
+    // Of two units with the same name, the first in name order is shown.
+    const int row = Cmb_Business_Units->findText(Cmb_Business_Units->currentText(), Qt::MatchExactly);
+    if (row < 0)
+        return;
+    showRow(row);
+    applyState();
+}
+
+void frm_Business_Units::Cmb_Currency_Click()
+{
+    const int index = Cmb_Currency->currentIndex();
+    if (index < 0 || index >= m_currencies.size())
+        return;
+    Txt_Currency_ID->setText(QString::number(m_currencies.at(index).id));
+    editCheck();
+}
+
+void frm_Business_Units::editCheck()
+{
+    if (!m_editFlag)
+        return;
+    if (m_mode == Mode::Browsing && m_current >= 0)
+        m_mode = Mode::Editing;
+    applyState();
+}
+
+void frm_Business_Units::Txt_Name_Change() { editCheck(); }
+void frm_Business_Units::Txt_Shares_Change() { editCheck(); }
+void frm_Business_Units::Text1_Change() { editCheck(); }
+void frm_Business_Units::Txt_Comments_Change() { editCheck(); }
+
+void frm_Business_Units::Cmd_Add_Click()
+{
+    m_beforeAdd = m_current;
+    Data1_Validate();
+    m_current = -1;
+    // A new row shows the table's defaults.
+    Txt_Name->clear();
+    Txt_Currency_ID->clear();
+    Cmb_Currency->setCurrentIndex(-1);
+    Txt_Shares->setText(QStringLiteral("0"));
+    Text1->setText(QStringLiteral("0"));
+    Txt_Comments->clear();
+    Cmb_Business_Units->setCurrentIndex(-1);
+    Data1->setPosition(-1, m_units.size());
+    m_mode = Mode::Adding;
+    Data1_Reposition();
+    applyState();
+    Txt_Name->setFocus();
+}
+
+void frm_Business_Units::Cmd_Save_Click()
+{
+    if (m_mode == Mode::Browsing)
+        return;
+    const QString name = Txt_Name->text().trimmed();
+    if (name.isEmpty() || Cmb_Currency->currentText().isEmpty()) {
+        m_ctx.messages.inform(QStringLiteral("You must enter values in all required fields"), QStringLiteral("Missing data"));
+        (name.isEmpty() ? static_cast<QWidget *>(Txt_Name) : Cmb_Currency)->setFocus();
+        return;
+    }
+    QVariant values[2];
+    QLineEdit *boxes[2] = {Txt_Shares, Text1};
+    for (int i = 0; i < 2; ++i) {
+        double value = 0.0;
+        switch (readTypedNumber(boxes[i]->text(), value)) {
+        case TypedNumber::Empty:
+            values[i] = nullDouble();
+            break;
+        case TypedNumber::Number:
+            values[i] = value;
+            break;
+        case TypedNumber::Invalid:
+            m_ctx.messages.inform(QStringLiteral("You have entered an invalid number!"), QStringLiteral("Invalid data"));
+            boxes[i]->setFocus();
+            boxes[i]->selectAll();
+            return;
+        }
+    }
+    const QString comments = Txt_Comments->toPlainText();
+    const QVariant commentsValue = comments.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(comments);
+    const QVariant currency = Txt_Currency_ID->text().toInt();
+
+    QSqlQuery q(m_ctx.g.Main_Database);
+    std::optional<Error> e;
+    qint16 id = 0;
+    if (m_mode == Mode::Adding) {
+        e = exec(q, QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
+                                   "VALUES (:name, :currency, :shares, :debt, :comments)"),
+                 {{":name", name}, {":currency", currency}, {":shares", values[0]}, {":debt", values[1]},
+                  {":comments", commentsValue}});
+        if (!e)
+            id = qint16(q.lastInsertId().toInt());
+    } else {
+        id = m_units.at(m_current).id;
+        e = exec(q, QStringLiteral("UPDATE Business_Units SET Name = :name, Currency_ID = :currency, Shares = :shares, "
+                                   "Debt = :debt, Comments = :comments WHERE ID = :id"),
+                 {{":name", name}, {":currency", currency}, {":shares", values[0]}, {":debt", values[1]},
+                  {":comments", commentsValue}, {":id", id}});
+    }
+    if (e) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        return;   // the row stays in editing
+    }
+    m_mode = Mode::Browsing;
+    loadUnits();
+    fillUnitCombo();
+    int row = -1;
+    for (int i = 0; i < m_units.size(); ++i)
+        if (m_units.at(i).id == id)
+            row = i;
+    showRow(row);
+    applyState();
+}
+
+void frm_Business_Units::Cmd_Undo_Click()
+{
+    if (m_mode == Mode::Browsing)
+        return;
+    const int row = m_mode == Mode::Adding ? m_beforeAdd : m_current;
+    m_mode = Mode::Browsing;
+    showRow(row);
+    applyState();
+    Cmd_Add->setFocus();
+}
+
+void frm_Business_Units::Cmd_Delete_Click()
+{
+    if (m_mode != Mode::Browsing || m_current < 0)
+        return;
+    const Messages::Answer answer = m_ctx.messages.show(
+        QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ")
+            + Cmb_Business_Units->currentText() + QStringLiteral(". Do you still want to delete the Business Unit?"),
+        QStringLiteral("Warning"), Messages::Icon::None, Messages::Buttons::YesNo);
+    if (answer != Messages::Answer::Yes)
+        return;
+    const qint16 id = m_units.at(m_current).id;
+    // The database removes the unit's investments, their outlays and its cash flow rows.
+    if (auto e = execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"), {{":id", id}})) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        return;
+    }
+    Global_Variables &g = m_ctx.g;
+    if (id == g.Current_BU_ID) {
+        // Current_BU_ID keeps the deleted ID: the selection dialog then preselects nothing.
+        g.Recalc_Needed = True;
+        g.Menu_State = MenuState::NoUnit;
+        if (m_ctx.shell)
+            m_ctx.shell->Update_Menus();
+        else
+            Fill_Menu_Table(g);
+    }
+    loadUnits();
+    fillUnitCombo();
+    showRow(-1);
+    applyState();
+    Cmb_Business_Units->setFocus();
+}
+
+void frm_Business_Units::Cmd_OK_Click()
+{
+    close();
+}
+
+} // namespace tarvik
