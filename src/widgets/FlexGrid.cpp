@@ -122,6 +122,15 @@ int FlexGrid::colWidthTwips(int col) const
     return pixelsToTwips(this, columnWidth(col));
 }
 
+void FlexGrid::fitColWidthToContents(int col)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    const int needed = sizeHintForColumn(col);
+    if (needed > columnWidth(col))
+        setColumnWidth(col, needed);
+}
+
 void FlexGrid::setRowHeightTwips(int row, int twips)
 {
     setRowHeight(row, twipsToPixels(this, twips));
