@@ -24,6 +24,8 @@ int pixelsToTwips(const QWidget *w, int pixels)
 FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
 {
     horizontalHeader()->hide();
+    // Widths are set in twips, down to narrow fixed columns of a few pixels.
+    horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
