@@ -1,6 +1,7 @@
 #include "Period_Selection.h"
 
 #include "frm_Main.h"
+#include "masterdata/frm_Investment_Data.h"
 
 #include <QWidget>
 
@@ -10,6 +11,8 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
 {
     Q_UNUSED(ctx);
     switch (code) {
+    case MenuState::InvestmentData:
+        return new frm_Investment_Data(ctx);
     default:
         return nullptr;
     }

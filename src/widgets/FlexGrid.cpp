@@ -24,6 +24,8 @@ int pixelsToTwips(const QWidget *w, int pixels)
 FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
 {
     horizontalHeader()->hide();
+    // Widths are set in twips, down to narrow fixed columns of a few pixels.
+    horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -120,6 +122,15 @@ void FlexGrid::setColWidthTwips(int col, int twips)
 int FlexGrid::colWidthTwips(int col) const
 {
     return pixelsToTwips(this, columnWidth(col));
+}
+
+void FlexGrid::fitColWidthToContents(int col)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    const int needed = sizeHintForColumn(col);
+    if (needed > columnWidth(col))
+        setColumnWidth(col, needed);
 }
 
 void FlexGrid::setRowHeightTwips(int row, int twips)

@@ -36,6 +36,8 @@ public:
     QString textMatrix(int row, int col) const;
     void setColWidthTwips(int col, int twips);
     int colWidthTwips(int col) const;
+    // Widens a column to its widest text where the set width would clip it; never narrows.
+    void fitColWidthToContents(int col);
     void setRowHeightTwips(int row, int twips);
     void setColAlignment(int col, Qt::Alignment alignment);
     void setCellBackColor(int row, int col, const QColor &color);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/Context.h"
+#include "core/Error.h"
+
+#include <QGroupBox>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tarvik {
+
+class FlexGrid;
+
+// The frame "Investment Outlays" of the investment data window: the outlays of the current
+// investment as a working copy in a grid. Row edits stay in the grid until the investment is
+// saved; the save then replaces the investment's Sub_Investment rows by the filled rows.
+//
+// Grid invariants: row 0 is the header, column 0 a fixed empty column; a row is filled when
+// its amount cell is not empty; filled rows run from row 1 without gaps.
+class Investment_Outlay_Panel : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit Investment_Outlay_Panel(Context &ctx, QWidget *parent = nullptr);
+
+    // Loads the outlays of an investment (none for an ID of 0, a new investment not stored
+    // yet) and returns the panel to its resting state: "Add" on, the rest off.
+    std::optional<Error> Fill_Outlay_Flex(int investmentId);
+    // Whether the grid holds at least one outlay (row 1 has an amount).
+    bool hasOutlays() const;
+    // Replaces the investment's Sub_Investment rows by the filled grid rows. Runs inside the
+    // caller's transaction; opens none of its own.
+    std::optional<Error> writeAll(int investmentId) const;
+
+    // The resting state: "Add" on; "Save", "Delete" and the three input boxes off.
+    void normalize();
+    void disableInputs();
+    void disableDelete();
+    int selectedRow() const { return m_selectedRow; }
+
+    FlexGrid *Outlay_Flexgrid;
+    QLabel *lbl_Amount;
+    QLabel *lbl_Year;
+    QLabel *lbl_Month;
+    QLineEdit *Txt_Amount;
+    QLineEdit *txt_Year;
+    QLineEdit *Txt_Month;
+    QPushButton *Cmd_Add_IO;
+    QPushButton *Cmd_Save_IO;
+    QPushButton *Cmd_Delete_IO;
+
+signals:
+    // An outlay row was saved or deleted in the grid: the window enters its editing state.
+    void outlaysEdited();
+
+public slots:
+    void Outlay_Flexgrid_Click(int row, int col);
+    void Cmd_Add_IO_Click();
+    void Cmd_Save_IO_Click();
+    void Cmd_Delete_IO_Click();
+
+private:
+    struct State
+    {
+        bool add = true;
+        bool save = false;
+        bool remove = false;
+        bool inputs = false;
+    };
+
+    // The enabled states of the three buttons and the three input boxes, from m_state.
+    void applyState();
+    bool Check_Outlays_Data();
+    std::optional<Error> Insert_Outlay_Data();
+    void No_Outlays();
+    void setupGrid(int rows);
+    void fitGrid();
+    void clearInputs();
+
+    Context &m_ctx;
+    State m_state;
+    int m_selectedRow = 0;
+};
+
+} // namespace tarvik

@@ -1,0 +1,678 @@
+#include "frm_Investment_Data.h"
+
+#include "Investment_Outlay_Panel.h"
+#include "core/NumberPattern.h"
+#include "store/Database.h"
+#include "store/Sql.h"
+#include "widgets/FlexGrid.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+const QString AllCategories = QStringLiteral("All Categories");
+constexpr int SummaryIdCol = 7;
+constexpr int SummaryMinimumRows = 12;
+
+// IWACC cut (not rounded) to three decimals, as the summary shows it: 12.3456 gives
+// "12.345%". A value that is a whole number of thousandths up to the last bits of its binary
+// form counts as that number, so 8.2 stays 8.2 and does not fall to 8.199.
+QString waccText(const QVariant &iwacc)
+{
+    const double scaled = iwacc.isNull() ? 0.0 : iwacc.toDouble() * 1000.0;
+    const double nearest = std::round(scaled);
+    const double cut = std::fabs(scaled - nearest) <= 1e-9 * qMax(1.0, std::fabs(scaled)) ? nearest : std::floor(scaled);
+    QString text = generalNumber(cut / 1000.0);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return text + QLatin1Char('%');
+}
+
+QString fieldText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return Variant::fromSql(v).toString();
+}
+
+// A year or month as the data panel reads it: the leading number of the text, 0 for none.
+double leading(const QLineEdit *box)
+{
+    return plainNumber(box->text());
+}
+
+bool isWholeInteger(const QString &text)
+{
+    return isWholeNumber(text) && plainNumber(text) == std::floor(plainNumber(text));
+}
+
+} // namespace
+
+frm_Investment_Data::frm_Investment_Data(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_Investment_Data"));
+    setWindowTitle(QStringLiteral("Investment Data"));
+    buildControls();
+    Form_Load();
+}
+
+void frm_Investment_Data::buildControls()
+{
+    auto named = [this](auto *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+
+    lbl_BU = named(new QLabel(this), "lbl_BU");
+    QFont big = lbl_BU->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    lbl_BU->setFont(big);
+    lbl_Currency = named(new QLabel(this), "lbl_Currency");
+    QFont bold = lbl_Currency->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    lbl_Currency->setFont(bold);
+
+    lbl_Category = named(new QLabel(QStringLiteral("Investment Category:"), this), "lbl_Category");
+    Cmb_Category = named(new QComboBox(this), "Cmb_Category");
+    Cmb_Category->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    lbl_Category->setBuddy(Cmb_Category);
+
+    Frame1 = named(new QGroupBox(QStringLiteral("Investment Summary"), this), "Frame1");
+    Flexdata = named(new FlexGrid(Frame1), "Flexdata");
+    auto *summary = new QVBoxLayout(Frame1);
+    summary->addWidget(Flexdata);
+
+    Frame3 = named(new QGroupBox(QStringLiteral("Investment Data"), this), "Frame3");
+    Txt_Name = named(new QLineEdit(Frame3), "Txt_Name");
+    Cmb_Category2 = named(new QComboBox(Frame3), "Cmb_Category2");
+    // Typed text is allowed, as in a drop-down combo; only a name of the list gives an ID.
+    Cmb_Category2->setEditable(true);
+    Cmb_Category2->setInsertPolicy(QComboBox::NoInsert);
+    Txt_WACC = named(new QLineEdit(Frame3), "Txt_WACC");
+    Txt_In_Use_Year = named(new QLineEdit(Frame3), "Txt_In_Use_Year");
+    Txt_In_Use_Month = named(new QLineEdit(Frame3), "Txt_In_Use_Month");
+    Txt_Off_Use_Year = named(new QLineEdit(Frame3), "Txt_Off_Use_Year");
+    Txt_Off_Use_Month = named(new QLineEdit(Frame3), "Txt_Off_Use_Month");
+    Txt_Category_ID = named(new QLineEdit(Frame3), "Txt_Category_ID");
+    Txt_Category_ID->setVisible(false);
+    const int shortWidth = Txt_Name->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
+    for (QLineEdit *box : {Txt_WACC, Txt_In_Use_Year, Txt_In_Use_Month, Txt_Off_Use_Year, Txt_Off_Use_Month})
+        box->setMaximumWidth(shortWidth);
+    Txt_Name->setMinimumWidth(shortWidth * 2);
+    auto *form = new QFormLayout(Frame3);
+    form->setLabelAlignment(Qt::AlignLeft);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->addRow(QStringLiteral("Name:"), Txt_Name);
+    form->addRow(QStringLiteral("Category:"), Cmb_Category2);
+    form->addRow(QStringLiteral("Weighted Average Cost of Capital (%):"), Txt_WACC);
+    form->addRow(QStringLiteral("Year when investment came in use (yyyy):"), Txt_In_Use_Year);
+    form->addRow(QStringLiteral("Month when investment came in use (mm):"), Txt_In_Use_Month);
+    form->addRow(QStringLiteral("End year of economic life (yyyy):"), Txt_Off_Use_Year);
+    form->addRow(QStringLiteral("End month of economic life (mm):"), Txt_Off_Use_Month);
+
+    Frame4 = new Investment_Outlay_Panel(m_ctx, this);
+
+    Frame2 = named(new QGroupBox(this), "Frame2");
+    Cmd_Add = named(new QPushButton(QStringLiteral("&Add New"), Frame2), "Cmd_Add");
+    Cmd_Undo = named(new QPushButton(QStringLiteral("&Undo"), Frame2), "Cmd_Undo");
+    Cmd_Save = named(new QPushButton(QStringLiteral("&Save"), Frame2), "Cmd_Save");
+    Cmd_Delete = named(new QPushButton(QStringLiteral("&Delete"), Frame2), "Cmd_Delete");
+    auto *buttons = new QVBoxLayout(Frame2);
+    for (QPushButton *b : {Cmd_Add, Cmd_Undo, Cmd_Save, Cmd_Delete})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto *filter = new QHBoxLayout;
+    filter->addWidget(lbl_Category);
+    filter->addWidget(Cmb_Category);
+    filter->addStretch();
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(Frame3, 3);
+    bottom->addWidget(Frame4, 2);
+    bottom->addWidget(Frame2, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_BU);
+    layout->addWidget(lbl_Currency);
+    layout->addSpacing(4);
+    layout->addLayout(filter);
+    layout->addWidget(Frame1, 1);
+    layout->addLayout(bottom);
+
+    connect(Cmb_Category, &QComboBox::activated, this, &frm_Investment_Data::Cmb_Category_Click);
+    connect(Flexdata, &QTableWidget::cellClicked, this, &frm_Investment_Data::Flexdata_Click);
+    connect(Cmb_Category2, &QComboBox::activated, this, &frm_Investment_Data::Cmb_Category2_Click);
+    connect(Cmb_Category2, &QComboBox::editTextChanged, this, &frm_Investment_Data::Cmb_Category2_Change);
+    connect(Txt_Name, &QLineEdit::textChanged, this, &frm_Investment_Data::Txt_Name_Change);
+    connect(Txt_WACC, &QLineEdit::textChanged, this, &frm_Investment_Data::Txt_WACC_Change);
+    connect(Txt_In_Use_Year, &QLineEdit::textChanged, this, &frm_Investment_Data::Txt_In_Use_Year_Change);
+    connect(Txt_In_Use_Month, &QLineEdit::textChanged, this, &frm_Investment_Data::Txt_In_Use_Month_Change);
+    connect(Txt_Off_Use_Year, &QLineEdit::textChanged, this, &frm_Investment_Data::Txt_Off_Use_Year_Change);
+    connect(Txt_Off_Use_Month, &QLineEdit::textChanged, this, &frm_Investment_Data::Txt_Off_Use_Month_Change);
+    connect(Cmd_Add, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Add_Click);
+    connect(Cmd_Save, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Save_Click);
+    connect(Cmd_Undo, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Undo_Click);
+    connect(Cmd_Delete, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Delete_Click);
+    connect(Frame4, &Investment_Outlay_Panel::outlaysEdited, this, &frm_Investment_Data::Frame4_Outlays_Edited);
+}
+
+void frm_Investment_Data::applyState()
+{
+    const bool browsing = m_mode == Mode::Browsing;
+    Cmb_Category->setEnabled(browsing);
+    Frame1->setEnabled(browsing);
+    Frame2->setEnabled(true);
+    Frame3->setEnabled(m_panelOn);
+    Frame4->setEnabled(m_outlaysOn);
+    Cmd_Add->setEnabled(browsing);
+    Cmd_Undo->setEnabled(!browsing);
+    Cmd_Save->setEnabled(!browsing);
+    Cmd_Delete->setEnabled(m_deleteOn && m_mode != Mode::Adding && m_currentId > 0);
+}
+
+void frm_Investment_Data::report(const std::optional<Error> &e)
+{
+    if (e)
+        m_ctx.messages.error(*e, QStringLiteral(" :"));
+}
+
+void frm_Investment_Data::Form_Load()
+{
+    m_unitId = m_ctx.g.Current_BU_ID;
+    lbl_BU->setText(m_ctx.g.Current_BU_Name);
+    lbl_Currency->setText(QStringLiteral("Currency: ") + m_ctx.g.Currency_Abbreviation.toString());
+    m_tracking = false;
+    m_bound = false;
+    Get_Categories();
+    fillMSFlex();
+    Buttons_Normalize();
+    m_deleteOn = false;
+    m_panelOn = false;
+    m_outlaysOn = false;
+    applyState();
+}
+
+void frm_Investment_Data::Get_Categories()
+{
+    // A fresh connection on the local file: the data file may have been re-pointed since the
+    // last one was opened. The old one stays when the new one cannot be opened.
+    QSqlDatabase fresh;
+    if (auto e = Database::open(m_ctx.g.DB_Path, fresh)) {
+        report(e);
+    } else {
+        Database::close(m_ctx.g.Main_Database);
+        m_ctx.g.Main_Database = fresh;
+    }
+
+    m_categories.clear();
+    QSqlQuery q(m_ctx.g.Main_Database);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Category FROM Category ORDER BY Category")))
+        report(e);
+    while (q.next())
+        m_categories.append({q.value(0).toInt(), q.value(1).toString()});
+
+    const bool tracking = m_tracking;
+    m_tracking = false;
+    Cmb_Category->clear();
+    Cmb_Category2->clear();
+    for (const Category &c : m_categories) {
+        Cmb_Category->addItem(c.name);
+        Cmb_Category2->addItem(c.name);
+    }
+    Cmb_Category->addItem(AllCategories);
+    Cmb_Category->setCurrentIndex(Cmb_Category->count() - 1);
+    Cmb_Category2->setCurrentIndex(-1);
+    Cmb_Category2->setEditText(QString());
+    m_tracking = tracking;
+}
+
+int frm_Investment_Data::categoryIdOf(const QString &name) const
+{
+    for (const Category &c : m_categories)
+        if (c.name == name)
+            return c.id;
+    return 0;
+}
+
+void frm_Investment_Data::fillMSFlex()
+{
+    const QString filter = Cmb_Category->currentText();
+    const bool all = filter == AllCategories;
+    struct Row
+    {
+        QVariant name, category, amount, wacc, inUse, offUse, id;
+    };
+    QList<Row> rows;
+    QSqlQuery q(m_ctx.g.Main_Database);
+    const auto failure = exec(
+        q,
+        QStringLiteral("SELECT Investment.Name AS Name, Category.Category AS Category, "
+                       "SUM(Sub_Investment.Amount) AS \"Amount (N)\", Investment.IWACC AS WACC, "
+                       "Investment.In_Use_Year AS \"In Use\", Investment.Of_Use_Year AS \"Off Use\", Investment.ID AS ID "
+                       "FROM Business_Units "
+                       "JOIN Investment ON Business_Units.ID = Investment.BU_ID "
+                       "JOIN Category ON Investment.Category_ID = Category.ID "
+                       "JOIN Sub_Investment ON Investment.ID = Sub_Investment.Investment_ID "
+                       "WHERE Business_Units.ID = :unit AND (:all <> 0 OR Category.ID = :category) "
+                       "GROUP BY Investment.ID "
+                       "ORDER BY Category.Category, Investment.In_Use_Year, Investment.Of_Use_Year DESC, Investment.ID"),
+        {{":unit", m_unitId}, {":all", all ? 1 : 0}, {":category", all ? 0 : categoryIdOf(filter)}});
+    if (!failure)
+        while (q.next())
+            rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)});
+
+    FlexGrid *g = Flexdata;
+    g->clearAll();
+    g->setRows(qMax(SummaryMinimumRows, int(rows.size()) + 1));
+    g->setFormatString(QStringLiteral("|<Business Unit|<Category|<Amount|<WACC|<In Use|<Off Use|<ID"));
+    g->setFixedRows(1);
+    g->setFixedCols(1);
+    g->setColWidthTwips(0, 300);
+    const int widths[] = {2000, 2400, 1400, 800, 800, 800};
+    for (int c = 1; c <= 6; ++c)
+        g->setColWidthTwips(c, widths[c - 1]);
+    auto number = [](const QVariant &v, const QString &pattern) {
+        return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
+    };
+    for (int k = 0; k < rows.size(); ++k) {
+        const Row &r = rows[k];
+        const int row = k + 1;
+        g->setTextMatrix(row, 1, r.name.toString());
+        g->setTextMatrix(row, 2, r.category.toString());
+        g->setTextMatrix(row, 3, number(r.amount, QStringLiteral("#,#0")));
+        g->setTextMatrix(row, 4, waccText(r.wacc));
+        g->setTextMatrix(row, 5, number(r.inUse, QStringLiteral("#")));
+        g->setTextMatrix(row, 6, number(r.offUse, QStringLiteral("#")));
+        g->setTextMatrix(row, SummaryIdCol, number(r.id, QStringLiteral("#")));
+    }
+    for (int c = 1; c <= SummaryIdCol; ++c)
+        g->fitColWidthToContents(c);
+    report(failure);
+}
+
+void frm_Investment_Data::Set_Data_Controls()
+{
+    // The data panel reads and writes the unit's Investment rows one ID at a time through the
+    // application's connection; binding is made once, on first use.
+    if (m_bound)
+        return;
+    m_bound = true;
+}
+
+void frm_Investment_Data::Update_Investment_Data()
+{
+    m_tracking = false;
+    bool found = false;
+    std::optional<Error> failure;
+    if (m_currentId > 0) {
+        QSqlQuery q(m_ctx.g.Main_Database);
+        failure = exec(q,
+                       QStringLiteral("SELECT Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, Of_Use_Month "
+                                      "FROM Investment WHERE ID = :id AND BU_ID = :unit"),
+                       {{":id", m_currentId}, {":unit", m_unitId}});
+        if (!failure && q.next()) {
+            found = true;
+            Txt_Name->setText(fieldText(q.value(0)));
+            Txt_Category_ID->setText(fieldText(q.value(1)));
+            Txt_WACC->setText(fieldText(q.value(2)));
+            Txt_In_Use_Year->setText(fieldText(q.value(3)));
+            Txt_In_Use_Month->setText(fieldText(q.value(4)));
+            Txt_Off_Use_Year->setText(fieldText(q.value(5)));
+            Txt_Off_Use_Month->setText(fieldText(q.value(6)));
+        }
+    }
+    if (!found) {
+        Clear_Textboxes();
+        Txt_WACC->clear();
+        Txt_Category_ID->clear();
+    }
+    Update_category();
+    m_tracking = true;
+    report(failure);
+}
+
+void frm_Investment_Data::Update_category()
+{
+    const bool tracking = m_tracking;
+    m_tracking = false;
+    const int id = int(plainNumber(Txt_Category_ID->text()));
+    int index = -1;
+    for (int i = 0; i < m_categories.size(); ++i)
+        if (m_categories[i].id == id)
+            index = i;
+    Cmb_Category2->setCurrentIndex(index);
+    if (index < 0)
+        Cmb_Category2->setEditText(QString());
+    m_tracking = tracking;
+}
+
+void frm_Investment_Data::Clear_Textboxes()
+{
+    const bool tracking = m_tracking;
+    m_tracking = false;
+    Txt_Name->clear();
+    Cmb_Category2->setCurrentIndex(-1);
+    Cmb_Category2->setEditText(QString());
+    Txt_In_Use_Year->clear();
+    Txt_In_Use_Month->clear();
+    Txt_Off_Use_Year->clear();
+    Txt_Off_Use_Month->clear();
+    m_tracking = tracking;
+}
+
+void frm_Investment_Data::Buttons_Normalize()
+{
+    m_deleteOn = true;
+    Frame4->normalize();
+    applyState();
+}
+
+void frm_Investment_Data::Investment_Data_Edit()
+{
+    if (!m_tracking)
+        return;
+    if (m_mode == Mode::Browsing)
+        m_mode = Mode::Editing;
+    applyState();
+}
+
+void frm_Investment_Data::loadOutlays()
+{
+    report(Frame4->Fill_Outlay_Flex(m_currentId));
+}
+
+void frm_Investment_Data::Cmb_Category_Click(int index)
+{
+    Q_UNUSED(index);
+    fillMSFlex();
+    Buttons_Normalize();
+    m_deleteOn = false;
+    Frame4->disableDelete();
+    applyState();
+}
+
+void frm_Investment_Data::Flexdata_Click(int row, int col)
+{
+    if (m_mode != Mode::Browsing || row < Flexdata->fixedRows() || col < Flexdata->fixedCols())
+        return;
+    if (Flexdata->textMatrix(row, col).isEmpty())
+        return;
+    bool ok = false;
+    const int id = Flexdata->textMatrix(row, SummaryIdCol).toInt(&ok);
+    if (!ok || id <= 0)
+        return;
+    m_currentId = id;
+    m_panelOn = true;
+    m_outlaysOn = true;
+    Set_Data_Controls();
+    Update_Investment_Data();
+    loadOutlays();
+    Buttons_Normalize();
+}
+
+void frm_Investment_Data::Cmb_Category2_Click(int index)
+{
+    if (index >= 0 && index < m_categories.size())
+        Txt_Category_ID->setText(QString::number(m_categories[index].id));
+    Investment_Data_Edit();
+}
+
+void frm_Investment_Data::Cmb_Category2_Change(const QString &text)
+{
+    // The ID always names the category the box shows, or none when the text is not one of
+    // the list's names.
+    const int id = categoryIdOf(text);
+    Txt_Category_ID->setText(id > 0 ? QString::number(id) : QString());
+    Investment_Data_Edit();
+}
+
+void frm_Investment_Data::Txt_Name_Change() { Investment_Data_Edit(); }
+void frm_Investment_Data::Txt_WACC_Change() { Investment_Data_Edit(); }
+void frm_Investment_Data::Txt_In_Use_Year_Change() { Investment_Data_Edit(); }
+void frm_Investment_Data::Txt_In_Use_Month_Change() { Investment_Data_Edit(); }
+void frm_Investment_Data::Txt_Off_Use_Year_Change() { Investment_Data_Edit(); }
+void frm_Investment_Data::Txt_Off_Use_Month_Change() { Investment_Data_Edit(); }
+
+void frm_Investment_Data::Frame4_Outlays_Edited()
+{
+    m_tracking = true;
+    Investment_Data_Edit();
+}
+
+void frm_Investment_Data::Cmd_Add_Click()
+{
+    Set_Data_Controls();
+    m_tracking = false;
+    Clear_Textboxes();
+    Txt_WACC->clear();
+    Txt_Category_ID->clear();
+    m_mode = Mode::Adding;
+    m_currentId = 0;
+    loadOutlays();
+    m_panelOn = true;
+    m_outlaysOn = true;
+    m_deleteOn = false;
+    applyState();
+    m_tracking = true;
+    Txt_Name->setFocus();
+}
+
+bool frm_Investment_Data::Check_Inserted_Data()
+{
+    Messages &m = m_ctx.messages;
+    const QString invalid = QStringLiteral("Invalid Data");
+    for (const QString &text : {Txt_Name->text(), Cmb_Category2->currentText(), Txt_WACC->text(), Txt_In_Use_Year->text(),
+                                Txt_In_Use_Month->text(), Txt_Off_Use_Year->text(), Txt_Off_Use_Month->text()}) {
+        if (text.trimmed().isEmpty()) {
+            m.inform(QStringLiteral("You must enter values in all fields!"), invalid);
+            return false;
+        }
+    }
+    if (plainNumber(Txt_Category_ID->text()) <= 0) {
+        m.inform(QStringLiteral("Select an investment category!"), invalid);
+        Cmb_Category2->setFocus();
+        return false;
+    }
+    const double inYear = leading(Txt_In_Use_Year);
+    const double inMonth = leading(Txt_In_Use_Month);
+    const double ofYear = leading(Txt_Off_Use_Year);
+    const double ofMonth = leading(Txt_Off_Use_Month);
+    const QString validYears = QStringLiteral("Valid Years are between 1850 and 2100");
+    const QString validMonths = QStringLiteral("Valid Month data is between 1 and 12");
+    if (inYear < 1850 || inYear > 2100) {
+        m.inform(validYears, invalid);
+        Txt_In_Use_Year->setFocus();
+        return false;
+    }
+    if (inMonth < 1 || inMonth > 12) {
+        m.inform(validMonths, invalid);
+        Txt_In_Use_Month->setFocus();
+        return false;
+    }
+    if (ofYear < 1850 || ofYear > 2100) {
+        m.inform(validYears, invalid);
+        Txt_Off_Use_Year->setFocus();
+        return false;
+    }
+    if (ofMonth < 1 || ofMonth > 12) {
+        m.inform(validMonths, invalid);
+        Txt_Off_Use_Month->setFocus();
+        return false;
+    }
+    if (!(inYear < ofYear)) {
+        m.inform(QStringLiteral("Economic life mest be at least 13 months!"), invalid);
+        Txt_Off_Use_Year->setFocus();
+        return false;
+    }
+    if (ofYear - inYear == 1 && ofMonth - inMonth <= 1) {
+        m.inform(QStringLiteral("Economic life must be at least 13 months!"), invalid);
+        Txt_Off_Use_Year->setFocus();
+        return false;
+    }
+    // Years and months must be whole numbers too: the economic-life checks above compare the
+    // values that are stored.
+    QString wacc = Txt_WACC->text();
+    Parse_Number(wacc);
+    if (!isWholeNumber(wacc) || !isWholeInteger(Txt_In_Use_Year->text()) || !isWholeInteger(Txt_In_Use_Month->text())
+        || !isWholeInteger(Txt_Off_Use_Year->text()) || !isWholeInteger(Txt_Off_Use_Month->text())) {
+        m.error(Error::typeMismatch(), QStringLiteral(" :"));
+        return false;
+    }
+    if (!Frame4->hasOutlays()) {
+        m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
+        Frame4->disableInputs();
+        return false;
+    }
+    return true;
+}
+
+std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
+{
+    const QSqlDatabase &db = m_ctx.g.Main_Database;
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    QString waccText = Txt_WACC->text();
+    const double wacc = Parse_Number(waccText);
+    const QVariant name = Txt_Name->text();
+    const QVariant category = int(plainNumber(Txt_Category_ID->text()));
+    const QVariant inYear = int(leading(Txt_In_Use_Year));
+    const QVariant inMonth = int(leading(Txt_In_Use_Month));
+    const QVariant ofYear = int(leading(Txt_Off_Use_Year));
+    const QVariant ofMonth = int(leading(Txt_Off_Use_Month));
+    QSqlQuery q(db);
+    int written = m_currentId;
+    if (m_mode == Mode::Adding) {
+        if (auto e = exec(q,
+                          QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
+                                         "Of_Use_Year, Of_Use_Month) VALUES (:unit, :name, :category, :wacc, :iy, :im, :oy, :om)"),
+                          {{":unit", m_unitId}, {":name", name}, {":category", category}, {":wacc", wacc}, {":iy", inYear},
+                           {":im", inMonth}, {":oy", ofYear}, {":om", ofMonth}}))
+            return e;
+        written = q.lastInsertId().toInt();
+    } else {
+        if (auto e = exec(q,
+                          QStringLiteral("UPDATE Investment SET Name = :name, Category_ID = :category, IWACC = :wacc, "
+                                         "In_Use_Year = :iy, In_Use_Month = :im, Of_Use_Year = :oy, Of_Use_Month = :om "
+                                         "WHERE ID = :id AND BU_ID = :unit"),
+                          {{":name", name}, {":category", category}, {":wacc", wacc}, {":iy", inYear}, {":im", inMonth},
+                           {":oy", ofYear}, {":om", ofMonth}, {":id", m_currentId}, {":unit", m_unitId}}))
+            return e;
+        if (q.numRowsAffected() < 1)
+            return Error::database(QStringLiteral("The investment is no longer stored."));
+    }
+    if (auto e = Frame4->writeAll(written))
+        return e;
+    if (auto e = t.commit())
+        return e;
+    id = written;
+    return std::nullopt;
+}
+
+void frm_Investment_Data::Cmd_Save_Click()
+{
+    if (m_mode == Mode::Browsing)
+        return;
+    if (!Check_Inserted_Data())
+        return;
+    int id = 0;
+    if (auto e = saveInvestment(id)) {
+        report(e);   // the window stays editing (or adding): correct and save again, or undo
+        return;
+    }
+    m_currentId = id;
+    m_mode = Mode::Browsing;
+    m_ctx.g.Recalc_Needed = True;
+    if (m_ctx.shell)
+        m_ctx.shell->Check_Investments();
+    Update_Investment_Data();
+    fillMSFlex();
+    applyState();
+    Cmd_Add->setFocus();
+}
+
+void frm_Investment_Data::Cmd_Undo_Click()
+{
+    if (m_mode == Mode::Browsing)
+        return;
+    if (m_currentId > 0)
+        report(execute(m_ctx.g.Main_Database,
+                       QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id AND Tmp <> 0"),
+                       {{":id", m_currentId}}));
+    if (m_mode == Mode::Adding) {
+        // The new investment was never stored; there is nothing to show or attach outlays to.
+        m_currentId = 0;
+        m_outlaysOn = false;
+        m_deleteOn = false;
+    }
+    m_mode = Mode::Browsing;
+    m_panelOn = false;
+    Update_Investment_Data();
+    loadOutlays();
+    applyState();
+    Cmd_Add->setFocus();
+}
+
+std::optional<Error> frm_Investment_Data::deleteInvestment(int id)
+{
+    const QSqlDatabase &db = m_ctx.g.Main_Database;
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"), {{":id", id}}))
+        return e;
+    if (auto e = execute(db, QStringLiteral("DELETE FROM Investment WHERE ID = :id AND BU_ID = :unit"),
+                         {{":id", id}, {":unit", m_unitId}}))
+        return e;
+    return t.commit();
+}
+
+void frm_Investment_Data::Cmd_Delete_Click()
+{
+    if (m_currentId <= 0 || m_mode == Mode::Adding)
+        return;
+    const auto answer = m_ctx.messages.show(QStringLiteral("All data for the selected investment will be permanently deleted. "
+                                                           "Do you still want to delete the investment?"),
+                                            QStringLiteral("Delete Investment Data"), Messages::Icon::None,
+                                            Messages::Buttons::YesNo);
+    if (answer != Messages::Answer::Yes)
+        return;
+    if (auto e = deleteInvestment(m_currentId)) {
+        report(e);
+        return;
+    }
+    // The first remaining investment of the unit becomes current, its outlays with it.
+    QVariant first;
+    report(scalar(m_ctx.g.Main_Database, QStringLiteral("SELECT ID FROM Investment WHERE BU_ID = :unit ORDER BY ID LIMIT 1"),
+                  first, {{":unit", m_unitId}}));
+    m_currentId = first.isNull() ? 0 : first.toInt();
+    if (m_currentId == 0) {
+        m_panelOn = false;
+        m_outlaysOn = false;
+    }
+    m_mode = Mode::Browsing;
+    m_deleteOn = false;
+    Update_Investment_Data();
+    loadOutlays();
+    fillMSFlex();
+    applyState();
+    Cmd_Add->setFocus();
+    m_ctx.g.Recalc_Needed = True;
+    if (m_ctx.shell)
+        m_ctx.shell->Check_Investments();
+}
+
+} // namespace tarvik
