@@ -99,17 +99,22 @@ Investment_Outlay_Panel::Investment_Outlay_Panel(Context &ctx, QWidget *parent)
     inputs->addWidget(txt_Year, 1, 1);
     inputs->addWidget(lbl_Month, 2, 0);
     inputs->addWidget(Txt_Month, 2, 1);
-    auto *buttons = new QHBoxLayout;
+    const int boxWidth = Txt_Amount->fontMetrics().horizontalAdvance(QStringLiteral("0,000,000,000"))
+                         + Txt_Amount->fontMetrics().averageCharWidth() * 2;
+    for (QLineEdit *box : {Txt_Amount, txt_Year, Txt_Month})
+        box->setFixedWidth(boxWidth);
+    auto *buttons = new QVBoxLayout;
     buttons->addWidget(Cmd_Add_IO);
     buttons->addWidget(Cmd_Save_IO);
     buttons->addWidget(Cmd_Delete_IO);
+    inputs->addLayout(buttons, 3, 1);
     auto *side = new QVBoxLayout;
     side->addLayout(inputs);
-    side->addLayout(buttons);
     side->addStretch();
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(Outlay_Flexgrid);
     layout->addLayout(side);
+    layout->addStretch();
 
     connect(Outlay_Flexgrid, &QTableWidget::cellClicked, this, &Investment_Outlay_Panel::Outlay_Flexgrid_Click);
     connect(Cmd_Add_IO, &QPushButton::clicked, this, &Investment_Outlay_Panel::Cmd_Add_IO_Click);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -112,7 +113,7 @@ void frm_Investment_Data::buildControls()
     const int shortWidth = Txt_Name->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
     for (QLineEdit *box : {Txt_WACC, Txt_In_Use_Year, Txt_In_Use_Month, Txt_Off_Use_Year, Txt_Off_Use_Month})
         box->setMaximumWidth(shortWidth);
-    Txt_Name->setMinimumWidth(shortWidth * 2);
+    Txt_Name->setMinimumWidth(shortWidth * 3 / 2);
     auto *form = new QFormLayout(Frame3);
     form->setLabelAlignment(Qt::AlignLeft);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -141,10 +142,20 @@ void frm_Investment_Data::buildControls()
     filter->addWidget(Cmb_Category);
     filter->addStretch();
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(Frame3, 3);
-    bottom->addWidget(Frame4, 2);
+    bottom->addWidget(Frame3, 1);
+    bottom->addWidget(Frame4, 0);
     bottom->addWidget(Frame2, 0);
-    auto *layout = new QVBoxLayout(this);
+    // On a small screen the window scrolls rather than clipping its controls.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
     layout->addWidget(lbl_BU);
     layout->addWidget(lbl_Currency);
     layout->addSpacing(4);
