@@ -106,18 +106,20 @@ void InvestmentOutlaysTest::actions_data()
         << 3 << QStringList{"click:2", "type:1234567.5|2021|12", "save"}
         << QStringList{"100|2001|1", "1,234,568|2021|12", "300|2003|3"} << 8;
     QTest::newRow("a grouped amount taken back keeps its value")
-        << 0 << QStringList{"add", "type:1,234,567|2020|1", "save", "click:1", "save"} << QStringList{"1,234,567|2020|1"} << 8;
+        << 0 << QStringList{"add", "type:1,234,567|2020|1", "save", "click:1", "save"}
+        << QStringList{"1,234,567|2020|1"} << 8;
     QTest::newRow("first comma of a typed amount is its point")
         << 0 << QStringList{"add", "type:12,5|2020|1", "save"} << QStringList{"13|2020|1"} << 8;
     QTest::newRow("amount rounded half away from zero, zero accepted")
         << 0 << QStringList{"add", "type:12.4|2020|1", "save", "add", "type:0|1850|12", "save"}
         << QStringList{"12|2020|1", "0|1850|12"} << 8;
-    QTest::newRow("delete the last filled row")
-        << 3 << QStringList{"click:3", "delete"} << outlayList(2) << 8;
+    QTest::newRow("delete the last filled row") << 3 << QStringList{"click:3", "delete"} << outlayList(2) << 8;
     QTest::newRow("delete row 3 of 5 moves 4 and 5 up")
-        << 5 << QStringList{"click:3", "delete"} << QStringList{"100|2001|1", "200|2002|2", "400|2004|4", "500|2005|5"} << 8;
+        << 5 << QStringList{"click:3", "delete"} << QStringList{"100|2001|1", "200|2002|2", "400|2004|4", "500|2005|5"}
+        << 8;
     QTest::newRow("a second delete removes the row moved up")
-        << 5 << QStringList{"click:3", "delete", "delete"} << QStringList{"100|2001|1", "200|2002|2", "500|2005|5"} << 8;
+        << 5 << QStringList{"click:3", "delete", "delete"} << QStringList{"100|2001|1", "200|2002|2", "500|2005|5"}
+        << 8;
     QTest::newRow("delete the only outlay") << 1 << QStringList{"click:1", "delete"} << QStringList{} << 8;
     QTest::newRow("after Add, a clicked row's values are appended")
         << 2 << QStringList{"add", "click:1", "save"} << outlayList(2) + QStringList{"100|2001|1"} << 8;
@@ -144,7 +146,7 @@ void InvestmentOutlaysTest::actions()
     QSignalSpy edited(&p, &Investment_Outlay_Panel::outlaysEdited);
 
     int edits = 0;
-    bool lastEdited = false;   // the last action saved or deleted a row
+    bool lastEdited = false; // the last action saved or deleted a row
     for (const QString &a : actions) {
         const int before = edits;
         if (a.startsWith(QLatin1String("click:"))) {
@@ -194,22 +196,50 @@ void InvestmentOutlaysTest::rejected_data()
     QTest::addColumn<QString>("month");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("focus");   // "Txt_Month" as the starting focus when unchanged
+    QTest::addColumn<QString>("focus"); // "Txt_Month" as the starting focus when unchanged
 
     const QString all = QStringLiteral(" You must enter values in all fields!");
     const QString years = QStringLiteral("Year must be between 1850 and 2100");
     const QString months = QStringLiteral("Month must be between 1 and 12");
     const QString check = QStringLiteral("Check the data and try again");
-    QTest::newRow("empty amount") << "" << "2020" << "1" << all << "Data missing" << "Txt_Month";
-    QTest::newRow("blank month") << "5" << "2020" << " " << all << "Data missing" << "Txt_Month";
-    QTest::newRow("negative amount") << "-5" << "2020" << "1" << " Negative values are not accepted" << "Invalid data"
+    QTest::newRow("empty amount") << ""
+                                  << "2020"
+                                  << "1" << all << "Data missing"
+                                  << "Txt_Month";
+    QTest::newRow("blank month") << "5"
+                                 << "2020"
+                                 << " " << all << "Data missing"
+                                 << "Txt_Month";
+    QTest::newRow("negative amount") << "-5"
+                                     << "2020"
+                                     << "1"
+                                     << " Negative values are not accepted"
+                                     << "Invalid data"
                                      << "Txt_Amount";
-    QTest::newRow("year 1849") << "5" << "1849" << "1" << years << "Invalid data" << "txt_Year";
-    QTest::newRow("year 2101") << "5" << "2101" << "1" << years << "Invalid data" << "txt_Year";
-    QTest::newRow("month 0") << "5" << "2020" << "0" << months << "Invalid data" << "Txt_Month";
-    QTest::newRow("month 13") << "5" << "2020" << "13" << months << "Invalid data" << "Txt_Month";
-    QTest::newRow("amount 1e3x") << "1e3x" << "2020" << "1" << check << "Invalid Data" << "Txt_Month";
-    QTest::newRow("year with letters after it") << "5" << "2020a" << "1" << check << "Invalid Data" << "Txt_Month";
+    QTest::newRow("year 1849") << "5"
+                               << "1849"
+                               << "1" << years << "Invalid data"
+                               << "txt_Year";
+    QTest::newRow("year 2101") << "5"
+                               << "2101"
+                               << "1" << years << "Invalid data"
+                               << "txt_Year";
+    QTest::newRow("month 0") << "5"
+                             << "2020"
+                             << "0" << months << "Invalid data"
+                             << "Txt_Month";
+    QTest::newRow("month 13") << "5"
+                              << "2020"
+                              << "13" << months << "Invalid data"
+                              << "Txt_Month";
+    QTest::newRow("amount 1e3x") << "1e3x"
+                                 << "2020"
+                                 << "1" << check << "Invalid Data"
+                                 << "Txt_Month";
+    QTest::newRow("year with letters after it") << "5"
+                                                << "2020a"
+                                                << "1" << check << "Invalid Data"
+                                                << "Txt_Month";
 }
 
 void InvestmentOutlaysTest::rejected()
