@@ -25,7 +25,7 @@ constexpr int MinimumRows = 8;
 struct Reading
 {
     double value = 0.0;
-    bool whole = false;   // the text as a whole is one number
+    bool whole = false; // the text as a whole is one number
 };
 
 // An amount as the user types it or as the grid shows it. A text grouped the way the grid
@@ -60,7 +60,8 @@ Reading readWhole(const QString &text)
 } // namespace
 
 Investment_Outlay_Panel::Investment_Outlay_Panel(Context &ctx, QWidget *parent)
-    : QGroupBox(QStringLiteral("Investment Outlays"), parent), m_ctx(ctx)
+    : QGroupBox(QStringLiteral("Investment Outlays"), parent)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Frame4"));
 
@@ -99,17 +100,22 @@ Investment_Outlay_Panel::Investment_Outlay_Panel(Context &ctx, QWidget *parent)
     inputs->addWidget(txt_Year, 1, 1);
     inputs->addWidget(lbl_Month, 2, 0);
     inputs->addWidget(Txt_Month, 2, 1);
-    auto *buttons = new QHBoxLayout;
+    const int boxWidth = Txt_Amount->fontMetrics().horizontalAdvance(QStringLiteral("0,000,000,000")) +
+                         Txt_Amount->fontMetrics().averageCharWidth() * 2;
+    for (QLineEdit *box : {Txt_Amount, txt_Year, Txt_Month})
+        box->setFixedWidth(boxWidth);
+    auto *buttons = new QVBoxLayout;
     buttons->addWidget(Cmd_Add_IO);
     buttons->addWidget(Cmd_Save_IO);
     buttons->addWidget(Cmd_Delete_IO);
+    inputs->addLayout(buttons, 3, 1);
     auto *side = new QVBoxLayout;
     side->addLayout(inputs);
-    side->addLayout(buttons);
     side->addStretch();
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(Outlay_Flexgrid);
     layout->addLayout(side);
+    layout->addStretch();
 
     connect(Outlay_Flexgrid, &QTableWidget::cellClicked, this, &Investment_Outlay_Panel::Outlay_Flexgrid_Click);
     connect(Cmd_Add_IO, &QPushButton::clicked, this, &Investment_Outlay_Panel::Cmd_Add_IO_Click);
@@ -170,8 +176,9 @@ std::optional<Error> Investment_Outlay_Panel::Fill_Outlay_Flex(int investmentId)
     std::optional<Error> failure;
     if (investmentId > 0) {
         QSqlQuery q(m_ctx.g.Main_Database);
-        failure = exec(q, QStringLiteral("SELECT Amount, YI, MI FROM Sub_Investment WHERE Investment_ID = :id ORDER BY ID"),
-                       {{":id", investmentId}});
+        failure =
+            exec(q, QStringLiteral("SELECT Amount, YI, MI FROM Sub_Investment WHERE Investment_ID = :id ORDER BY ID"),
+                 {{":id", investmentId}});
         if (!failure)
             while (q.next())
                 rows.append({q.value(0), q.value(1), q.value(2)});
@@ -201,10 +208,12 @@ bool Investment_Outlay_Panel::hasOutlays() const
 std::optional<Error> Investment_Outlay_Panel::writeAll(int investmentId) const
 {
     const QSqlDatabase &db = m_ctx.g.Main_Database;
-    if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"), {{":id", investmentId}}))
+    if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"),
+                         {{":id", investmentId}}))
         return e;
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) VALUES (:id, :amount, :year, :month)")))
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) VALUES (:id, :amount, :year, :month)")))
         return errorOf(q.lastError());
     for (int r = 1; r < Outlay_Flexgrid->rows(); ++r) {
         const QString amountText = Outlay_Flexgrid->textMatrix(r, AmountCol);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,7 +33,8 @@ QString waccText(const QVariant &iwacc)
 {
     const double scaled = iwacc.isNull() ? 0.0 : iwacc.toDouble() * 1000.0;
     const double nearest = std::round(scaled);
-    const double cut = std::fabs(scaled - nearest) <= 1e-9 * qMax(1.0, std::fabs(scaled)) ? nearest : std::floor(scaled);
+    const double cut =
+        std::fabs(scaled - nearest) <= 1e-9 * qMax(1.0, std::fabs(scaled)) ? nearest : std::floor(scaled);
     QString text = generalNumber(cut / 1000.0);
     text.replace(QLatin1Char('.'), QLocale().decimalPoint());
     return text + QLatin1Char('%');
@@ -60,7 +62,9 @@ bool isWholeInteger(const QString &text)
 
 } // namespace
 
-frm_Investment_Data::frm_Investment_Data(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+frm_Investment_Data::frm_Investment_Data(Context &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Investment_Data"));
     setWindowTitle(QStringLiteral("Investment Data"));
@@ -112,7 +116,7 @@ void frm_Investment_Data::buildControls()
     const int shortWidth = Txt_Name->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"));
     for (QLineEdit *box : {Txt_WACC, Txt_In_Use_Year, Txt_In_Use_Month, Txt_Off_Use_Year, Txt_Off_Use_Month})
         box->setMaximumWidth(shortWidth);
-    Txt_Name->setMinimumWidth(shortWidth * 2);
+    Txt_Name->setMinimumWidth(shortWidth * 3 / 2);
     auto *form = new QFormLayout(Frame3);
     form->setLabelAlignment(Qt::AlignLeft);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
@@ -141,10 +145,20 @@ void frm_Investment_Data::buildControls()
     filter->addWidget(Cmb_Category);
     filter->addStretch();
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(Frame3, 3);
-    bottom->addWidget(Frame4, 2);
+    bottom->addWidget(Frame3, 1);
+    bottom->addWidget(Frame4, 0);
     bottom->addWidget(Frame2, 0);
-    auto *layout = new QVBoxLayout(this);
+    // On a small screen the window scrolls rather than clipping its controls.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
     layout->addWidget(lbl_BU);
     layout->addWidget(lbl_Currency);
     layout->addSpacing(4);
@@ -257,19 +271,20 @@ void frm_Investment_Data::fillMSFlex()
     };
     QList<Row> rows;
     QSqlQuery q(m_ctx.g.Main_Database);
-    const auto failure = exec(
-        q,
-        QStringLiteral("SELECT Investment.Name AS Name, Category.Category AS Category, "
-                       "SUM(Sub_Investment.Amount) AS \"Amount (N)\", Investment.IWACC AS WACC, "
-                       "Investment.In_Use_Year AS \"In Use\", Investment.Of_Use_Year AS \"Off Use\", Investment.ID AS ID "
-                       "FROM Business_Units "
-                       "JOIN Investment ON Business_Units.ID = Investment.BU_ID "
-                       "JOIN Category ON Investment.Category_ID = Category.ID "
-                       "JOIN Sub_Investment ON Investment.ID = Sub_Investment.Investment_ID "
-                       "WHERE Business_Units.ID = :unit AND (:all <> 0 OR Category.ID = :category) "
-                       "GROUP BY Investment.ID "
-                       "ORDER BY Category.Category, Investment.In_Use_Year, Investment.Of_Use_Year DESC, Investment.ID"),
-        {{":unit", m_unitId}, {":all", all ? 1 : 0}, {":category", all ? 0 : categoryIdOf(filter)}});
+    const auto failure =
+        exec(q,
+             QStringLiteral(
+                 "SELECT Investment.Name AS Name, Category.Category AS Category, "
+                 "SUM(Sub_Investment.Amount) AS \"Amount (N)\", Investment.IWACC AS WACC, "
+                 "Investment.In_Use_Year AS \"In Use\", Investment.Of_Use_Year AS \"Off Use\", Investment.ID AS ID "
+                 "FROM Business_Units "
+                 "JOIN Investment ON Business_Units.ID = Investment.BU_ID "
+                 "JOIN Category ON Investment.Category_ID = Category.ID "
+                 "JOIN Sub_Investment ON Investment.ID = Sub_Investment.Investment_ID "
+                 "WHERE Business_Units.ID = :unit AND (:all <> 0 OR Category.ID = :category) "
+                 "GROUP BY Investment.ID "
+                 "ORDER BY Category.Category, Investment.In_Use_Year, Investment.Of_Use_Year DESC, Investment.ID"),
+             {{":unit", m_unitId}, {":all", all ? 1 : 0}, {":category", all ? 0 : categoryIdOf(filter)}});
     if (!failure)
         while (q.next())
             rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)});
@@ -319,10 +334,11 @@ void frm_Investment_Data::Update_Investment_Data()
     std::optional<Error> failure;
     if (m_currentId > 0) {
         QSqlQuery q(m_ctx.g.Main_Database);
-        failure = exec(q,
-                       QStringLiteral("SELECT Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, Of_Use_Month "
-                                      "FROM Investment WHERE ID = :id AND BU_ID = :unit"),
-                       {{":id", m_currentId}, {":unit", m_unitId}});
+        failure =
+            exec(q,
+                 QStringLiteral("SELECT Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, Of_Use_Month "
+                                "FROM Investment WHERE ID = :id AND BU_ID = :unit"),
+                 {{":id", m_currentId}, {":unit", m_unitId}});
         if (!failure && q.next()) {
             found = true;
             Txt_Name->setText(fieldText(q.value(0)));
@@ -439,12 +455,30 @@ void frm_Investment_Data::Cmb_Category2_Change(const QString &text)
     Investment_Data_Edit();
 }
 
-void frm_Investment_Data::Txt_Name_Change() { Investment_Data_Edit(); }
-void frm_Investment_Data::Txt_WACC_Change() { Investment_Data_Edit(); }
-void frm_Investment_Data::Txt_In_Use_Year_Change() { Investment_Data_Edit(); }
-void frm_Investment_Data::Txt_In_Use_Month_Change() { Investment_Data_Edit(); }
-void frm_Investment_Data::Txt_Off_Use_Year_Change() { Investment_Data_Edit(); }
-void frm_Investment_Data::Txt_Off_Use_Month_Change() { Investment_Data_Edit(); }
+void frm_Investment_Data::Txt_Name_Change()
+{
+    Investment_Data_Edit();
+}
+void frm_Investment_Data::Txt_WACC_Change()
+{
+    Investment_Data_Edit();
+}
+void frm_Investment_Data::Txt_In_Use_Year_Change()
+{
+    Investment_Data_Edit();
+}
+void frm_Investment_Data::Txt_In_Use_Month_Change()
+{
+    Investment_Data_Edit();
+}
+void frm_Investment_Data::Txt_Off_Use_Year_Change()
+{
+    Investment_Data_Edit();
+}
+void frm_Investment_Data::Txt_Off_Use_Month_Change()
+{
+    Investment_Data_Edit();
+}
 
 void frm_Investment_Data::Frame4_Outlays_Edited()
 {
@@ -474,8 +508,9 @@ bool frm_Investment_Data::Check_Inserted_Data()
 {
     Messages &m = m_ctx.messages;
     const QString invalid = QStringLiteral("Invalid Data");
-    for (const QString &text : {Txt_Name->text(), Cmb_Category2->currentText(), Txt_WACC->text(), Txt_In_Use_Year->text(),
-                                Txt_In_Use_Month->text(), Txt_Off_Use_Year->text(), Txt_Off_Use_Month->text()}) {
+    for (const QString &text :
+         {Txt_Name->text(), Cmb_Category2->currentText(), Txt_WACC->text(), Txt_In_Use_Year->text(),
+          Txt_In_Use_Month->text(), Txt_Off_Use_Year->text(), Txt_Off_Use_Month->text()}) {
         if (text.trimmed().isEmpty()) {
             m.inform(QStringLiteral("You must enter values in all fields!"), invalid);
             return false;
@@ -526,8 +561,8 @@ bool frm_Investment_Data::Check_Inserted_Data()
     // values that are stored.
     QString wacc = Txt_WACC->text();
     Parse_Number(wacc);
-    if (!isWholeNumber(wacc) || !isWholeInteger(Txt_In_Use_Year->text()) || !isWholeInteger(Txt_In_Use_Month->text())
-        || !isWholeInteger(Txt_Off_Use_Year->text()) || !isWholeInteger(Txt_Off_Use_Month->text())) {
+    if (!isWholeNumber(wacc) || !isWholeInteger(Txt_In_Use_Year->text()) || !isWholeInteger(Txt_In_Use_Month->text()) ||
+        !isWholeInteger(Txt_Off_Use_Year->text()) || !isWholeInteger(Txt_Off_Use_Month->text())) {
         m.error(Error::typeMismatch(), QStringLiteral(" :"));
         return false;
     }
@@ -557,10 +592,17 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
     int written = m_currentId;
     if (m_mode == Mode::Adding) {
         if (auto e = exec(q,
-                          QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
-                                         "Of_Use_Year, Of_Use_Month) VALUES (:unit, :name, :category, :wacc, :iy, :im, :oy, :om)"),
-                          {{":unit", m_unitId}, {":name", name}, {":category", category}, {":wacc", wacc}, {":iy", inYear},
-                           {":im", inMonth}, {":oy", ofYear}, {":om", ofMonth}}))
+                          QStringLiteral(
+                              "INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
+                              "Of_Use_Year, Of_Use_Month) VALUES (:unit, :name, :category, :wacc, :iy, :im, :oy, :om)"),
+                          {{":unit", m_unitId},
+                           {":name", name},
+                           {":category", category},
+                           {":wacc", wacc},
+                           {":iy", inYear},
+                           {":im", inMonth},
+                           {":oy", ofYear},
+                           {":om", ofMonth}}))
             return e;
         written = q.lastInsertId().toInt();
     } else {
@@ -568,8 +610,15 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
                           QStringLiteral("UPDATE Investment SET Name = :name, Category_ID = :category, IWACC = :wacc, "
                                          "In_Use_Year = :iy, In_Use_Month = :im, Of_Use_Year = :oy, Of_Use_Month = :om "
                                          "WHERE ID = :id AND BU_ID = :unit"),
-                          {{":name", name}, {":category", category}, {":wacc", wacc}, {":iy", inYear}, {":im", inMonth},
-                           {":oy", ofYear}, {":om", ofMonth}, {":id", m_currentId}, {":unit", m_unitId}}))
+                          {{":name", name},
+                           {":category", category},
+                           {":wacc", wacc},
+                           {":iy", inYear},
+                           {":im", inMonth},
+                           {":oy", ofYear},
+                           {":om", ofMonth},
+                           {":id", m_currentId},
+                           {":unit", m_unitId}}))
             return e;
         if (q.numRowsAffected() < 1)
             return Error::database(QStringLiteral("The investment is no longer stored."));
@@ -590,7 +639,7 @@ void frm_Investment_Data::Cmd_Save_Click()
         return;
     int id = 0;
     if (auto e = saveInvestment(id)) {
-        report(e);   // the window stays editing (or adding): correct and save again, or undo
+        report(e); // the window stays editing (or adding): correct and save again, or undo
         return;
     }
     m_currentId = id;
@@ -644,10 +693,10 @@ void frm_Investment_Data::Cmd_Delete_Click()
 {
     if (m_currentId <= 0 || m_mode == Mode::Adding)
         return;
-    const auto answer = m_ctx.messages.show(QStringLiteral("All data for the selected investment will be permanently deleted. "
-                                                           "Do you still want to delete the investment?"),
-                                            QStringLiteral("Delete Investment Data"), Messages::Icon::None,
-                                            Messages::Buttons::YesNo);
+    const auto answer =
+        m_ctx.messages.show(QStringLiteral("All data for the selected investment will be permanently deleted. "
+                                           "Do you still want to delete the investment?"),
+                            QStringLiteral("Delete Investment Data"), Messages::Icon::None, Messages::Buttons::YesNo);
     if (answer != Messages::Answer::Yes)
         return;
     if (auto e = deleteInvestment(m_currentId)) {
@@ -656,8 +705,9 @@ void frm_Investment_Data::Cmd_Delete_Click()
     }
     // The first remaining investment of the unit becomes current, its outlays with it.
     QVariant first;
-    report(scalar(m_ctx.g.Main_Database, QStringLiteral("SELECT ID FROM Investment WHERE BU_ID = :unit ORDER BY ID LIMIT 1"),
-                  first, {{":unit", m_unitId}}));
+    report(scalar(m_ctx.g.Main_Database,
+                  QStringLiteral("SELECT ID FROM Investment WHERE BU_ID = :unit ORDER BY ID LIMIT 1"), first,
+                  {{":unit", m_unitId}}));
     m_currentId = first.isNull() ? 0 : first.toInt();
     if (m_currentId == 0) {
         m_panelOn = false;

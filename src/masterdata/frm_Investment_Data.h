@@ -54,7 +54,7 @@ public:
     QLineEdit *Txt_In_Use_Month;
     QLineEdit *Txt_Off_Use_Year;
     QLineEdit *Txt_Off_Use_Month;
-    QLineEdit *Txt_Category_ID;   // hidden: the chosen category's ID
+    QLineEdit *Txt_Category_ID; // hidden: the chosen category's ID
     Investment_Outlay_Panel *Frame4;
     QGroupBox *Frame2;
     QPushButton *Cmd_Add;
@@ -113,14 +113,14 @@ private:
 
     Context &m_ctx;
     QList<Category> m_categories;
-    int m_unitId = 0;          // the unit the window was opened for
+    int m_unitId = 0; // the unit the window was opened for
     Mode m_mode = Mode::Browsing;
     int m_currentId = 0;
-    bool m_tracking = false;   // typed changes count as edits only while on
-    bool m_bound = false;      // the data panel has been bound to the unit's investments
-    bool m_panelOn = false;    // Frame3
-    bool m_outlaysOn = false;  // Frame4
-    bool m_deleteOn = false;   // "&Delete": a stored record chosen in the summary grid
+    bool m_tracking = false;  // typed changes count as edits only while on
+    bool m_bound = false;     // the data panel has been bound to the unit's investments
+    bool m_panelOn = false;   // Frame3
+    bool m_outlaysOn = false; // Frame4
+    bool m_deleteOn = false;  // "&Delete": a stored record chosen in the summary grid
 };
 
 } // namespace tarvik

@@ -24,7 +24,10 @@ namespace {
 class FakeShell : public ShellServices
 {
 public:
-    explicit FakeShell(Context &ctx) : m_ctx(ctx) {}
+    explicit FakeShell(Context &ctx)
+        : m_ctx(ctx)
+    {
+    }
     void Update_Menus() override {}
     void Check_Investments() override
     {
@@ -87,8 +90,15 @@ struct Scene
     }
 
     QStringList stored(const QString &sql) { return f.rows(sql); }
-    QStringList investments() { return stored(QStringLiteral("SELECT ID, BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, Of_Use_Month FROM Investment ORDER BY ID")); }
-    QStringList outlays() { return stored(QStringLiteral("SELECT Investment_ID, Amount, YI, MI FROM Sub_Investment ORDER BY ID")); }
+    QStringList investments()
+    {
+        return stored(QStringLiteral("SELECT ID, BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
+                                     "Of_Use_Year, Of_Use_Month FROM Investment ORDER BY ID"));
+    }
+    QStringList outlays()
+    {
+        return stored(QStringLiteral("SELECT Investment_ID, Amount, YI, MI FROM Sub_Investment ORDER BY ID"));
+    }
 };
 
 void clickCell(FlexGrid *g, int row, int col)
@@ -184,9 +194,11 @@ QString enabledStates(frm_Investment_Data *w)
 {
     Investment_Outlay_Panel *p = w->Frame4;
     const QList<bool> flags = {
-        w->Cmb_Category->isEnabledTo(w), w->Frame1->isEnabledTo(w), w->Frame3->isEnabledTo(w), p->isEnabledTo(w),
-        w->Cmd_Add->isEnabledTo(w),      w->Cmd_Undo->isEnabledTo(w), w->Cmd_Save->isEnabledTo(w),
-        w->Cmd_Delete->isEnabledTo(w),   p->Cmd_Add_IO->isEnabledTo(p), p->Cmd_Save_IO->isEnabledTo(p),
+        w->Cmb_Category->isEnabledTo(w),  w->Frame1->isEnabledTo(w),
+        w->Frame3->isEnabledTo(w),        p->isEnabledTo(w),
+        w->Cmd_Add->isEnabledTo(w),       w->Cmd_Undo->isEnabledTo(w),
+        w->Cmd_Save->isEnabledTo(w),      w->Cmd_Delete->isEnabledTo(w),
+        p->Cmd_Add_IO->isEnabledTo(p),    p->Cmd_Save_IO->isEnabledTo(p),
         p->Cmd_Delete_IO->isEnabledTo(p), p->Txt_Amount->isEnabledTo(p),
     };
     QStringList out;
@@ -195,8 +207,9 @@ QString enabledStates(frm_Investment_Data *w)
     return out.join(QLatin1Char(' '));
 }
 
-const Panel ValidPanel{QStringLiteral("Gamma"), QStringLiteral("Marketing"), QStringLiteral("11.25"), QStringLiteral("2020"),
-                       QStringLiteral("6"), QStringLiteral("2024"), QStringLiteral("12")};
+const Panel ValidPanel{QStringLiteral("Gamma"), QStringLiteral("Marketing"), QStringLiteral("11.25"),
+                       QStringLiteral("2020"),  QStringLiteral("6"),         QStringLiteral("2024"),
+                       QStringLiteral("12")};
 
 } // namespace
 
@@ -207,6 +220,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
 
     void load_showsHeadingsFilterAndSummary();
+    void load_keepsConnectionWhenReopeningFails();
     void summary_formatsAndOrders_data();
     void summary_formatsAndOrders();
     void summary_growsPastTwelveRows();
@@ -243,8 +257,8 @@ void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
     QStringList filter;
     for (int i = 0; i < w->Cmb_Category->count(); ++i)
         filter << w->Cmb_Category->itemText(i);
-    const QStringList names = {"Environment", "Infrastructure", "Machinery", "Marketing", "Personnel Investments", "R & D",
-                               "Working Capital"};
+    const QStringList names = {"Environment",           "Infrastructure", "Machinery",      "Marketing",
+                               "Personnel Investments", "R & D",          "Working Capital"};
     QCOMPARE(filter, names + QStringList{"All Categories"});
     QCOMPARE(w->Cmb_Category->currentText(), QStringLiteral("All Categories"));
     QCOMPARE(w->Cmb_Category2->count(), names.size());
@@ -260,6 +274,18 @@ void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
     QCOMPARE(g->columnWidth(0), twipsToPixels(g, 300));
     QCOMPARE(g->columnWidth(4), twipsToPixels(g, 800));
     QVERIFY(s.f.messages.records.isEmpty());
+}
+
+void InvestmentDataTest::load_keepsConnectionWhenReopeningFails()
+{
+    Scene s;
+    s.f.g.DB_Path = QStringLiteral("missing.mdb");
+    auto *w = s.open();
+    const QString path = QDir::toNativeSeparators(QFileInfo(QStringLiteral("missing.mdb")).absoluteFilePath());
+    QCOMPARE(s.f.messages.texts(), QStringList{QStringLiteral("3024 :Could not find file '%1'.").arg(path)});
+    QVERIFY(s.f.g.Main_Database.isOpen());
+    QCOMPARE(w->Cmb_Category->count(), 8);
+    QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Beta"));
 }
 
 void InvestmentDataTest::summary_formatsAndOrders_data()
@@ -301,9 +327,10 @@ void InvestmentDataTest::summary_growsPastTwelveRows()
 {
     Scene s;
     for (int i = 0; i < 11; ++i)
-        s.f.addOutlay(s.f.addInvestment(s.unit, QStringLiteral("More %1").arg(i), 4, 10, 2000 + i, 1, 2030, 1), 10, 2000, 1);
+        s.f.addOutlay(s.f.addInvestment(s.unit, QStringLiteral("More %1").arg(i), 4, 10, 2000 + i, 1, 2030, 1), 10,
+                      2000, 1);
     auto *w = s.open();
-    QCOMPARE(w->Flexdata->rows(), 14);   // 13 investments with outlays and the header
+    QCOMPARE(w->Flexdata->rows(), 14); // 13 investments with outlays and the header
 }
 
 void InvestmentDataTest::filter_listsOneCategory()
@@ -313,7 +340,7 @@ void InvestmentDataTest::filter_listsOneCategory()
     chooseFilter(w, QStringLiteral("Machinery"));
     QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Alpha"));
     QCOMPARE(w->Flexdata->textMatrix(2, 1), QString());
-    chooseFilter(w, QStringLiteral("R & D"));   // only Idle, which has no outlays
+    chooseFilter(w, QStringLiteral("R & D")); // only Idle, which has no outlays
     QCOMPARE(w->Flexdata->rows(), 12);
     for (int r = 1; r < 12; ++r)
         QCOMPARE(w->Flexdata->textMatrix(r, 1), QString());
@@ -338,10 +365,12 @@ void InvestmentDataTest::gridClick_showsInvestmentAndOutlays()
     QCOMPARE(w->Txt_Off_Use_Month->text(), QStringLiteral("12"));
     FlexGrid *og = w->Frame4->Outlay_Flexgrid;
     QCOMPARE(og->rows(), 8);
-    QCOMPARE(og->textMatrix(1, 1) + "|" + og->textMatrix(1, 2) + "|" + og->textMatrix(1, 3), QStringLiteral("1,000|2009|4"));
-    QCOMPARE(og->textMatrix(2, 1) + "|" + og->textMatrix(2, 2) + "|" + og->textMatrix(2, 3), QStringLiteral("2,500|2010|1"));
+    QCOMPARE(og->textMatrix(1, 1) + "|" + og->textMatrix(1, 2) + "|" + og->textMatrix(1, 3),
+             QStringLiteral("1,000|2009|4"));
+    QCOMPARE(og->textMatrix(2, 1) + "|" + og->textMatrix(2, 2) + "|" + og->textMatrix(2, 3),
+             QStringLiteral("2,500|2010|1"));
     QCOMPARE(og->textMatrix(3, 1), QString());
-    QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);   // showing values is no edit
+    QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing); // showing values is no edit
 }
 
 void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
@@ -350,7 +379,7 @@ void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
     auto *w = s.open();
     const QString before = enabledStates(w);
     clickCell(w->Flexdata, 5, 1);
-    clickCell(w->Flexdata, 0, 1);   // the header
+    clickCell(w->Flexdata, 0, 1); // the header
     QCOMPARE(w->currentInvestmentId(), 0);
     QCOMPARE(enabledStates(w), before);
     QCOMPARE(w->Txt_Name->text(), QString());
@@ -358,8 +387,7 @@ void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
 
 // Steps: "grid:NAME", "filter:NAME", "type:BOX=TEXT", "category:NAME", "add", "save", "undo",
 // "delete", "valid" (fills the data panel with valid values), "outlay" (adds one outlay
-// row), "outlayClick:ROW", "outlayAdd", "outlayDelete", "again:NAME" (selects without
-// editing in between).
+// row), "outlayClick:ROW", "outlayAdd", "outlayDelete".
 void InvestmentDataTest::states_data()
 {
     QTest::addColumn<QStringList>("steps");
@@ -367,31 +395,37 @@ void InvestmentDataTest::states_data()
     // filter frame1 frame3 frame4 add undo save delete | ioAdd ioSave ioDelete ioInputs
     QTest::newRow("window load") << QStringList{} << "on on off off on off off off on off off off";
     QTest::newRow("filter click") << QStringList{"filter:Machinery"} << "on on off off on off off off on off off off";
-    QTest::newRow("filter click after a selection")
-        << QStringList{"grid:Alpha", "outlayClick:1", "filter:Machinery"} << "on on on on on off off off on off off off";
+    QTest::newRow("filter click after a selection") << QStringList{"grid:Alpha", "outlayClick:1", "filter:Machinery"}
+                                                    << "on on on on on off off off on off off off";
     QTest::newRow("grid click") << QStringList{"grid:Alpha"} << "on on on on on off off on on off off off";
     QTest::newRow("showing another investment is no edit")
         << QStringList{"grid:Alpha", "grid:Beta"} << "on on on on on off off on on off off off";
-    QTest::newRow("typing starts editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7"} << "off off on on off on on on on off off off";
+    QTest::newRow("typing starts editing")
+        << QStringList{"grid:Alpha", "type:Txt_WACC=7"} << "off off on on off on on on on off off off";
     QTest::newRow("choosing a category starts editing")
         << QStringList{"grid:Alpha", "category:Marketing"} << "off off on on off on on on on off off off";
     QTest::newRow("add new") << QStringList{"grid:Alpha", "add"} << "off off on on off on on off on off off off";
-    QTest::newRow("typing while adding") << QStringList{"add", "type:Txt_Name=X"} << "off off on on off on on off on off off off";
-    QTest::newRow("save after editing")
-        << QStringList{"grid:Alpha", "type:Txt_WACC=7", "save"} << "on on on on on off off on on off off off";
-    QTest::newRow("save after add new")
-        << QStringList{"add", "valid", "outlay", "save"} << "on on on on on off off off on off off off";
-    QTest::newRow("undo after editing")
-        << QStringList{"grid:Alpha", "type:Txt_WACC=7", "undo"} << "on on off on on off off on on off off off";
-    QTest::newRow("undo after add new") << QStringList{"grid:Alpha", "add", "undo"} << "on on off off on off off off on off off off";
-    QTest::newRow("confirmed delete") << QStringList{"grid:Alpha", "delete"} << "on on on on on off off off on off off off";
+    QTest::newRow("typing while adding") << QStringList{"add", "type:Txt_Name=X"}
+                                         << "off off on on off on on off on off off off";
+    QTest::newRow("save after editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "save"}
+                                        << "on on on on on off off on on off off off";
+    QTest::newRow("save after add new") << QStringList{"add", "valid", "outlay", "save"}
+                                        << "on on on on on off off off on off off off";
+    QTest::newRow("undo after editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "undo"}
+                                        << "on on off on on off off on on off off off";
+    QTest::newRow("undo after add new") << QStringList{"grid:Alpha", "add", "undo"}
+                                        << "on on off off on off off off on off off off";
+    QTest::newRow("confirmed delete") << QStringList{"grid:Alpha", "delete"}
+                                      << "on on on on on off off off on off off off";
     QTest::newRow("confirmed delete while editing")
         << QStringList{"grid:Alpha", "type:Txt_WACC=7", "delete"} << "on on on on on off off off on off off off";
-    QTest::newRow("outlay row clicked") << QStringList{"grid:Alpha", "outlayClick:2"} << "on on on on on off off on on on on on";
+    QTest::newRow("outlay row clicked") << QStringList{"grid:Alpha", "outlayClick:2"}
+                                        << "on on on on on off off on on on on on";
     QTest::newRow("outlay add") << QStringList{"grid:Alpha", "outlayAdd"} << "on on on on on off off on off on off on";
-    QTest::newRow("outlay row saved") << QStringList{"grid:Alpha", "outlay"} << "off off on on off on on on on off off off";
-    QTest::newRow("outlay row deleted")
-        << QStringList{"grid:Alpha", "outlayClick:1", "outlayDelete"} << "off off on on off on on on on off on off";
+    QTest::newRow("outlay row saved") << QStringList{"grid:Alpha", "outlay"}
+                                      << "off off on on off on on on on off off off";
+    QTest::newRow("outlay row deleted") << QStringList{"grid:Alpha", "outlayClick:1", "outlayDelete"}
+                                        << "off off on on off on on on on off on off";
     QTest::newRow("save refused without outlays")
         << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"}
         << "off off on on off on on on off on off off";
@@ -451,9 +485,9 @@ void InvestmentDataTest::check_data()
     QTest::addColumn<QString>("ofYear");
     QTest::addColumn<QString>("ofMonth");
     QTest::addColumn<bool>("outlay");
-    QTest::addColumn<QString>("message");   // empty: the investment is stored
+    QTest::addColumn<QString>("message"); // empty: the investment is stored
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("focus");     // the starting focus Txt_WACC when unchanged
+    QTest::addColumn<QString>("focus"); // the starting focus Txt_WACC when unchanged
 
     const QString all = QStringLiteral("You must enter values in all fields!");
     const QString years = QStringLiteral("Valid Years are between 1850 and 2100");
@@ -483,11 +517,12 @@ void InvestmentDataTest::check_data()
     row("off-use month 0", "N", "Machinery", "10", "2000", "6", "2005", "0", true, months, inv, "Txt_Off_Use_Month");
     row("off-use month 13", "N", "Machinery", "10", "2000", "6", "2005", "13", true, months, inv, "Txt_Off_Use_Month");
     row("same year", "N", "Machinery", "10", "2000", "1", "2000", "12", true, mest, inv, "Txt_Off_Use_Year");
-    row("off-use before in-use", "N", "Machinery", "10", "2001", "1", "2000", "12", true, mest, inv, "Txt_Off_Use_Year");
+    row("off-use before in-use", "N", "Machinery", "10", "2001", "1", "2000", "12", true, mest, inv,
+        "Txt_Off_Use_Year");
     row("12 months", "N", "Machinery", "10", "2000", "6", "2001", "7", true, must, inv, "Txt_Off_Use_Year");
     row("11 months", "N", "Machinery", "10", "2000", "6", "2001", "5", true, must, inv, "Txt_Off_Use_Year");
-    row("WACC with percent sign", "N", "Machinery", "12%", "2000", "6", "2005", "6", true, "13 :Type mismatch", "Tarvik",
-        "Txt_WACC");
+    row("WACC with percent sign", "N", "Machinery", "12%", "2000", "6", "2005", "6", true, "13 :Type mismatch",
+        "Tarvik", "Txt_WACC");
     row("year with decimals", "N", "Machinery", "10", "2000", "6", "2001.5", "6", true, "13 :Type mismatch", "Tarvik",
         "Txt_WACC");
     row("no outlays", "N", "Machinery", "10", "2000", "6", "2005", "6", false, "You must enter investment outlays!",
@@ -541,7 +576,8 @@ void InvestmentDataTest::check()
     QCOMPARE(w->Txt_WACC->text(), wacc);
     QCOMPARE(w->Txt_In_Use_Year->text(), inYear);
     QCOMPARE(w->Txt_Off_Use_Month->text(), ofMonth);
-    QCOMPARE(w->Cmb_Category2->currentText(), category.startsWith(QLatin1String("typed:")) ? category.mid(6) : category);
+    QCOMPARE(w->Cmb_Category2->currentText(),
+             category.startsWith(QLatin1String("typed:")) ? category.mid(6) : category);
     if (!outlay)
         QVERIFY(!w->Frame4->Txt_Amount->isEnabledTo(w->Frame4));
 }
@@ -565,9 +601,12 @@ void InvestmentDataTest::save_editedInvestmentReplacesOutlays()
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name, Category_ID, IWACC FROM Investment WHERE ID = ?"), {s.alpha}),
              QStringList{"Alpha 2|6|12.25"});
     // Stored as the grid shows them: whole amounts, in grid order.
-    QCOMPARE(s.f.rows(QStringLiteral("SELECT Amount, YI, MI, Tmp FROM Sub_Investment WHERE Investment_ID = ? ORDER BY ID"), {s.alpha}),
-             (QStringList{"2500|2010|1|0", "13|2011|2|0"}));
-    QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID <> ?"), {s.alpha}), QStringList{"2"});
+    QCOMPARE(
+        s.f.rows(QStringLiteral("SELECT Amount, YI, MI, Tmp FROM Sub_Investment WHERE Investment_ID = ? ORDER BY ID"),
+                 {s.alpha}),
+        (QStringList{"2500|2010|1|0", "13|2011|2|0"}));
+    QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID <> ?"), {s.alpha}),
+             QStringList{"2"});
     QCOMPARE(s.f.g.Recalc_Needed, True);
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
@@ -596,9 +635,11 @@ void InvestmentDataTest::save_newInvestmentStoresItWithOutlays()
     QVERIFY(id > s.idle);
     QCOMPARE(w->currentInvestmentId(), id);
     QCOMPARE(s.f.rows(QStringLiteral("SELECT BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, "
-                                     "Of_Use_Month FROM Investment WHERE ID = ?"), {id}),
+                                     "Of_Use_Month FROM Investment WHERE ID = ?"),
+                      {id}),
              QStringList{QStringLiteral("%1|Gamma|4|11.25|2020|6|2024|12").arg(s.unit)});
-    QCOMPARE(s.outlays(), (QStringList{QStringLiteral("%1|1234567|2019|11").arg(id), QStringLiteral("%1|0|2020|1").arg(id)}));
+    QCOMPARE(s.outlays(),
+             (QStringList{QStringLiteral("%1|1234567|2019|11").arg(id), QStringLiteral("%1|0|2020|1").arg(id)}));
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(s.f.g.Menu_State, MenuState::UnitChosen);
     QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Gamma"));
@@ -609,12 +650,14 @@ void InvestmentDataTest::save_failureLeavesStoredRowsUntouched_data()
 {
     QTest::addColumn<bool>("adding");
     QTest::addColumn<QString>("trigger");
-    QTest::newRow("edit, outlay refused")
-        << false << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = 666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+    QTest::newRow("edit, outlay refused") << false
+                                          << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = "
+                                             "666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
     QTest::newRow("edit, investment refused")
         << false << "CREATE TRIGGER refuse BEFORE UPDATE ON Investment BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
-    QTest::newRow("new, outlay refused")
-        << true << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = 666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+    QTest::newRow("new, outlay refused") << true
+                                         << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = "
+                                            "666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
 }
 
 void InvestmentDataTest::save_failureLeavesStoredRowsUntouched()
@@ -691,8 +734,9 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha"));
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     // The marked row is removed by Undo; the others come back from the database.
-    QCOMPARE(s.f.rows(QStringLiteral("SELECT Amount FROM Sub_Investment WHERE Investment_ID = ? ORDER BY ID"), {s.alpha}),
-             (QStringList{"1000", "2500.4"}));
+    QCOMPARE(
+        s.f.rows(QStringLiteral("SELECT Amount FROM Sub_Investment WHERE Investment_ID = ? ORDER BY ID"), {s.alpha}),
+        (QStringList{"1000", "2500.4"}));
     FlexGrid *og = w->Frame4->Outlay_Flexgrid;
     QCOMPARE(og->textMatrix(1, 1), QStringLiteral("1,000"));
     QCOMPARE(og->textMatrix(2, 1), QStringLiteral("2,500"));
@@ -730,8 +774,9 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
     QCOMPARE(question.icon, Messages::Icon::None);
 
     QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"0"});
-    QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID = ?"), {s.alpha}), QStringList{"0"});
-    QCOMPARE(s.outlays().size(), 2);   // Beta's and the other unit's
+    QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID = ?"), {s.alpha}),
+             QStringList{"0"});
+    QCOMPARE(s.outlays().size(), 2); // Beta's and the other unit's
     QCOMPARE(s.f.g.Recalc_Needed, True);
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(summaryRow(w->Flexdata, QStringLiteral("Alpha")), -1);
@@ -775,7 +820,7 @@ void InvestmentDataTest::delete_failureChangesNothing()
     QTest::mouseClick(w->Cmd_Delete, Qt::LeftButton);
     QCOMPARE(s.f.messages.texts().last(), QStringLiteral("3000 :locked"));
     QCOMPARE(s.investments(), investmentsBefore);
-    QCOMPARE(s.outlays(), outlaysBefore);   // the outlays deleted first came back
+    QCOMPARE(s.outlays(), outlaysBefore); // the outlays deleted first came back
     QCOMPARE(w->currentInvestmentId(), s.alpha);
     QCOMPARE(s.shell.checks, 0);
 }
