@@ -1,6 +1,7 @@
 #include "Period_Selection.h"
 
 #include "frm_Main.h"
+#include "masterdata/frm_Cash_Flow_Data.h"
 
 #include <QWidget>
 
@@ -8,8 +9,11 @@ namespace tarvik::Period_Selection {
 
 QWidget *createAnalysisForm(Context &ctx, qint16 code)
 {
-    Q_UNUSED(ctx);
     switch (code) {
+    case MenuState::CashFlowData:
+        // Its load runs Check_Cash_Flow_Years before it shows, so a unit without
+        // investments is reported once.
+        return new frm_Cash_Flow_Data(ctx);
     default:
         return nullptr;
     }
