@@ -2,6 +2,7 @@
 
 #include "frm_Main.h"
 #include "masterdata/frm_Investment_Data.h"
+#include "masterdata/frm_Cash_Flow_Data.h"
 
 #include <QWidget>
 
@@ -9,10 +10,13 @@ namespace tarvik::Period_Selection {
 
 QWidget *createAnalysisForm(Context &ctx, qint16 code)
 {
-    Q_UNUSED(ctx);
     switch (code) {
     case MenuState::InvestmentData:
         return new frm_Investment_Data(ctx);
+    case MenuState::CashFlowData:
+        // Its load runs Check_Cash_Flow_Years before it shows, so a unit without
+        // investments is reported once.
+        return new frm_Cash_Flow_Data(ctx);
     default:
         return nullptr;
     }

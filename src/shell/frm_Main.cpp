@@ -5,6 +5,9 @@
 #include "WinSeek.h"
 #include "Period_Selection.h"
 #include "frm_About.h"
+#include "masterdata/Frm_CPI.h"
+#include "masterdata/Frm_Currency.h"
+#include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StateQueries.h"
@@ -332,6 +335,7 @@ void frm_Main::mnu_Select_Business_Units_Click()
 void frm_Main::mnu_Edit_Business_Units_Click()
 {
     closeActiveChild();
+    showTopLevel(m_businessUnits, [](Context &ctx) -> QWidget * { return new frm_Business_Units(ctx); });
 }
 
 void frm_Main::openDataWindow(qint16 code)
@@ -395,8 +399,16 @@ void frm_Main::mnu_Select_Period_Click()
     m_ctx.g.Period_Dialog_Requested = True;
 }
 
-void frm_Main::mnu_CPI_Click() {}
-void frm_Main::mnu_Currency_Click() {}
+void frm_Main::mnu_CPI_Click()
+{
+    showTopLevel(m_cpi, [](Context &ctx) -> QWidget * { return new Frm_CPI(ctx); });
+}
+
+void frm_Main::mnu_Currency_Click()
+{
+    showTopLevel(m_currency, [](Context &ctx) -> QWidget * { return new Frm_Currency(ctx); });
+}
+
 void frm_Main::mnu_Tarvik_Help_Click() {}
 void frm_Main::mnu_support_Click() {}
 void frm_Main::mnu_Powerpoint_Click() {}

@@ -99,6 +99,9 @@ private:
     QPointer<WinSeek> m_winSeek;
     QPointer<QWidget> m_selectDialog;
     QPointer<QWidget> m_aboutBox;
+    QPointer<QWidget> m_businessUnits;
+    QPointer<QWidget> m_cpi;
+    QPointer<QWidget> m_currency;
     bool m_checkPending = false;
     bool m_checking = false;
 };

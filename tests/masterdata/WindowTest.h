@@ -42,7 +42,13 @@ T *control(QWidget &window, const char *name)
 
 inline void click(QWidget &window, const char *name)
 {
-    if (auto *b = control<QAbstractButton>(window, name))
+    auto *b = control<QAbstractButton>(window, name);
+    if (!b)
+        return;
+    // An option button takes clicks on its indicator and caption only, not on the whole width.
+    if (b->inherits("QRadioButton") || b->inherits("QCheckBox"))
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    else
         QTest::mouseClick(b, Qt::LeftButton);
 }
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/Context.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <array>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tarvik {
+
+class FlexGrid;
+
+// Maintains the consumer price index series of the currencies: adds or overwrites one year
+// or a series of years growing by a yearly change, and deletes one year, a series or all
+// years. Locked years are never changed.
+class Frm_CPI : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Frm_CPI(Context &ctx, QWidget *parent = nullptr);
+
+    QComboBox *Cmb_Currency = nullptr;
+    FlexGrid *Flexdata = nullptr;
+    QGroupBox *Frame_Function = nullptr;
+    QGroupBox *Frame_Period = nullptr;
+    // Control arrays, indexed from 1 as their option numbers: function 1 add/edit, 2 delete;
+    // period range 1 single year, 2 year series, 3 all years.
+    std::array<QRadioButton *, 3> Option_Function{};
+    std::array<QRadioButton *, 4> Option_Period{};
+    QLineEdit *Txt_StartYear = nullptr;
+    QLineEdit *Txt_CPI = nullptr;
+    QLineEdit *Txt_EndYear = nullptr;
+    QLineEdit *Txt_Change = nullptr;
+    QPushButton *Cmd_Update = nullptr;
+    QPushButton *Cmd_Close = nullptr;
+
+public slots:
+    void Cmb_Currency_Click();
+    void Flexdata_Click(int row, int col);
+    void Option_Function_Click(int index);
+    void Option_Period_Click(int index);
+    void Cmd_Update_Click();
+    void Cmd_Close_Click();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    struct Currency
+    {
+        qint16 id = 0;
+        QString entry;   // "Name  (ABC)"
+    };
+    struct CpiRow
+    {
+        int year = 0;
+        double cpi = 0.0;
+        bool locked = false;
+    };
+
+    void Form_Load();
+    void Get_Currencies();
+    void fillMSFlex();
+    void Optionbuttons();
+    // The enabled inputs for the chosen function and period range.
+    void applyState();
+    bool readSeries();
+    // Validates the enabled inputs in their fixed order; the first failure is shown.
+    bool Check_Field_Values();
+    void fail(const QString &message, QWidget *focus);
+
+    // The updates; each returns false when it refused or failed (after its message).
+    bool addSingleYear();
+    bool addYearSeries();
+    bool deleteSingleYear();
+    bool deleteYearSeries();
+    bool deleteAllYears();
+    bool anyLocked(int from, int to, bool &locked);
+
+    Context &m_ctx;
+    QButtonGroup *m_functions = nullptr;
+    QButtonGroup *m_periods = nullptr;
+    QList<Currency> m_currencies;
+    QList<CpiRow> m_series;   // the chosen currency's rows in year order
+    qint16 m_currencyId = 0;
+    int m_function = 1;
+    int m_period = 1;
+    // The validated inputs.
+    double m_startYear = 0;
+    qint16 m_endYear = 0;
+    double m_cpi = 0;
+    float m_change = 0;
+    bool m_placed = false;
+};
+
+} // namespace tarvik

@@ -1,0 +1,231 @@
+#include "frm_Cash_Flow_Data.h"
+
+#include "engine/Calculations.h"
+#include "store/Database.h"
+#include "store/Sql.h"
+#include "widgets/NumberFormatDelegate.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace tarvik {
+
+namespace {
+
+struct Column
+{
+    const char *field;
+    const char *caption;
+    const char *format;
+};
+
+// The grid's columns in order, with their captions and display formats.
+const Column Columns[] = {
+    {"Year", "Year", "General Number"},
+    {"Sales", "Sales", "Standard"},
+    {"Costs", "Costs", "Standard"},
+    {"Working_Capital", "Working Capital", "Standard"},
+    {"N_S_I", "Non-strategic Investments", "Standard"},
+    {"Production_Volume", "Production Volume", ""},
+};
+
+// The unit's rows, each editable except its key: the year and the unit stay as created.
+class CashFlowModel : public QSqlTableModel
+{
+public:
+    using QSqlTableModel::QSqlTableModel;
+
+    // Called when a write the view asked for fails (the view itself drops the result).
+    std::function<void()> writeFailed;
+
+    bool submit() override
+    {
+        const bool ok = QSqlTableModel::submit();
+        if (!ok && writeFailed)
+            writeFailed();
+        return ok;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QSqlTableModel::flags(index);
+        if (index.column() == fieldIndex(QStringLiteral("Year")) || index.column() == fieldIndex(QStringLiteral("BU_id")))
+            f &= ~Qt::ItemIsEditable;
+        return f;
+    }
+};
+
+} // namespace
+
+frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_Cash_Flow_Data"));
+    setWindowTitle(QStringLiteral("Cash Flow Data"));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipBase));
+    p.setColor(QPalette::WindowText, p.color(QPalette::ToolTipText));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    lbl_BU = new QLabel(this);
+    lbl_BU->setObjectName(QStringLiteral("lbl_BU"));
+    QFont large = lbl_BU->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    large.setBold(true);
+    lbl_BU->setFont(large);
+    lbl_Currency = new QLabel(this);
+    lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
+    QFont bold = lbl_Currency->font();
+    bold.setBold(true);
+    lbl_Currency->setFont(bold);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setPalette(QWidget::palette());
+    DBGrid1->setAutoFillBackground(false);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(lbl_BU);
+    layout->addWidget(lbl_Currency);
+    layout->addSpacing(8);
+    layout->addWidget(DBGrid1, 1);
+
+    Form_Load();
+}
+
+frm_Cash_Flow_Data::~frm_Cash_Flow_Data()
+{
+    submitPending();
+    // The model's queries go before the connection they run on.
+    DBGrid1->setModel(nullptr);
+    delete Data1;
+    Data1 = nullptr;
+    if (m_db.isValid())
+        Database::close(m_db);
+}
+
+void frm_Cash_Flow_Data::Form_Load()
+{
+    const Global_Variables &g = m_ctx.g;
+    lbl_BU->setText(g.Current_BU_Name);
+    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Currency_Abbreviation.toString());
+    // Every year of the unit's investment range gets its row before the grid shows; a failure
+    // has been reported, and the grid shows the rows there are.
+    Check_Cash_Flow_Years(m_ctx);
+    bind();
+}
+
+bool frm_Cash_Flow_Data::bind()
+{
+    if (auto e = Database::open(m_ctx.g.DB_Path, m_db)) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        return false;
+    }
+    // The unit reaches the filter as a bound value: the filter reads it from a temporary
+    // table of this connection.
+    if (auto e = execute(m_db, QStringLiteral("CREATE TEMP TABLE Shown_Unit (ID INTEGER)")))
+        return m_ctx.messages.error(*e, QStringLiteral(": ")), false;
+    if (auto e = execute(m_db, QStringLiteral("INSERT INTO temp.Shown_Unit (ID) VALUES (:unit)"), {{":unit", m_ctx.g.Current_BU_ID}}))
+        return m_ctx.messages.error(*e, QStringLiteral(": ")), false;
+
+    auto *model = new CashFlowModel(this, m_db);
+    // Reported after the view has finished with the editor.
+    model->writeFailed = [this] { QTimer::singleShot(0, this, &frm_Cash_Flow_Data::reportWriteError); };
+    Data1 = model;
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Data1->setEditStrategy(QSqlTableModel::OnRowChange);
+    Data1->setTable(QStringLiteral("Cash_Flow_Data"));
+    Data1->setFilter(QStringLiteral("BU_id = (SELECT ID FROM temp.Shown_Unit)"));
+    Data1->setSort(Data1->fieldIndex(QStringLiteral("Year")), Qt::AscendingOrder);
+    connect(Data1, &QSqlTableModel::beforeUpdate, this, &frm_Cash_Flow_Data::DBGrid1_BeforeUpdate);
+    if (!Data1->select()) {
+        m_ctx.messages.error(errorOf(Data1->lastError()), QStringLiteral(": "));
+        return false;
+    }
+    while (Data1->canFetchMore())
+        Data1->fetchMore();
+
+    DBGrid1->setModel(Data1);
+    DBGrid1->hideColumn(Data1->fieldIndex(QStringLiteral("BU_id")));
+    const QFontMetrics metrics = DBGrid1->horizontalHeader()->fontMetrics();
+    for (const Column &c : Columns) {
+        const int col = Data1->fieldIndex(QString::fromLatin1(c.field));
+        const QString caption = QString::fromLatin1(c.caption);
+        Data1->setHeaderData(col, Qt::Horizontal, caption);
+        auto *delegate = new NumberFormatDelegate(QString::fromLatin1(c.format), Qt::AlignRight, DBGrid1);
+        DBGrid1->setItemDelegateForColumn(col, delegate);
+        // Direct: the row's changes must be dropped before the view writes the row.
+        connect(delegate, &NumberFormatDelegate::refused, this, &frm_Cash_Flow_Data::refuse);
+        const int amount = metrics.horizontalAdvance(QStringLiteral("-000,000,000,000.00"));
+        DBGrid1->setColumnWidth(col, qMax(metrics.horizontalAdvance(caption), amount) + 24);
+    }
+    DBGrid1->setColumnWidth(Data1->fieldIndex(QStringLiteral("Year")), metrics.horizontalAdvance(QStringLiteral("Year0000")) + 16);
+    DBGrid1->horizontalHeader()->setStretchLastSection(false);
+    return true;
+}
+
+void frm_Cash_Flow_Data::DBGrid1_BeforeUpdate()
+{
+    m_ctx.g.Recalc_Needed = True;
+}
+
+void frm_Cash_Flow_Data::refuse(const QModelIndex &index, const QString &text)
+{
+    if (!Data1)
+        return;
+    const int row = index.row();
+    const QString year = Data1->data(Data1->index(row, Data1->fieldIndex(QStringLiteral("Year")))).toString();
+    const QString caption = Data1->headerData(index.column(), Qt::Horizontal).toString();
+    Data1->revertRow(row);
+    const QString message = QStringLiteral("\"%1\" is not a number. %2 takes numbers only (or an empty cell); "
+                                           "the changes to the row of %3 have not been written.")
+                                .arg(text.trimmed(), caption, year);
+    // The box opens once the editor has closed, so that it does not commit a second time.
+    QTimer::singleShot(0, this, [this, message] {
+        m_ctx.messages.inform(message, QStringLiteral("Invalid data"));
+    });
+}
+
+bool frm_Cash_Flow_Data::submitPending()
+{
+    if (!Data1 || !Data1->isDirty())
+        return true;
+    if (Data1->submitAll())
+        return true;
+    reportWriteError();
+    return false;
+}
+
+void frm_Cash_Flow_Data::reportWriteError()
+{
+    if (!Data1 || !Data1->lastError().isValid())
+        return;
+    const Error e = errorOf(Data1->lastError());
+    Data1->revertAll();
+    m_ctx.messages.error(e, QStringLiteral(": "));
+}
+
+void frm_Cash_Flow_Data::closeEvent(QCloseEvent *e)
+{
+    // A row still being edited is written as leaving it would.
+    if (DBGrid1->currentIndex().isValid())
+        DBGrid1->setCurrentIndex(QModelIndex());
+    submitPending();
+    QWidget::closeEvent(e);
+}
+
+} // namespace tarvik
