@@ -20,17 +20,50 @@
 
 namespace tarvik {
 
+namespace {
+
+// The child area with the product's mark drawn large and faint behind the views.
+class BackgroundArea : public QMdiArea
+{
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QMdiArea::paintEvent(e);
+        if (!subWindowList().isEmpty() && activeSubWindow() && activeSubWindow()->isMaximized())
+            return;
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect area = viewport()->rect();
+        const int side = qMin(area.width(), area.height()) / 3;
+        const QPixmap logo = QPixmap(QStringLiteral(":/tarvik/tarvik.png"))
+                                 .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPoint at(area.center().x() - side / 2, area.center().y() - side / 2 - side / 4);
+        p.setOpacity(0.18);
+        p.drawPixmap(at, logo);
+        p.setOpacity(0.35);
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 3.0);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x1f, 0x3a, 0x5f));
+        const QRect text(area.left(), at.y() + side + 8, area.width(), QFontMetrics(f).height() * 2);
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Tarvik\nCash Value Added"));
+    }
+};
+
+} // namespace
+
 frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Main"));
     setWindowTitle(QStringLiteral("Tarvik"));
     setWindowIcon(QIcon(QStringLiteral(":/tarvik/tarvik.png")));
-    m_mdi = new QMdiArea(this);
+    m_mdi = new BackgroundArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
-    // Tooltip background with the product's mark; any artwork serves.
-    const QColor back = QApplication::palette().color(QPalette::ToolTipBase);
-    QPixmap pattern(QStringLiteral(":/tarvik/background.png"));
-    m_mdi->setBackground(pattern.isNull() ? QBrush(back) : QBrush(pattern));
+    m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
     resize(1200, 800);
@@ -259,6 +292,8 @@ void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &)
 {
     if (!slot) {
         slot = make(m_ctx);
+        // Owned by the main window, still a window of its own.
+        slot->setParent(this, slot->windowFlags() | Qt::Window);
         slot->setAttribute(Qt::WA_DeleteOnClose);
     }
     slot->show();

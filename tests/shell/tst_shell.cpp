@@ -1,0 +1,362 @@
+#include "shell/Frm_Select_Business_Units.h"
+#include "shell/WinSeek.h"
+#include "shell/frm_Main.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "support/Fixture.h"
+#include "support/Screenshot.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tarvik;
+using test::Fixture;
+
+namespace {
+
+const QString DataNotFound = QStringLiteral(
+    "Can't find the database. Make sure that the database Tarvik_97.mdb is located in the same directory as you "
+    "installed the application and that the connection to Tarvik_data.mdb is updated.");
+
+// The governed entries that are switched off, by object name.
+QStringList disabledEntries(frm_Main &w)
+{
+    QStringList off;
+    for (const char *name : {"mnu_database", "mnu_Print_Setup", "mnu_Print", "mnu_exit", "mnu_Data", "mnu_Business_Units",
+                             "mnu_Select_Business_Units", "mnu_Edit_Business_Units", "mnu_Investment_Data",
+                             "mnu_Cash_Flow_Data", "mnu_Analysis", "mnu_SIL_Analysis", "mnu_Value", "mnu_Value_Creation",
+                             "mnu_Value_Simulation", "mnu_Options", "mnu_Format_Options", "mnu_Select_Period",
+                             "mnu_Maintenance", "mnu_CPI", "mnu_Currency", "mnu_Help", "mnu_about"}) {
+        auto *a = w.findChild<QAction *>(QString::fromLatin1(name));
+        if (!a)
+            off << QStringLiteral("missing:") + QString::fromLatin1(name);
+        else if (!a->isEnabled())
+            off << QString::fromLatin1(name);
+    }
+    return off;
+}
+
+struct Shell
+{
+    explicit Shell(Fixture &f) : fixture(f), main(f.ctx)
+    {
+        f.ctx.shell = &main;
+        Database::close(f.g.Main_Database);   // the window's load opens it
+    }
+    ~Shell() { fixture.ctx.shell = nullptr; }
+    Fixture &fixture;
+    frm_Main main;
+};
+
+// Picks `name` in the selection dialog and presses OK.
+void choose(Fixture &f, const QString &name)
+{
+    Frm_Select_Business_Units dialog(f.ctx);
+    const int i = dialog.Cmb_Business_Units->findText(name);
+    QVERIFY(i >= 0);
+    dialog.Cmb_Business_Units->setCurrentIndex(i);
+    emit dialog.Cmb_Business_Units->activated(i);
+    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
+}
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menuTree();
+    void menusFollowTheUnit();
+    void selectionDialog();
+    void selectionTakesFirstOfEqualNames();
+    void selectionRefusesUnknownName();
+    void selectionWithoutUnits();
+    void selectionWithMissingCurrency();
+    void loadFailsWithoutLocalFile();
+    void linkCheck_data();
+    void linkCheck();
+    void connectionDialog();
+    void connectionDialogWithoutLinks();
+    void connectionDialogRefusesBadFile();
+    void benchmarkingRefillsLocalUnits();
+};
+
+void ShellTest::menuTree()
+{
+    Fixture f;
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik"));
+    s.main.mnu_about_Click();
+    test::screenshot(s.main.findChild<QWidget *>(QStringLiteral("frm_About"), Qt::FindDirectChildrenOnly), QStringLiteral("frm_About"));
+    auto caption = [&](const char *name) { return s.main.findChild<QAction *>(QString::fromLatin1(name))->text(); };
+    QCOMPARE(caption("File"), QStringLiteral("&File"));
+    QCOMPARE(caption("mnu_Cash_Flow_Analysis"), QStringLiteral("Cash &Flow Analysis"));
+    QCOMPARE(caption("mnu_SI"), QStringLiteral("S&trategic Investments"));
+    QCOMPARE(caption("mnu_Currency"), QStringLiteral("C&urrency"));
+    QCOMPARE(caption("mnu_about"), QStringLiteral("About Tarvik..."));
+    QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("mnu_Print_Preview"))->isVisible());
+    QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("mnu_Reports"))->isVisible());
+    QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("line10"))->isVisible());
+    QVERIFY(s.main.findChild<QAction *>(QStringLiteral("mnu_SIL"))->isEnabled());
+}
+
+void ShellTest::menusFollowTheUnit()
+{
+    Fixture f;
+    const int with = f.addUnit(QStringLiteral("With outlays"));
+    f.addOutlay(f.addInvestment(with, QStringLiteral("Line"), 2, 10, 2020, 1, 2030, 12), 100, 2020, 1);
+    const int without = f.addUnit(QStringLiteral("Without outlays"));
+    f.addInvestment(without, QStringLiteral("Plan"), 2, 10, 2020, 1, 2030, 12);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    QCOMPARE(f.g.Menu_State, qint16(-1));
+    const QStringList atStart = {"mnu_Print_Setup", "mnu_Print", "mnu_Investment_Data", "mnu_Cash_Flow_Data", "mnu_Analysis",
+                                 "mnu_SIL_Analysis", "mnu_Value", "mnu_Value_Creation", "mnu_Value_Simulation",
+                                 "mnu_Options", "mnu_Format_Options", "mnu_Select_Period"};
+    QCOMPARE(disabledEntries(s.main), atStart);
+
+    choose(f, QStringLiteral("With outlays"));
+    QCOMPARE(f.g.Menu_State, qint16(0));
+    QCOMPARE(disabledEntries(s.main), QStringList{QStringLiteral("mnu_Select_Period")});
+    QCOMPARE(f.g.Recalc_Needed, True);
+
+    choose(f, QStringLiteral("Without outlays"));
+    QCOMPARE(f.g.Menu_State, qint16(1000));
+    QCOMPARE(disabledEntries(s.main), (QStringList{"mnu_Cash_Flow_Data", "mnu_Analysis", "mnu_Options", "mnu_Select_Period"}));
+}
+
+void ShellTest::selectionDialog()
+{
+    Fixture f;
+    const int a = f.addUnit(QStringLiteral("Beta"), QStringLiteral("EUR"));
+    f.addUnit(QStringLiteral("Alpha"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    {
+        Frm_Select_Business_Units d(f.ctx);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Select Business Unit"));
+        QCOMPARE(d.Cmb_Business_Units->count(), 2);
+        test::screenshot(&d, QStringLiteral("Frm_Select_Business_Units"));
+        QCOMPARE(d.Cmb_Business_Units->itemText(0), QStringLiteral("Alpha"));
+        QCOMPARE(d.Cmb_Business_Units->currentText(), QString());
+        QVERIFY(!d.Cmd_OK->isEnabled());
+        d.Cmd_OK->setEnabled(true);
+        QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);   // empty text
+        QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("You must select a Business Unit")});
+        QCOMPARE(f.messages.records.first().title, QStringLiteral("Tarvik"));
+        QCOMPARE(f.g.Current_BU_ID, qint16(0));
+    }
+    choose(f, QStringLiteral("Beta"));
+    QCOMPARE(f.g.Current_BU_ID, qint16(a));
+    QCOMPARE(f.g.Current_BU_Name, QStringLiteral("Beta"));
+    QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("EUR"));
+    // Reopening preselects the current unit.
+    Frm_Select_Business_Units again(f.ctx);
+    QCOMPARE(again.Cmb_Business_Units->currentText(), QStringLiteral("Beta"));
+    QVERIFY(again.Cmd_OK->isEnabled());
+    // Cancel changes nothing.
+    f.g.Recalc_Needed = False;
+    QTest::mouseClick(again.Cmd_Cancel, Qt::LeftButton);
+    QCOMPARE(f.g.Recalc_Needed, False);
+}
+
+void ShellTest::selectionTakesFirstOfEqualNames()
+{
+    Fixture f;
+    const int first = f.addUnit(QStringLiteral("Twin"));
+    f.addUnit(QStringLiteral("Twin"), QStringLiteral("EUR"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    choose(f, QStringLiteral("Twin"));
+    QCOMPARE(f.g.Current_BU_ID, qint16(first));
+    QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("SEK"));
+}
+
+void ShellTest::selectionRefusesUnknownName()
+{
+    Fixture f;
+    f.addUnit(QStringLiteral("Real"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    Frm_Select_Business_Units d(f.ctx);
+    emit d.Cmb_Business_Units->activated(0);
+    d.Cmb_Business_Units->setEditText(QStringLiteral("Imaginary"));
+    f.g.Recalc_Needed = False;
+    QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
+    QCOMPARE(f.messages.texts(),
+             QStringList{QStringLiteral("There is no Business Unit named \"Imaginary\". Choose one from the list.")});
+    QCOMPARE(f.g.Current_BU_ID, qint16(0));
+    QCOMPARE(f.g.Menu_State, qint16(-1));
+    QCOMPARE(f.g.Recalc_Needed, False);
+}
+
+void ShellTest::selectionWithoutUnits()
+{
+    Fixture f;
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    Frm_Select_Business_Units d(f.ctx);
+    QCOMPARE(f.messages.records.size(), 1);
+    QCOMPARE(f.messages.records.first().text, QStringLiteral("There are no Business Units available!"));
+    QCOMPARE(f.messages.records.first().title, QStringLiteral("Missing Data"));
+    QCOMPARE(f.messages.records.first().icon, Messages::Icon::Information);
+    QCOMPARE(d.Cmb_Business_Units->count(), 0);
+}
+
+void ShellTest::selectionWithMissingCurrency()
+{
+    Fixture f;
+    f.exec(QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID) VALUES ('Orphan', 99)"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    f.g.Currency_Abbreviation = Variant(QStringLiteral("OLD"));
+    choose(f, QStringLiteral("Orphan"));
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("There is no currency information for the selected Business Unit")});
+    QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("OLD"));
+    QCOMPARE(f.g.Current_Currency_ID, qint16(99));   // the choice still takes effect
+    QCOMPARE(f.g.Menu_State, qint16(1000));
+}
+
+void ShellTest::loadFailsWithoutLocalFile()
+{
+    Fixture f;
+    Shell s(f);
+    QVERIFY(QFile::remove(f.localPath()));
+    QVERIFY(!s.main.Form_Load());
+    QCOMPARE(f.messages.records.size(), 1);
+    QVERIFY(f.messages.records.first().text.startsWith(QStringLiteral("3024 Could not find file '")));
+    QVERIFY(!QFile::exists(f.localPath()));
+}
+
+void ShellTest::linkCheck_data()
+{
+    QTest::addColumn<QString>("dataFile");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("present") << "present" << true;
+    QTest::newRow("moved away") << "moved" << false;
+    QTest::newRow("not a database") << "junk" << false;
+}
+
+void ShellTest::linkCheck()
+{
+    QFETCH(QString, dataFile);
+    QFETCH(bool, found);
+    Fixture f;
+    Shell s(f);
+    if (dataFile != QLatin1String("present"))
+        QVERIFY(QFile::rename(f.dataPath(), f.path(QStringLiteral("moved.mdb"))));
+    if (dataFile == QLatin1String("junk")) {
+        QFile junk(f.dataPath());
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(1024, 'j'));
+    }
+    QVERIFY(s.main.Form_Load());   // the local file opens either way
+    QCOMPARE(s.main.Open_Database(), found);
+    if (found) {
+        QVERIFY(f.messages.records.isEmpty());
+        QVERIFY(!s.main.connectionDialog());
+        return;
+    }
+    QCOMPARE(f.messages.records.size(), 1);
+    QCOMPARE(f.messages.records.first().text, DataNotFound);
+    QCOMPARE(f.messages.records.first().title, QStringLiteral("Data not found"));
+    QCOMPARE(f.messages.records.first().icon, Messages::Icon::Information);
+    QVERIFY(s.main.connectionDialog() && s.main.connectionDialog()->isVisible());
+    QVERIFY(!s.main.connectionDialog()->isModal());
+    // The program stays usable: the menus after start are all there.
+    QVERIFY(s.main.findChild<QAction *>(QStringLiteral("mnu_Select_Business_Units"))->isEnabled());
+}
+
+void ShellTest::connectionDialog()
+{
+    Fixture f;
+    f.addUnit(QStringLiteral("Found again"));
+    QDir().mkpath(f.path(QStringLiteral("moved")));
+    QVERIFY(QFile::rename(f.dataPath(), f.path(QStringLiteral("moved/Tarvik_Data.mdb"))));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    QVERIFY(!s.main.Open_Database());
+    WinSeek *w = s.main.connectionDialog();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Database Connection"));
+    test::screenshot(w, QStringLiteral("WinSeek"));
+    QCOMPARE(w->cmd_Exit->text(), QStringLiteral("&Cancel"));
+    QVERIFY(!w->Cmd_Update->isEnabled());
+    w->setFolder(f.path(QStringLiteral("moved")));
+    w->selectFile(DataFileName);
+    QVERIFY(w->Cmd_Update->isEnabled());
+    w->setFolder(f.path(QStringLiteral(".")));          // a folder change needs a new file click
+    QVERIFY(!w->Cmd_Update->isEnabled());
+    w->setFolder(f.path(QStringLiteral("moved")));
+    w->selectFile(DataFileName);
+    f.messages.clear();
+    QTest::mouseClick(w->Cmd_Update, Qt::LeftButton);
+    QVERIFY(f.messages.records.isEmpty());
+    QCOMPARE(w->cmd_Exit->text(), QStringLiteral("Close"));
+    QVERIFY(!w->Cmd_Update->isEnabled());
+    QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{QStringLiteral("Found again")});
+    QTest::mouseClick(w->cmd_Exit, Qt::LeftButton);
+    QVERIFY(s.main.Open_Database());
+    QVERIFY(f.messages.records.isEmpty());
+}
+
+void ShellTest::connectionDialogWithoutLinks()
+{
+    Fixture f;
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    f.exec(QStringLiteral("DELETE FROM Linked_Tables"));
+    WinSeek w(f.ctx);
+    w.setFolder(f.path(QStringLiteral(".")));
+    w.selectFile(DataFileName);
+    QTest::mouseClick(w.Cmd_Update, Qt::LeftButton);
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral(" There are no records in table Linked_tables")});
+    QCOMPARE(f.messages.records.first().title, QStringLiteral("Tarvik"));
+    QCOMPARE(w.cmd_Exit->text(), QStringLiteral("&Cancel"));
+}
+
+void ShellTest::connectionDialogRefusesBadFile()
+{
+    Fixture f;
+    f.addUnit(QStringLiteral("Still here"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    QDir().mkpath(f.path(QStringLiteral("bad")));
+    QFile junk(f.path(QStringLiteral("bad/Tarvik_Data.mdb")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'b'));
+    junk.close();
+    const QStringList links = f.rows(QStringLiteral("SELECT Name, Connect FROM Linked_Tables"));
+    WinSeek w(f.ctx);
+    w.setFolder(f.path(QStringLiteral("bad")));
+    w.selectFile(DataFileName);
+    QTest::mouseClick(w.Cmd_Update, Qt::LeftButton);
+    QCOMPARE(f.messages.records.size(), 1);
+    QCOMPARE(f.messages.records.first().text, QStringLiteral("The connection was not updated: file is not a database"));
+    QCOMPARE(f.rows(QStringLiteral("SELECT Name, Connect FROM Linked_Tables")), links);
+    QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{QStringLiteral("Still here")});
+    QCOMPARE(w.cmd_Exit->text(), QStringLiteral("&Cancel"));
+}
+
+void ShellTest::benchmarkingRefillsLocalUnits()
+{
+    Fixture f;
+    f.addUnit(QStringLiteral("One"));
+    f.addUnit(QStringLiteral("Two"), QStringLiteral("EUR"), 0);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    f.exec(QStringLiteral("INSERT INTO Business_Units_Local (ID, Name, CashFlowCheck) VALUES (77, 'stale', 'OK')"));
+    s.main.mnu_Benchmarking_Click();
+    QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name, Selected, Shares, CashFlowCheck FROM Business_Units_Local ORDER BY ID")),
+             (QStringList{"1|One|0|1000|Not Checked", "2|Two|0|0|Not Checked"}));
+    QCOMPARE(f.g.Menu_State, qint16(14));
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
