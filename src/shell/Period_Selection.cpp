@@ -1,6 +1,7 @@
 #include "Period_Selection.h"
 
 #include "frm_Main.h"
+#include "views/frm_Cash_Flow.h"
 
 #include <QWidget>
 
@@ -10,6 +11,7 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
 {
     Q_UNUSED(ctx);
     switch (code) {
+    case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
     default:
         return nullptr;
     }
