@@ -1,6 +1,7 @@
 #include "Period_Selection.h"
 
 #include "frm_Main.h"
+#include "ledger/frm_sil.h"
 #include "views/frm_Cash_Flow.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
     Q_UNUSED(ctx);
     switch (code) {
     case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
+    case MenuState::Ledger: return new frm_sil(ctx);
     default:
         return nullptr;
     }
