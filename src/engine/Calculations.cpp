@@ -141,25 +141,45 @@ bool Calculations::Calculate_All()
 {
     Global_Variables &g = m_ctx.g;
     g.Exchange_Rate = 1.0;
-    return guarded([&] {
-        Find_Investment_Years();
-        Size_Engine_Arrays();
-        Load_CPI_Series();
-        Load_Investments();
-        Load_Outlays();
-        Compound_Outlays();
-        Release_Working_Capital();
-        Solve_Investment_Demand();
-        Total_Investment_Flows();
-        Find_Unit_Rate();
-        Build_NPV_Development();
-        Calculate_Cash_Flow();
-        Write_Cash_Flow_Results();
-        Write_SI_Ledger();
-        Write_SI_Graphs();
-        Write_Report_Header();
-        g.Recalc_Needed = False;
-    });
+    std::optional<Error> failure;
+    try {
+        // One transaction around the run: its reads share one lock and each table rewrite is
+        // a savepoint. What the steps completed is committed even when a later step fails,
+        // as with a transaction per write; the failed step has undone its own writes.
+        RunScope run(g.Main_Database);
+        try {
+            Find_Investment_Years();
+            Size_Engine_Arrays();
+            Load_CPI_Series();
+            Load_Investments();
+            Load_Outlays();
+            Compound_Outlays();
+            Release_Working_Capital();
+            Solve_Investment_Demand();
+            Total_Investment_Flows();
+            Find_Unit_Rate();
+            Build_NPV_Development();
+            Calculate_Cash_Flow();
+            Write_Cash_Flow_Results();
+            Write_SI_Ledger();
+            Write_SI_Graphs();
+            Write_Report_Header();
+        } catch (const EngineError &e) {
+            failure = e;
+        }
+        run.finish();
+    } catch (const EngineError &e) {
+        if (!failure)
+            failure = e;
+    } catch (const std::bad_alloc &) {
+        failure = Error{7, QStringLiteral("Out of memory")};
+    }
+    if (failure) {
+        reportError(*failure);
+        return false;
+    }
+    g.Recalc_Needed = False;
+    return true;
 }
 
 bool Calculations::guarded(const std::function<void()> &steps)
@@ -270,8 +290,7 @@ void Calculations::Build_Years_Table()
     g.First_Year = Variant::fromSql(inUse);
     const int from = toIndex(numberOf(inUse));
     const int to = toIndex(numberOf(last));
-    Transaction t(db);
-    check(t.begun());
+    WriteScope scope(db);
     check(execute(db, QStringLiteral("DELETE FROM main.Years")));
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
@@ -281,7 +300,8 @@ void Calculations::Build_Years_Table()
         if (!insert.exec())
             raise(errorOf(insert.lastError()));
     }
-    check(t.commit());
+    insert.finish();
+    scope.commit();
 }
 
 void Calculations::Add_Missing_Cash_Flow_Years()
@@ -305,8 +325,7 @@ void Calculations::Add_Missing_Cash_Flow_Years()
         for (bool at = rows.moveFirst(); at; at = rows.moveNext())
             present.insert(numberOrZero(rows.field("Year")));
     }
-    Transaction t(db);
-    check(t.begun());
+    WriteScope scope(db);
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
         raise(errorOf(insert.lastError()));
@@ -319,7 +338,8 @@ void Calculations::Add_Missing_Cash_Flow_Years()
             raise(errorOf(insert.lastError()));
         present.insert(numberOf(year));
     }
-    check(t.commit());
+    insert.finish();
+    scope.commit();
 }
 
 bool Check_Cash_Flow_Years(Context &ctx)
