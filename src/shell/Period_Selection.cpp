@@ -3,6 +3,8 @@
 #include "frm_Main.h"
 #include "masterdata/frm_Investment_Data.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
+#include "ledger/frm_sil.h"
+#include "views/frm_Cash_Flow.h"
 
 #include <QWidget>
 
@@ -17,6 +19,8 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
         // Its load runs Check_Cash_Flow_Years before it shows, so a unit without
         // investments is reported once.
         return new frm_Cash_Flow_Data(ctx);
+    case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
+    case MenuState::Ledger: return new frm_sil(ctx);
     default:
         return nullptr;
     }

@@ -106,6 +106,14 @@ const char *const LocalTables[] = {
         BEGIN SELECT RAISE(ABORT, 'Report_Header keeps its single row'); END)",
     R"(INSERT INTO Report_Header (Row_ID, Business_Unit, Currency, Currency_Abbreviation, Period)
         VALUES (1, '', '', '', ''))",
+    // The year whose OCFD the ledger shows (the one before the current calendar year), for
+    // Q_SIL's margins: a view takes no parameters, and the year comes from the program's
+    // clock. One row; the ledger's reader writes it before it opens Q_SIL, and a report
+    // printed from the ledger then reads the same year.
+    R"(CREATE TABLE Ledger_Year (
+        Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1),
+        Year INTEGER))",
+    R"(INSERT INTO Ledger_Year (Row_ID, Year) VALUES (1, NULL))",
 };
 
 const char *const Categories[] = {"R & D", "Machinery", "Infrastructure", "Marketing",
@@ -165,16 +173,32 @@ QStringList linkedTableNames()
             QStringLiteral("Cash_Flow_Data")};
 }
 
+// One row per SI_Ledger row (the current unit's investments with outlays), grouped by
+// category (in ID order), by name within it. YIP = years in production, both ends counted.
+// The margins take the unit's Cash_Flow_Data of the year in Ledger_Year; those figures are
+// unscaled, the ledger's amounts are divided by Quantity, so OCFD x Quantity brings the
+// OCFD back to them:
+//   OCFDMarg = OCFD x Quantity / Sales               (0 without sales that year)
+//   OCFDPU   = OCFD x Quantity / Production_Volume   (0 without a volume that year)
+// Both are linear in OCFD with one denominator per unit, so they add up over investments.
 QString qSilSql()
 {
     return QStringLiteral(
         "SELECT i.Category_ID AS Category_ID, c.Category AS Category, i.Name AS Name, "
         "l.IReal AS real, l.Inom AS nom, l.YI AS YI, i.In_Use_Year AS In_Use_Year, "
         "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Year - i.In_Use_Year + 1 AS YIP, l.OCFD AS OCFD, "
-        "0.0 AS OCFDMarg, 0.0 AS OCFDPU "
+        "CASE WHEN d.Sales IS NULL OR d.Sales = 0 THEN 0.0 ELSE l.OCFD * l.Quantity / d.Sales END AS OCFDMarg, "
+        "CASE WHEN d.Production_Volume IS NULL OR d.Production_Volume = 0 THEN 0.0 "
+        "ELSE l.OCFD * l.Quantity / d.Production_Volume END AS OCFDPU "
         "FROM SI_Ledger l JOIN Investment i ON i.ID = l.Investment_ID "
-        "JOIN Category c ON c.ID = i.Category_ID "
-        "ORDER BY c.Category, i.Category_ID, i.Name");
+        "LEFT JOIN Category c ON c.ID = i.Category_ID "
+        "LEFT JOIN Cash_Flow_Data d ON d.BU_id = i.BU_ID AND d.Year = (SELECT Year FROM Ledger_Year WHERE Row_ID = 1) "
+        "ORDER BY i.Category_ID, i.Name COLLATE NOCASE, i.ID");
+}
+
+std::optional<Error> setLedgerYear(const QSqlDatabase &db, int year)
+{
+    return execute(db, QStringLiteral("UPDATE main.Ledger_Year SET Year = :year WHERE Row_ID = 1"), {{":year", year}});
 }
 
 std::optional<Error> createDataFile(const QString &path)

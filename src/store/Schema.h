@@ -21,5 +21,8 @@ std::optional<Error> createLocalFile(const QString &path, const QString &dataPat
 
 // The text of the stored ledger query.
 QString qSilSql();
+// Sets the year whose cash flow figures Q_SIL's margins read (the ledger's OCFD year, the one
+// before the current calendar year). Every reader of Q_SIL sets it first on its connection.
+std::optional<Error> setLedgerYear(const QSqlDatabase &db, int year);
 
 } // namespace tarvik::Schema

@@ -1,0 +1,290 @@
+#include "frm_sil.h"
+
+#include "core/NumberPattern.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "widgets/FlexGrid.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+const QColor Navy = colorFromBgr(8388608);
+const QColor HeaderBack = colorFromBgr(12640511);
+const QColor TotalBack = colorFromBgr(14737632);
+const QColor OcfdText = colorFromBgr(255);
+constexpr int WidthsTwips[frm_sil::Columns] = {0, 2500, 1300, 1300, 800, 800, 800, 800, 1200, 700, 1100};
+// Room around a text when a column must grow to show it whole.
+constexpr int PaddingTwips = 200;
+
+const QString LedgerQuery = QStringLiteral(
+    "SELECT Category_ID, Category, Name, real, nom, YI, In_Use_Year, Of_Use_Year, YIP, OCFD, OCFDMarg, OCFDPU FROM Q_SIL");
+const QString SumsQuery = QStringLiteral("SELECT sum(real), sum(OCFD), sum(OCFDMarg), sum(OCFDPU) FROM Q_SIL");
+
+QString plainText(const QVariant &v)
+{
+    return Variant::fromSql(v).toString();
+}
+
+} // namespace
+
+frm_sil::frm_sil(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_sil"));
+    setWindowTitle(QStringLiteral("SIL"));
+
+    lbl_BU = new QLabel(this);
+    lbl_BU->setObjectName(QStringLiteral("lbl_BU"));
+    lbl_BU->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
+    lbl_Currency = new QLabel(this);
+    lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
+    lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    flexData = new FlexGrid(this);
+    flexData->setObjectName(QStringLiteral("flexData"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 12);
+    layout->setSpacing(4);
+    layout->addWidget(lbl_BU);
+    layout->addWidget(lbl_Currency);
+    layout->addSpacing(6);
+    layout->addWidget(flexData, 1);
+
+    Form_Load();
+}
+
+frm_sil::~frm_sil()
+{
+    if (m_db.isValid())
+        Database::close(m_db);
+}
+
+void frm_sil::Form_Load()
+{
+    const Global_Variables &g = m_ctx.g;
+    lbl_BU->setText(g.Current_BU_Name);
+    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString());
+    m_format = Number_Format(g);
+    m_ledgerYear = m_ctx.clock.currentYear() - 1;
+    if (auto e = createRS()) {
+        // The headers stay, so that the window still says what it would show.
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        m_rows.clear();
+        writeHeaders();
+        fitColumns();
+        return;
+    }
+    fillMSFlex();
+    m_rows.clear();   // the snapshot is closed once the grid is filled
+}
+
+std::optional<Error> frm_sil::createRS()
+{
+    if (!m_db.isValid())
+        if (auto e = Database::open(m_ctx.g.DB_Path, m_db))
+            return e;
+    if (auto e = Schema::setLedgerYear(m_db, m_ledgerYear))
+        return e;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (auto e = exec(q, LedgerQuery))
+        return e;
+    m_rows.clear();
+    while (q.next())
+        m_rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
+                       q.value(8), q.value(9), q.value(10), q.value(11)});
+    if (q.lastError().isValid())
+        return errorOf(q.lastError());
+    return std::nullopt;
+}
+
+std::optional<Error> frm_sil::sums(const QVariant &category, QVariantList &out) const
+{
+    out = {QVariant(), QVariant(), QVariant(), QVariant()};
+    QSqlQuery q(m_db);
+    const std::optional<Error> e = category.isValid()
+                                       ? exec(q, SumsQuery + QStringLiteral(" WHERE Category_ID IS :category"),
+                                              {{":category", category}})
+                                       : exec(q, SumsQuery);
+    if (e)
+        return e;
+    if (q.next())
+        for (int i = 0; i < 4; ++i)
+            out[i] = q.value(i);
+    return std::nullopt;
+}
+
+void frm_sil::writeHeaders()
+{
+    flexData->setFixedCols(0);
+    flexData->setFixedRows(2);
+    flexData->setRows(2);
+    flexData->setFormatString(QStringLiteral("|<Investment|>Investment|>Investment|")
+                              + QStringLiteral("^Made in|^Start of|<Economic|^Years|")
+                              + QStringLiteral(">OCFD(") + QString::number(m_ledgerYear)
+                              + QStringLiteral(")|>OCFD|>OCFD/P.U."));
+    const QStringList second = {QString(), QStringLiteral("Name"), QStringLiteral("Sum (real)"), QStringLiteral("Sum (nom)"),
+                                QStringLiteral("Year"), QStringLiteral("Prod."), QStringLiteral("Life to"),
+                                QStringLiteral("in Prod."), QString(), QStringLiteral("margin"),
+                                QStringLiteral("(") + m_ctx.g.Currency_Abbreviation.toString() + QStringLiteral(")")};
+    for (int c = 0; c < Columns; ++c)
+        flexData->setTextMatrix(1, c, second[c]);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < Columns; ++c) {
+            flexData->setCellFontBold(r, c, true);
+            flexData->setCellForeColor(r, c, Navy);
+            flexData->setCellBackColor(r, c, HeaderBack);
+        }
+}
+
+void frm_sil::fillMSFlex()
+{
+    writeHeaders();
+    // Rows are added as the walk needs them: 2 for the first heading, 3 for each change of
+    // category (its total, an empty row, the next heading), then the last category total and,
+    // after two empty rows, the unit's total.
+    int rows = int(m_rows.size()) + 2;
+    flexData->setRows(rows);
+    int r = 2;
+    bool inCategory = false;
+    QVariant current;
+    for (int i = 0; i < m_rows.size();) {
+        const LedgerRow &row = m_rows.at(i);
+        if (!inCategory) {
+            rows += 2;
+            flexData->setRows(rows);
+            r += 1;
+            writeHeading(r, row);
+            current = row.categoryId;
+            inCategory = true;
+            r += 1;
+        } else if (row.categoryId == current) {
+            writeData(r, row);
+            r += 1;
+            ++i;
+        } else {
+            rows += 3;
+            flexData->setRows(rows);
+            writeCategoryTotal(r, current);
+            r += 2;
+            writeHeading(r, row);
+            current = row.categoryId;
+            r += 1;
+        }
+    }
+    rows += 1;
+    flexData->setRows(rows);
+    writeCategoryTotal(rows - 1, inCategory ? current : QVariant());
+    rows += 3;
+    flexData->setRows(rows);
+    writeUnitTotal(rows - 1);
+
+    for (int row = 0; row < rows; ++row)
+        for (int c : {Ocfd, Margin, PerUnit})
+            flexData->setCellForeColor(row, c, OcfdText);
+    fitColumns();
+}
+
+void frm_sil::fillRow(int row, const QColor &background)
+{
+    for (int c = 0; c < Columns; ++c)
+        flexData->setCellBackColor(row, c, background);
+}
+
+void frm_sil::writeHeading(int row, const LedgerRow &r)
+{
+    flexData->setTextMatrix(row, Name, QStringLiteral("Category ") + plainText(r.category));
+    flexData->setCellFontBold(row, Name, true);
+    flexData->setCellForeColor(row, Name, Navy);
+    fillRow(row, TotalBack);
+}
+
+void frm_sil::writeData(int row, const LedgerRow &r)
+{
+    flexData->setTextMatrix(row, Name, plainText(r.name));
+    flexData->setTextMatrix(row, Real, amount(r.real));
+    flexData->setTextMatrix(row, Nominal, amount(r.nom));
+    flexData->setTextMatrix(row, Made, plainText(r.yi));
+    flexData->setTextMatrix(row, Start, plainText(r.inUse));
+    flexData->setTextMatrix(row, Life, plainText(r.ofUse));
+    flexData->setTextMatrix(row, Years, plainText(r.yip));
+    flexData->setTextMatrix(row, Ocfd, amount(r.ocfd));
+    flexData->setTextMatrix(row, Margin, margin(r.margin));
+    flexData->setTextMatrix(row, PerUnit, amount(r.perUnit));
+}
+
+void frm_sil::writeSums(int row, const QVariantList &values)
+{
+    flexData->setTextMatrix(row, Real, amount(values.value(0)));
+    flexData->setTextMatrix(row, Ocfd, amount(values.value(1)));
+    flexData->setTextMatrix(row, Margin, margin(values.value(2)));
+    flexData->setTextMatrix(row, PerUnit, amount(values.value(3)));
+    for (int c : {Real, Ocfd, Margin, PerUnit})
+        flexData->setCellFontBold(row, c, true);
+}
+
+void frm_sil::writeCategoryTotal(int row, const QVariant &category)
+{
+    flexData->setTextMatrix(row, Name, QStringLiteral("Total for the Category:"));
+    flexData->setCellFontBold(row, Name, true);
+    flexData->setCellForeColor(row, Name, Navy);
+    QVariantList values{QVariant(), QVariant(), QVariant(), QVariant()};
+    // Without any ledger row there is no category, and so nothing to sum.
+    if (category.isValid())
+        if (auto e = sums(category, values))
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+    writeSums(row, values);
+}
+
+void frm_sil::writeUnitTotal(int row)
+{
+    flexData->setTextMatrix(row, Name, QStringLiteral("Total for the Business Unit:"));
+    flexData->setCellFontBold(row, Name, true);
+    QVariantList values;
+    if (auto e = sums(QVariant(), values))
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+    writeSums(row, values);
+    fillRow(row, TotalBack);
+}
+
+QString frm_sil::amount(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    return formatNumber(v.toDouble(), m_format);
+}
+
+// A margin is a ratio: two decimals, as margins show everywhere in the program, so that it
+// does not read 0 when amounts show without decimals.
+QString frm_sil::margin(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    return formatNumber(v.toDouble(), QStringLiteral("0.00"));
+}
+
+// The given widths, widened where the font needs more room for a text to show whole.
+void frm_sil::fitColumns()
+{
+    for (int c = 0; c < Columns; ++c) {
+        int twips = WidthsTwips[c];
+        if (twips > 0) {
+            for (int r = 0; r < flexData->rows(); ++r) {
+                const QString text = flexData->textMatrix(r, c);
+                if (text.isEmpty())
+                    continue;
+                QFont f = flexData->font();
+                f.setBold(flexData->cellFontBold(r, c));
+                twips = qMax(twips, pixelsToTwips(flexData, QFontMetrics(f).horizontalAdvance(text)) + PaddingTwips);
+            }
+        }
+        flexData->setColWidthTwips(c, twips);
+    }
+}
+
+} // namespace tarvik

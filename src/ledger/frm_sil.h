@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/Context.h"
+#include "core/Error.h"
+
+#include <QSqlDatabase>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace tarvik {
+
+class FlexGrid;
+
+// The strategic investment ledger of the current unit: one line per investment of Q_SIL,
+// grouped by category with a total per category and one for the unit. Built once at load.
+class frm_sil : public QWidget
+{
+    Q_OBJECT
+public:
+    // Grid columns.
+    enum Column { Key, Name, Real, Nominal, Made, Start, Life, Years, Ocfd, Margin, PerUnit, Columns };
+
+    explicit frm_sil(Context &ctx, QWidget *parent = nullptr);
+    ~frm_sil() override;
+
+    QLabel *lbl_BU = nullptr;
+    QLabel *lbl_Currency = nullptr;
+    FlexGrid *flexData = nullptr;
+
+    void Form_Load();
+    // Opens the window's own connection on DB_Path and reads Q_SIL for the ledger year.
+    std::optional<Error> createRS();
+    void fillMSFlex();
+
+private:
+    struct LedgerRow
+    {
+        QVariant categoryId, category, name, real, nom, yi, inUse, ofUse, yip, ocfd, margin, perUnit;
+    };
+    // The sums of real, OCFD, OCFDMarg and OCFDPU over one category's rows, or over all rows
+    // when `category` is not valid. Null sums (no rows) show as empty cells.
+    std::optional<Error> sums(const QVariant &category, QVariantList &out) const;
+    void writeHeaders();
+    void writeHeading(int row, const LedgerRow &r);
+    void writeData(int row, const LedgerRow &r);
+    void writeCategoryTotal(int row, const QVariant &category);
+    void writeUnitTotal(int row);
+    void writeSums(int row, const QVariantList &values);
+    void fillRow(int row, const QColor &background);
+    QString amount(const QVariant &v) const;
+    QString margin(const QVariant &v) const;
+    void fitColumns();
+
+    Context &m_ctx;
+    QSqlDatabase m_db;
+    QString m_format;
+    int m_ledgerYear = 0;
+    QList<LedgerRow> m_rows;
+};
+
+} // namespace tarvik

@@ -1,0 +1,184 @@
+#include "frm_Cash_Flow.h"
+
+#include "core/NumberPattern.h"
+#include "engine/Calculations.h"
+#include "widgets/FlexGrid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+const QColor Black(0, 0, 0);
+const QColor Green(0, 128, 0);
+const QColor Red(128, 0, 0);
+const QColor Blue(0, 0, 255);
+const QColor Navy(0, 0, 128);
+const QColor White(255, 255, 255);
+const QColor Beyond(128, 128, 128);   // the grid's area past its last cell
+constexpr int SeparatorTwips = 10;
+constexpr int PaddingTwips = 200;
+
+} // namespace
+
+const frm_Cash_Flow::Line frm_Cash_Flow::Lines[11] = {
+    {3, "Sales", Black, CashFlowColumn::Sales, false},
+    {4, "Costs", Black, CashFlowColumn::Costs, false},
+    {6, "Operating Surplus", Black, CashFlowColumn::OS, false},
+    {8, "Working Capital Movement", Black, CashFlowColumn::WCM, false},
+    {9, "Non-strategic Investments", Black, CashFlowColumn::NSI, false},
+    {11, "Operating Cash Flow", Green, CashFlowColumn::OCF, false},
+    {13, "Operating Cash Flow Demand", Red, CashFlowColumn::OCFD, false},
+    {15, "Cash Value Added", Blue, CashFlowColumn::CVA, false},
+    {17, "CVA Index", Black, CashFlowColumn::CVAI, false},
+    {19, "Strategic Investments", Black, CashFlowColumn::SI, false},
+    {21, "Cash Flow", Black, CashFlowColumn::CF, false},
+};
+
+frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_Cash_Flow"));
+    setWindowTitle(QStringLiteral("Cash Flow Report"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::HighlightedText));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    lbl_BU = new QLabel(this);
+    lbl_BU->setObjectName(QStringLiteral("lbl_BU"));
+    lbl_BU->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
+    lbl_Currency = new QLabel(this);
+    lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
+    lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+
+    Grid1 = new FlexGrid(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setShowGrid(false);
+    Grid1->setFocusPolicy(Qt::NoFocus);   // no focus rectangle
+    Grid1->setSelectionMode(QAbstractItemView::NoSelection);
+    Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Grid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Grid1->verticalHeader()->setMinimumSectionSize(1);   // the 10-twip rules
+    Grid1->horizontalHeader()->setMinimumSectionSize(0);
+    QPalette gridPal = Grid1->palette();
+    gridPal.setColor(QPalette::Base, Beyond);
+    Grid1->setPalette(gridPal);
+    Grid1->setFixedWidth(twipsToPixels(Grid1, GridWidthTwips));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 12);
+    layout->setSpacing(4);
+    layout->addWidget(lbl_BU);
+    layout->addWidget(lbl_Currency);
+    layout->addSpacing(6);
+    layout->addWidget(Grid1, 1, Qt::AlignLeft);
+
+    Form_Load();
+}
+
+void frm_Cash_Flow::Form_Load()
+{
+    const Global_Variables &g = m_ctx.g;
+    lbl_BU->setText(g.Current_BU_Name);
+    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString());
+    FormatGrids();
+    PrintValues();
+}
+
+void frm_Cash_Flow::FormatGrids()
+{
+    const Global_Variables &g = m_ctx.g;
+    const int n = qMax(0, int(g.Last_Year.toDouble()) - g.Start_Year + 1);
+    Grid1->setRows(GridRows);
+    Grid1->setFixedRows(2);
+    Grid1->setFixedCols(1);
+    Grid1->setCols(n + 2);
+    // The body is white like the fixed cells; only the area past the last cell is grey.
+    for (int r = 0; r < GridRows; ++r)
+        for (int c = 0; c < n + 2; ++c)
+            Grid1->setCellBackColor(r, c, White);
+
+    // The labels column follows the font: at least 2700 twips, wide enough for every label.
+    int labelTwips = LabelColumnTwips;
+    for (const Line &line : Lines) {
+        Grid1->setTextMatrix(line.row, 0, QString::fromLatin1(line.label));
+        Grid1->setCellForeColor(line.row, 0, line.color);
+        Grid1->setCellFontBold(line.row, 0, line.bold);
+        labelTwips = qMax(labelTwips, textTwips(QString::fromLatin1(line.label), line.bold) + PaddingTwips);
+    }
+    Grid1->setColWidthTwips(0, labelTwips);
+
+    for (int row : SeparatorRows) {
+        Grid1->setRowHeightTwips(row, SeparatorTwips);
+        Grid1->setCellBackColor(row, 0, Navy);
+    }
+    for (int c = 1; c <= n; ++c) {
+        Grid1->setTextMatrix(1, c, QString::number(g.Start_Year + c - 1));
+        Grid1->setCellFontBold(1, c, true);
+        Grid1->setColAlignment(c, Qt::AlignRight);
+        Grid1->item(1, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    Grid1->setColWidthTwips(n + 1, FillerTwips);
+}
+
+QString frm_Cash_Flow::cellText(int year, const Line &line, const QString &format) const
+{
+    const Calculations *calc = m_ctx.calculations;
+    if (!calc || !calc->Cash_Flow_Table.contains(year, line.column))
+        return {};
+    const CashFlowCell &cell = calc->Cash_Flow_Table(year, line.column);
+    if (!cell)
+        return {};
+    // The index is a ratio: two decimals whatever the amounts show.
+    return formatNumber(*cell, line.column == CashFlowColumn::CVAI ? QStringLiteral("0.00") : format);
+}
+
+int frm_Cash_Flow::textTwips(const QString &text, bool bold) const
+{
+    QFont f = Grid1->font();
+    f.setBold(bold);
+    return pixelsToTwips(Grid1, QFontMetrics(f).horizontalAdvance(text));
+}
+
+void frm_Cash_Flow::PrintValues()
+{
+    const Global_Variables &g = m_ctx.g;
+    const QString format = Number_Format(g);
+    const int n = Grid1->cols() - 2;
+    // The running widest text, not reset between columns: a narrow year after a wide one
+    // keeps the wide width. Every line counts, so that no figure is cut off.
+    int widest = 0;
+    for (int c = 1; c <= n; ++c) {
+        const int year = g.Start_Year + c - 1;
+        for (const Line &line : Lines) {
+            const QString text = cellText(year, line, format);
+            Grid1->setTextMatrix(line.row, c, text);
+            Grid1->setCellForeColor(line.row, c, line.color);
+            Grid1->setCellFontBold(line.row, c, false);
+            widest = qMax(widest, textTwips(text, false));
+        }
+        for (int row : SeparatorRows)
+            Grid1->setCellBackColor(row, c, Navy);
+        int width = widest + PaddingTwips;
+        const int heading = textTwips(Grid1->textMatrix(1, c), true) + PaddingTwips;
+        if (heading > width)
+            width = heading;
+        Grid1->setColWidthTwips(c, width);
+    }
+
+    // The filler column takes up what is left of the grid's width, so that the columns end
+    // at its edge; when they are wider already, the grid scrolls.
+    Grid1->ensurePolished();
+    const int inner = Grid1->width() - 2 * Grid1->frameWidth();
+    int sum = 0;
+    for (int c = 0; c < n + 2; ++c)
+        sum += Grid1->columnWidth(c);
+    if (inner > sum)
+        Grid1->setColumnWidth(n + 1, Grid1->columnWidth(n + 1) + inner - sum);
+}
+
+} // namespace tarvik

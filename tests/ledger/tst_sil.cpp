@@ -1,0 +1,348 @@
+#include "core/NumberPattern.h"
+#include "engine/Calculations.h"
+#include "ledger/frm_sil.h"
+#include "store/Schema.h"
+#include "support/Fixture.h"
+#include "support/Screenshot.h"
+#include "widgets/FlexGrid.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace tarvik;
+using test::Fixture;
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor Peach(255, 224, 192);
+const QColor Grey(224, 224, 224);
+const QColor Red(255, 0, 0);
+
+struct Ledger
+{
+    explicit Ledger(Fixture &f) : f(f)
+    {
+        unit = f.addUnit(QStringLiteral("Ledger Unit"), QStringLiteral("SEK"));
+        f.g.Current_BU_ID = qint16(unit);
+        f.g.Current_BU_Name = QStringLiteral("Ledger Unit");
+        f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
+    }
+    // An investment and the SI_Ledger row the engine would write for it.
+    int add(const QString &name, int category, double real, double nom, int yi, int inUse, int ofUse, double ocfd,
+            double quantity = 1)
+    {
+        const int id = f.addInvestment(unit, name, category, 10, inUse, 1, ofUse, 12);
+        f.exec(QStringLiteral("INSERT INTO SI_Ledger (Investment_ID, YI, Inom, IReal, OCFD, Quantity) VALUES (?, ?, ?, ?, ?, ?)"),
+               {id, yi, nom, real, ocfd, quantity});
+        return id;
+    }
+    void cashFlow(int year, const QVariant &sales, const QVariant &volume)
+    {
+        f.exec(QStringLiteral("INSERT OR REPLACE INTO Cash_Flow_Data (BU_id, Year, Sales, Production_Volume) VALUES (?, ?, ?, ?)"),
+               {unit, year, sales, volume});
+    }
+    Fixture &f;
+    int unit = 0;
+};
+
+QStringList rowTexts(const FlexGrid *g, int row)
+{
+    QStringList cells;
+    for (int c = 1; c < g->cols(); ++c)
+        cells << g->textMatrix(row, c);
+    return cells;
+}
+
+} // namespace
+
+class LedgerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void twoCategories();
+    void rowPattern_data();
+    void rowPattern();
+    void emptyLedger();
+    void headers_data();
+    void headers();
+    void margins_data();
+    void margins();
+    void queryGroupsByCategory();
+    void amountsFollowDecimals();
+    void afterAnEngineRun();
+};
+
+void LedgerTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Two categories, two investments and one: the 14 rows, their texts, sums and colours.
+void LedgerTest::twoCategories()
+{
+    Fixture f(Fixture::Data::Empty, 2026);
+    Ledger l(f);
+    l.add(QStringLiteral("Press"), 2, 1200, 1000, 2019, 2020, 2029, 150);
+    l.add(QStringLiteral("Ad campaign"), 4, 330, 300, 2024, 2024, 2027, -40);
+    l.add(QStringLiteral("Lathe"), 2, 450.4, 400, 2021, 2021, 2030, 60.2);
+    l.cashFlow(2025, 10000, 200);
+    l.cashFlow(2026, 99999, 9);   // not the ledger's year
+    frm_sil w(f.ctx);
+    FlexGrid *g = w.flexData;
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("SIL"));
+    QCOMPARE(w.lbl_BU->text(), QStringLiteral("Ledger Unit"));
+    QCOMPARE(w.lbl_Currency->text(), QStringLiteral("Currency: SEK"));
+    QCOMPARE(g->rows(), 14);
+    QCOMPARE(g->cols(), 11);
+    QCOMPARE(g->fixedRows(), 2);
+    QCOMPARE(g->fixedCols(), 0);
+
+    const QString e;
+    const QStringList expected[] = {
+        {"Investment", "Investment", "Investment", "Made in", "Start of", "Economic", "Years", "OCFD(2025)", "OCFD", "OCFD/P.U."},
+        {"Name", "Sum (real)", "Sum (nom)", "Year", "Prod.", "Life to", "in Prod.", e, "margin", "(SEK)"},
+        {e, e, e, e, e, e, e, e, e, e},
+        {"Category Machinery", e, e, e, e, e, e, e, e, e},
+        {"Lathe", "450", "400", "2021", "2021", "2030", "10", "60", "0.01", "0"},
+        {"Press", "1,200", "1,000", "2019", "2020", "2029", "10", "150", "0.02", "1"},
+        {"Total for the Category:", "1,650", e, e, e, e, e, "210", "0.02", "1"},
+        {e, e, e, e, e, e, e, e, e, e},
+        {"Category Marketing", e, e, e, e, e, e, e, e, e},
+        {"Ad campaign", "330", "300", "2024", "2024", "2027", "4", "-40", "0.00", "0"},
+        {"Total for the Category:", "330", e, e, e, e, e, "-40", "0.00", "0"},
+        {e, e, e, e, e, e, e, e, e, e},
+        {e, e, e, e, e, e, e, e, e, e},
+        {"Total for the Business Unit:", "1,980", e, e, e, e, e, "170", "0.02", "1"},
+    };
+    for (int r = 0; r < 14; ++r)
+        QCOMPARE(rowTexts(g, r), expected[r]);
+    QCOMPARE(g->columnWidth(0), 0);
+
+    // Headers bold navy on peach; the OCFD columns red throughout.
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 11; ++c) {
+            QVERIFY(g->cellFontBold(r, c));
+            QCOMPARE(g->cellBackColor(r, c), Peach);
+            QCOMPARE(g->cellForeColor(r, c), c >= 8 ? Red : Navy);
+        }
+    for (int r = 2; r < 14; ++r)
+        for (int c = 8; c <= 10; ++c)
+            QCOMPARE(g->cellForeColor(r, c), Red);
+    // Headings and the unit total on light grey across all columns; category totals bare.
+    for (int r : {3, 8, 13})
+        for (int c = 0; c < 11; ++c)
+            QCOMPARE(g->cellBackColor(r, c), Grey);
+    for (int r : {3, 8, 6, 10}) {
+        QVERIFY(g->cellFontBold(r, 1));
+        QCOMPARE(g->cellForeColor(r, 1), Navy);
+    }
+    QVERIFY(g->cellFontBold(13, 1));
+    QVERIFY(g->cellForeColor(13, 1) != Navy);
+    for (int r : {6, 10, 13})
+        for (int c : {2, 8, 9, 10})
+            QVERIFY(g->cellFontBold(r, c));
+    QVERIFY(!g->cellBackColor(6, 2).isValid() || g->cellBackColor(6, 2) != Grey);
+    QVERIFY(!g->cellFontBold(4, 1));
+
+    // Given widths, wider where a text needs it.
+    const int widths[] = {0, 2500, 1300, 1300, 800, 800, 800, 800, 1200, 700, 1100};
+    for (int c = 1; c < 11; ++c) {
+        QVERIFY(g->columnWidth(c) >= twipsToPixels(g, widths[c]));
+        for (int r = 0; r < 14; ++r) {
+            QFont font = g->font();
+            font.setBold(g->cellFontBold(r, c));
+            QVERIFY2(g->columnWidth(c) >= QFontMetrics(font).horizontalAdvance(g->textMatrix(r, c)) + 6,
+                     qPrintable(g->textMatrix(r, c)));
+        }
+    }
+    w.resize(1200, 500);
+    test::screenshot(&w, QStringLiteral("sil_two_categories"));
+}
+
+void LedgerTest::rowPattern_data()
+{
+    QTest::addColumn<QList<int>>("categories");   // of the investments, in the order they are added
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("headings");
+    QTest::addColumn<QList<int>>("totals");
+    QTest::newRow("one category of three") << QList<int>{1, 1, 1} << 11 << QList<int>{3} << QList<int>{7};
+    QTest::newRow("one investment") << QList<int>{5} << 9 << QList<int>{3} << QList<int>{5};
+    QTest::newRow("three categories") << QList<int>{7, 1, 3} << 17 << QList<int>{3, 7, 11} << QList<int>{5, 9, 13};
+    QTest::newRow("a category added in between") << QList<int>{2, 6, 2} << 14 << QList<int>{3, 8} << QList<int>{6, 10};
+}
+
+// The walk: heading, data rows, category total, one empty row, the next heading; at the end
+// two empty rows and the unit's total. k investments in one category give k + 8 rows.
+void LedgerTest::rowPattern()
+{
+    QFETCH(QList<int>, categories);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, headings);
+    QFETCH(QList<int>, totals);
+    Fixture f;
+    Ledger l(f);
+    for (int i = 0; i < categories.size(); ++i)
+        l.add(QStringLiteral("Inv %1").arg(i), categories[i], 10, 10, 2020, 2020, 2030, 1);
+    frm_sil w(f.ctx);
+    FlexGrid *g = w.flexData;
+    QCOMPARE(g->rows(), rows);
+    for (int r = 2; r < rows; ++r) {
+        const QString label = g->textMatrix(r, 1);
+        if (headings.contains(r))
+            QVERIFY2(label.startsWith(QLatin1String("Category ")), qPrintable(label));
+        else if (totals.contains(r))
+            QCOMPARE(label, QStringLiteral("Total for the Category:"));
+        else if (r == rows - 1)
+            QCOMPARE(label, QStringLiteral("Total for the Business Unit:"));
+        else if (r == 2 || r == rows - 2 || r == rows - 3 || headings.contains(r + 1))
+            QCOMPARE(label, QString());
+        else
+            QVERIFY2(label.startsWith(QLatin1String("Inv ")), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(label)));
+    }
+    QCOMPARE(g->textMatrix(rows - 1, 2), QString::number(10 * categories.size()));
+}
+
+// No ledger rows: headers, an empty category total in row 2, two empty rows, an empty unit total.
+void LedgerTest::emptyLedger()
+{
+    Fixture f;
+    Ledger l(f);
+    frm_sil w(f.ctx);
+    FlexGrid *g = w.flexData;
+    QCOMPARE(g->rows(), 6);
+    const QString e;
+    QCOMPARE(rowTexts(g, 2), (QStringList{"Total for the Category:", e, e, e, e, e, e, e, e, e}));
+    QCOMPARE(rowTexts(g, 3), (QStringList{e, e, e, e, e, e, e, e, e, e}));
+    QCOMPARE(rowTexts(g, 4), (QStringList{e, e, e, e, e, e, e, e, e, e}));
+    QCOMPARE(rowTexts(g, 5), (QStringList{"Total for the Business Unit:", e, e, e, e, e, e, e, e, e}));
+    QCOMPARE(g->cellBackColor(5, 4), Grey);
+    QVERIFY(f.messages.records.isEmpty());
+}
+
+void LedgerTest::headers_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("ocfdHeading");
+    QTest::newRow("2026") << 2026 << "OCFD(2025)";
+    QTest::newRow("2001") << 2001 << "OCFD(2000)";
+}
+
+// The OCFD column names the year before the clock's year, as the margins' figures do.
+void LedgerTest::headers()
+{
+    QFETCH(int, year);
+    QFETCH(QString, ocfdHeading);
+    Fixture f(Fixture::Data::Empty, year);
+    Ledger l(f);
+    l.add(QStringLiteral("Mill"), 3, 100, 100, 1995, 1996, 2040, 10);
+    l.cashFlow(year - 1, 1000, 100);
+    l.cashFlow(year, 50, 5);
+    frm_sil w(f.ctx);
+    QCOMPARE(w.flexData->textMatrix(0, 8), ocfdHeading);
+    QCOMPARE(w.flexData->textMatrix(4, 9), QStringLiteral("0.01"));
+    QCOMPARE(w.flexData->textMatrix(4, 10), QStringLiteral("0"));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT Year FROM Ledger_Year")).toInt(), year - 1);
+}
+
+void LedgerTest::margins_data()
+{
+    QTest::addColumn<double>("ocfd");        // in the ledger's unit
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QVariant>("sales");     // unscaled, of the year before the current one
+    QTest::addColumn<QVariant>("volume");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<double>("perUnit");
+    QTest::newRow("units") << 50.0 << 1.0 << QVariant(1000.0) << QVariant(25.0) << 0.05 << 2.0;
+    QTest::newRow("thousands") << 50.0 << 1000.0 << QVariant(2000000.0) << QVariant(500.0) << 0.025 << 100.0;
+    QTest::newRow("no sales, no volume") << 50.0 << 1.0 << QVariant(0.0) << QVariant(0.0) << 0.0 << 0.0;
+    QTest::newRow("empty figures") << 50.0 << 1.0 << QVariant() << QVariant() << 0.0 << 0.0;
+    QTest::newRow("no row for the year") << 50.0 << 1.0 << QVariant(QStringLiteral("none")) << QVariant() << 0.0 << 0.0;
+}
+
+// Q_SIL's margins: OCFD x Quantity over the unscaled sales and production volume of the
+// ledger's year.
+void LedgerTest::margins()
+{
+    QFETCH(double, ocfd);
+    QFETCH(double, quantity);
+    QFETCH(QVariant, sales);
+    QFETCH(QVariant, volume);
+    QFETCH(double, margin);
+    QFETCH(double, perUnit);
+    Fixture f(Fixture::Data::Empty, 2026);
+    Ledger l(f);
+    l.add(QStringLiteral("Mill"), 3, 100, 100, 2020, 2020, 2030, ocfd, quantity);
+    l.cashFlow(2024, 1.0, 1.0);
+    if (sales.typeId() != QMetaType::QString)
+        l.cashFlow(2025, sales, volume);
+    QVERIFY(!Schema::setLedgerYear(f.g.Main_Database, 2025));
+    const QStringList rows = f.rows(QStringLiteral("SELECT OCFDMarg, OCFDPU, YIP FROM Q_SIL"));
+    QCOMPARE(rows.size(), 1);
+    const QStringList v = rows[0].split(QLatin1Char('|'));
+    QCOMPARE(v[0].toDouble(), margin);
+    QCOMPARE(v[1].toDouble(), perUnit);
+    QCOMPARE(v[2], QStringLiteral("11"));
+}
+
+// Categories in ID order, investments by name within them, whatever order they were added in.
+void LedgerTest::queryGroupsByCategory()
+{
+    Fixture f;
+    Ledger l(f);
+    l.add(QStringLiteral("zeta"), 4, 1, 1, 2020, 2020, 2030, 1);
+    l.add(QStringLiteral("Beta"), 1, 1, 1, 2020, 2020, 2030, 1);
+    l.add(QStringLiteral("alpha"), 4, 1, 1, 2020, 2020, 2030, 1);
+    l.add(QStringLiteral("Gamma"), 1, 1, 1, 2020, 2020, 2030, 1);
+    QCOMPARE(f.rows(QStringLiteral("SELECT Category_ID, Category, Name FROM Q_SIL")),
+             (QStringList{"1|R & D|Beta", "1|R & D|Gamma", "4|Marketing|alpha", "4|Marketing|zeta"}));
+}
+
+// With two decimals an amount of 123.5 shows as 123.50, larger ones grouped; years stay plain.
+void LedgerTest::amountsFollowDecimals()
+{
+    Fixture f;
+    f.g.Decimals = 2;
+    Ledger l(f);
+    l.add(QStringLiteral("Mill"), 3, 123.5, 1234.5, 2020, 2021, 2030, 1000000.125);
+    frm_sil w(f.ctx);
+    QCOMPARE(rowTexts(w.flexData, 4),
+             (QStringList{"Mill", "123.50", "1,234.50", "2020", "2021", "2030", "10", "1,000,000.13", "0.00", "0.00"}));
+    QCOMPARE(w.flexData->textMatrix(5, 2), QStringLiteral("123.50"));
+}
+
+// The ledger of a real run: one data row per SI_Ledger row, totals equal to the table's sums.
+void LedgerTest::afterAnEngineRun()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    f.g.Current_BU_ID = 1;
+    f.g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = 1")).toString();
+    f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
+    f.g.Quantity_Divisor = 1000;
+    f.g.Quantity_Suffix = Variant(QStringLiteral("K"));
+    Calculations calc(f.ctx);
+    f.ctx.calculations = &calc;
+    QVERIFY(calc.Calculate_All());
+    frm_sil w(f.ctx);
+    FlexGrid *g = w.flexData;
+    const int n = f.scalar(QStringLiteral("SELECT count(*) FROM SI_Ledger")).toInt();
+    const int categories = f.scalar(QStringLiteral("SELECT count(DISTINCT Category_ID) FROM SI_Ledger l "
+                                                   "JOIN Investment i ON i.ID = l.Investment_ID")).toInt();
+    QCOMPARE(g->rows(), 2 + 1 + n + 3 * categories + 2);
+    QCOMPARE(g->textMatrix(g->rows() - 1, 2),
+             formatNumber(f.scalar(QStringLiteral("SELECT sum(IReal) FROM SI_Ledger")).toDouble(), "#,#0"));
+    QCOMPARE(g->textMatrix(g->rows() - 1, 8),
+             formatNumber(f.scalar(QStringLiteral("SELECT sum(OCFD) FROM SI_Ledger")).toDouble(), "#,#0"));
+    const double sales2025 = f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = 2025")).toDouble();
+    QVERIFY(sales2025 > 0);
+    const double margin = f.scalar(QStringLiteral("SELECT sum(OCFD) * 1000 / ? FROM SI_Ledger"), {sales2025}).toDouble();
+    QCOMPARE(g->textMatrix(g->rows() - 1, 9), formatNumber(margin, "0.00"));
+    QVERIFY(f.messages.records.isEmpty());
+    w.resize(1300, 700);
+    test::screenshot(&w, QStringLiteral("sil_demo_unit_1"));
+}
+
+QTEST_MAIN(LedgerTest)
+#include "tst_sil.moc"

@@ -1,0 +1,162 @@
+#include "ledger/frm_sil.h"
+#include "shell/Frm_Select_Business_Units.h"
+#include "shell/frm_Main.h"
+#include "store/Database.h"
+#include "support/Fixture.h"
+#include "support/Screenshot.h"
+#include "views/frm_Cash_Flow.h"
+#include "widgets/FlexGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tarvik;
+using test::Fixture;
+
+namespace {
+
+struct Shell
+{
+    explicit Shell(Fixture &f) : fixture(f), main(f.ctx)
+    {
+        f.ctx.shell = &main;
+        Database::close(f.g.Main_Database);   // the window's load opens it
+    }
+    ~Shell() { fixture.ctx.shell = nullptr; }
+    void run(const char *command) { main.findChild<QAction *>(QString::fromLatin1(command))->trigger(); }
+    QList<QMdiSubWindow *> children() const { return main.mdiArea()->subWindowList(); }
+    Fixture &fixture;
+    frm_Main main;
+};
+
+void choose(Fixture &f, const QString &name)
+{
+    Frm_Select_Business_Units dialog(f.ctx);
+    const int i = dialog.Cmb_Business_Units->findText(name);
+    QVERIFY(i >= 0);
+    dialog.Cmb_Business_Units->setCurrentIndex(i);
+    emit dialog.Cmb_Business_Units->activated(i);
+    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
+}
+
+// Every text of the grid fits its column, in the font it is drawn with.
+void verifyNothingClipped(const FlexGrid *g)
+{
+    for (int r = 0; r < g->rows(); ++r)
+        for (int c = 0; c < g->cols(); ++c) {
+            const QString text = g->textMatrix(r, c);
+            if (text.isEmpty())
+                continue;
+            QFont font = g->font();
+            font.setBold(g->cellFontBold(r, c));
+            QVERIFY2(g->columnWidth(c) >= QFontMetrics(font).horizontalAdvance(text) + 6,
+                     qPrintable(QStringLiteral("row %1, column %2: %3").arg(r).arg(c).arg(text)));
+        }
+}
+
+} // namespace
+
+class AnalysisOpenTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void demoUnits_data();
+    void demoUnits();
+    void failedRunOpensNothing_data();
+    void failedRunOpensNothing();
+};
+
+void AnalysisOpenTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void AnalysisOpenTest::demoUnits_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("Nordic Paper Mills") << "Nordic Paper Mills";
+    QTest::newRow("Rhein Components") << "Rhein Components";
+    QTest::newRow("Atlantic Foods") << "Atlantic Foods";
+}
+
+// The menu commands open each view as the only, maximized child, after one run.
+void AnalysisOpenTest::demoUnits()
+{
+    QFETCH(QString, unit);
+    Fixture f(Fixture::Data::Demo, 2026);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.main.resize(1400, 900);
+    s.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.main));
+    choose(f, unit);
+
+    s.run("mnu_Cash_Flow");
+    QVERIFY(f.messages.records.isEmpty());
+    QCOMPARE(f.g.Menu_State, qint16(MenuState::CashFlowReport));
+    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(s.children().size(), 1);
+    QVERIFY(s.children().first()->isMaximized());
+    auto *report = qobject_cast<frm_Cash_Flow *>(s.children().first()->widget());
+    QVERIFY(report);
+    QCOMPARE(report->lbl_BU->text(), unit);
+    QApplication::processEvents();
+    verifyNothingClipped(report->Grid1);
+    const int years = f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Results")).toInt();
+    QCOMPARE(report->Grid1->cols(), years + 2);
+    test::screenshot(&s.main, QStringLiteral("cash_flow_") + unit.section(QLatin1Char(' '), 0, 0));
+
+    s.run("mnu_SIL");
+    QVERIFY(f.messages.records.isEmpty());
+    QCOMPARE(s.children().size(), 1);
+    auto *ledger = qobject_cast<frm_sil *>(s.children().first()->widget());
+    QVERIFY(ledger);
+    QVERIFY(s.children().first()->isMaximized());
+    QApplication::processEvents();
+    verifyNothingClipped(ledger->flexData);
+    test::screenshot(&s.main, QStringLiteral("sil_") + unit.section(QLatin1Char(' '), 0, 0));
+}
+
+void AnalysisOpenTest::failedRunOpensNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Cash Flow Report") << "mnu_Cash_Flow";
+    QTest::newRow("Strategic Investment Ledger") << "mnu_SIL";
+}
+
+// A run that ends with its error report opens no view; the view that was open is gone too,
+// and the next command runs the engine again.
+void AnalysisOpenTest::failedRunOpensNothing()
+{
+    QFETCH(QString, command);
+    Fixture f(Fixture::Data::Demo, 2026);
+    // Its investments all ended years ago: the run fails at the current year's CPI.
+    const int old = f.addUnit(QStringLiteral("Closed Plant"), QStringLiteral("SEK"));
+    f.addOutlay(f.addInvestment(old, QStringLiteral("Kiln"), 2, 10, 2010, 1, 2015, 12), 500, 2009, 6);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    choose(f, QStringLiteral("Atlantic Foods"));
+    s.run("mnu_Cash_Flow");
+    QCOMPARE(s.children().size(), 1);
+
+    choose(f, QStringLiteral("Closed Plant"));
+    f.messages.clear();
+    s.run(command.toLatin1().constData());
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("9 Subscript out of range")});
+    QCOMPARE(s.children().size(), 0);
+    QCOMPARE(f.g.Recalc_Needed, True);
+
+    f.messages.clear();
+    s.run(command.toLatin1().constData());
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("9 Subscript out of range")});
+    QCOMPARE(s.children().size(), 0);
+}
+
+QTEST_MAIN(AnalysisOpenTest)
+#include "tst_cash_flow_sil_open.moc"
