@@ -1,4 +1,5 @@
 #include "core/Context.h"
+#include "engine/Calculations.h"
 #include "shell/frmSplash.h"
 #include "shell/frm_Main.h"
 #include "widgets/MessageBoxMessages.h"
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
     MessageBoxMessages messages;
     Clock clock;
     Context ctx{g, messages, clock};
+    Calculations engine(ctx);
+    ctx.engine = &engine;
 
     auto *splash = new frmSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,8 @@
 
 namespace tarvik {
 
+class Calculations;
+
 // What the shell offers to the layers below it, which must not include it: the windows of
 // the data and analysis folders call back through this to follow the menus.
 class ShellServices
@@ -22,12 +24,15 @@ public:
 
 // The shared services every window, the engine and the CLI are handed: one application
 // state, the message service and the clock. `shell` is null where there is no main window.
+// `engine` is the one calculation engine whose arrays the views and the value-driver step
+// read after a run; the program (or a test) makes it and points this at it.
 struct Context
 {
     Global_Variables &g;
     Messages &messages;
     Clock &clock;
     ShellServices *shell = nullptr;
+    Calculations *engine = nullptr;
 };
 
 } // namespace tarvik
