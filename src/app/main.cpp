@@ -1,5 +1,4 @@
 #include "core/Context.h"
-#include "engine/Calculations.h"
 #include "shell/frmSplash.h"
 #include "shell/frm_Main.h"
 #include "widgets/MessageBoxMessages.h"
@@ -32,8 +31,6 @@ int main(int argc, char *argv[])
     MessageBoxMessages messages;
     Clock clock;
     Context ctx{g, messages, clock};
-    Calculations engine(ctx);
-    ctx.engine = &engine;
 
     auto *splash = new frmSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);

@@ -24,15 +24,15 @@ public:
 
 // The shared services every window, the engine and the CLI are handed: one application
 // state, the message service and the clock. `shell` is null where there is no main window.
-// `engine` is the one calculation engine whose arrays the views and the value-driver step
-// read after a run; the program (or a test) makes it and points this at it.
+// `calculations` is the one engine object whose arrays the views read (owned by the main
+// window, or by whoever drives the engine without it); null until one exists.
 struct Context
 {
     Global_Variables &g;
     Messages &messages;
     Clock &clock;
     ShellServices *shell = nullptr;
-    Calculations *engine = nullptr;
+    Calculations *calculations = nullptr;
 };
 
 } // namespace tarvik

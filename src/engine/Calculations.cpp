@@ -1,39 +1,785 @@
 #include "Calculations.h"
 
 #include "Finance.h"
+#include "TableRewrite.h"
+#include "store/Sql.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <limits>
+#include <new>
 
 namespace tarvik {
 
+namespace {
+
+using namespace InvestmentAttribute;
+
+[[noreturn]] void raise(const Error &e)
+{
+    throw EngineError(e);
+}
+
+void check(const std::optional<Error> &e)
+{
+    if (e)
+        raise(*e);
+}
+
+Error noCurrentRecord()
+{
+    return Error::database(QStringLiteral("No current record."));
+}
+
+// a / b, failing where the division has no value (a floating-point division does not).
+double divide(double a, double b)
+{
+    if (b == 0.0)
+        raise(Error::divisionByZero());
+    return a / b;
+}
+
+// A field used in arithmetic: null is the invalid use of null, a text that is no number a
+// type mismatch.
+double numberOf(const QVariant &value)
+{
+    const Variant v = Variant::fromSql(value);
+    if (v.isNull())
+        raise(Error::invalidUseOfNull());
+    const auto n = v.number();
+    if (!n)
+        raise(Error::typeMismatch());
+    return *n;
+}
+
+// A field where an empty value counts as 0.
+double numberOrZero(const QVariant &value)
+{
+    return value.isNull() ? 0.0 : numberOf(value);
+}
+
+double numberOf(const Variant &v)
+{
+    if (v.isNull())
+        raise(Error::invalidUseOfNull());
+    const auto n = v.number();
+    if (!n)
+        raise(Error::typeMismatch());
+    return *n;
+}
+
+// A value stored into a 16-bit integer: rounded half to even, overflow beyond its range.
+qint16 toInt16(double d)
+{
+    const double r = std::nearbyint(d);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        raise(Error::overflow());
+    return qint16(r);
+}
+
+// An array index or loop bound taken from a number: rounded half to even; a value no array
+// can hold is outside every range.
+int toIndex(double d)
+{
+    const double r = std::nearbyint(d);
+    if (!(r >= double(std::numeric_limits<int>::min() / 2) && r <= double(std::numeric_limits<int>::max() / 2)))
+        raise(Error::indexOutOfRange());
+    return int(r);
+}
+
+// A read-only, forward-only record set over one query: "move first" and "next", and field
+// values of the current row; reading with no current row is the database failure.
+class Snapshot
+{
+public:
+    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds) : m_query(db)
+    {
+        m_query.setForwardOnly(true);
+        check(exec(m_query, sql, binds));
+    }
+    // True when there is a row.
+    bool moveFirst() { return advance(); }
+    bool moveNext() { return advance(); }
+    bool eof() const { return !m_atRow; }
+    QVariant field(const char *name) const
+    {
+        if (!m_atRow)
+            raise(noCurrentRecord());
+        return m_query.value(QString::fromLatin1(name));
+    }
+    QVariant field(int index) const
+    {
+        if (!m_atRow)
+            raise(noCurrentRecord());
+        return m_query.value(index);
+    }
+    int indexOf(const char *name) const { return m_query.record().indexOf(QString::fromLatin1(name)); }
+
+private:
+    bool advance()
+    {
+        m_atRow = m_query.next();
+        if (!m_atRow && m_query.lastError().isValid())
+            raise(errorOf(m_query.lastError()));
+        return m_atRow;
+    }
+
+    QSqlQuery m_query;
+    bool m_atRow = false;
+};
+
+} // namespace
+
 Calculations::Calculations(Context &ctx) : m_ctx(ctx) {}
 
-bool Calculations::Calculate_All() { return false; }
-void Calculations::Find_Investment_Years() {}
-void Calculations::Size_Engine_Arrays() {}
-void Calculations::Load_CPI_Series() {}
-void Calculations::Load_Investments() {}
-void Calculations::Load_Outlays() {}
-void Calculations::Compound_Outlays() {}
-void Calculations::Release_Working_Capital() {}
-void Calculations::Solve_Investment_Demand() {}
-void Calculations::Total_Investment_Flows() {}
-void Calculations::Find_Unit_Rate() {}
-void Calculations::Build_NPV_Development() {}
-void Calculations::Calculate_Cash_Flow() {}
-void Calculations::Write_Cash_Flow_Results() {}
-void Calculations::Write_SI_Ledger() {}
-void Calculations::Write_SI_Graphs() {}
-void Calculations::Write_Report_Header() {}
-void Calculations::Check_Cash_Flow_Years() {}
-void Calculations::Build_Years_Table() {}
-void Calculations::Add_Missing_Cash_Flow_Years() {}
-bool Calculations::guarded(const std::function<void()> &) { return false; }
-void Calculations::reportError(const Error &) {}
-int Calculations::currentYear() const { return m_ctx.clock.currentYear(); }
-int Calculations::startYear() const { return 0; }
-int Calculations::firstYear() const { return 0; }
-int Calculations::lastYear() const { return 0; }
-int Calculations::investmentCount() const { return 0; }
+// ---- Drivers and state ------------------------------------------------------------------
 
-bool Check_Cash_Flow_Years(Context &) { return false; }
+bool Calculations::Calculate_All()
+{
+    Global_Variables &g = m_ctx.g;
+    g.Exchange_Rate = 1.0;
+    return guarded([&] {
+        Find_Investment_Years();
+        Size_Engine_Arrays();
+        Load_CPI_Series();
+        Load_Investments();
+        Load_Outlays();
+        Compound_Outlays();
+        Release_Working_Capital();
+        Solve_Investment_Demand();
+        Total_Investment_Flows();
+        Find_Unit_Rate();
+        Build_NPV_Development();
+        Calculate_Cash_Flow();
+        Write_Cash_Flow_Results();
+        Write_SI_Ledger();
+        Write_SI_Graphs();
+        Write_Report_Header();
+        g.Recalc_Needed = False;
+    });
+}
+
+bool Calculations::guarded(const std::function<void()> &steps)
+{
+    try {
+        steps();
+        return true;
+    } catch (const EngineError &e) {
+        reportError(e);
+    } catch (const std::bad_alloc &) {
+        reportError(Error{7, QStringLiteral("Out of memory")});
+    }
+    return false;
+}
+
+void Calculations::reportError(const Error &e)
+{
+    m_ctx.messages.error(e.number, QStringLiteral(" "), e.description);
+}
+
+int Calculations::currentYear() const
+{
+    return m_ctx.clock.currentYear();
+}
+
+int Calculations::startYear() const
+{
+    return m_ctx.g.Start_Year;
+}
+
+int Calculations::firstYear() const
+{
+    return toIndex(numberOf(m_ctx.g.First_Year));
+}
+
+int Calculations::lastYear() const
+{
+    return toIndex(numberOf(m_ctx.g.Last_Year));
+}
+
+int Calculations::investmentCount() const
+{
+    return m_ctx.g.Investment_Count;
+}
+
+// ---- Year range ---------------------------------------------------------------------------
+
+void Calculations::Find_Investment_Years()
+{
+    Global_Variables &g = m_ctx.g;
+    const QSqlDatabase &db = g.Main_Database;
+    QVariant count;
+    check(scalar(db,
+                 QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
+                                "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
+                 count, {{":unit", g.Current_BU_ID}}));
+    if (count.toLongLong() == 0) {
+        m_ctx.messages.plain(QStringLiteral("There are no Investments for this Business Unit!"));
+        return;
+    }
+    g.Investment_Count = toInt16(count.toDouble());
+
+    Snapshot range(db,
+                   QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
+                                  "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                                  "WHERE i.BU_ID = :unit"),
+                   {{":unit", g.Current_BU_ID}});
+    range.moveFirst();
+    g.First_Outlay_Year = Variant::fromSql(range.field("YI"));
+    g.First_Year = Variant::fromSql(range.field("In_Use_Year"));
+    const Variant &start = variantLessOrEqual(g.First_Outlay_Year, g.First_Year) ? g.First_Outlay_Year : g.First_Year;
+    g.Start_Year = toInt16(numberOf(start));
+    g.Last_Year = Variant::fromSql(range.field("Of_Use_Year"));
+}
+
+void Calculations::Check_Cash_Flow_Years()
+{
+    Find_Investment_Years();
+    Global_Variables &g = m_ctx.g;
+    QVariant count;
+    check(scalar(g.Main_Database,
+                 QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
+                 count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
+    // A null year makes the comparison untrue: the rows are then checked one by one.
+    const auto first = g.First_Year.number();
+    const auto last = g.Last_Year.number();
+    if (count.toLongLong() > 0 && first && last && count.toDouble() >= *last - *first + 1)
+        return;
+    Build_Years_Table();
+    Add_Missing_Cash_Flow_Years();
+}
+
+void Calculations::Build_Years_Table()
+{
+    Global_Variables &g = m_ctx.g;
+    const QSqlDatabase &db = g.Main_Database;
+    Snapshot range(db,
+                   QStringLiteral("SELECT min(i.In_Use_Year) AS InUseYear, max(i.Of_Use_Year) AS LastYear "
+                                  "FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID WHERE b.ID = :unit"),
+                   {{":unit", g.Current_BU_ID}});
+    range.moveFirst();
+    const QVariant inUse = range.field("InUseYear");
+    const QVariant last = range.field("LastYear");
+    if (inUse.isNull() || last.isNull()) {
+        m_ctx.messages.plain(QStringLiteral("There is no Investment Data for this Business Unit!"));
+        return;
+    }
+    g.First_Year = Variant::fromSql(inUse);
+    const int from = toIndex(numberOf(inUse));
+    const int to = toIndex(numberOf(last));
+    Transaction t(db);
+    check(t.begun());
+    check(execute(db, QStringLiteral("DELETE FROM main.Years")));
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
+        raise(errorOf(insert.lastError()));
+    for (int y = from; y <= to; ++y) {
+        insert.bindValue(0, y);
+        if (!insert.exec())
+            raise(errorOf(insert.lastError()));
+    }
+    check(t.commit());
+}
+
+void Calculations::Add_Missing_Cash_Flow_Years()
+{
+    Global_Variables &g = m_ctx.g;
+    const QSqlDatabase &db = g.Main_Database;
+    QList<QVariant> years;
+    {
+        Snapshot rows(db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"), {});
+        for (bool at = rows.moveFirst(); at; at = rows.moveNext())
+            years << rows.field("Year");
+    }
+    if (years.isEmpty()) {
+        m_ctx.messages.plain(QStringLiteral("There are no Investments (Years) defined for the Business Unit"));
+        return;
+    }
+    QSet<double> present;
+    {
+        Snapshot rows(db, QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
+                      {{":unit", g.Current_BU_ID}});
+        for (bool at = rows.moveFirst(); at; at = rows.moveNext())
+            present.insert(numberOrZero(rows.field("Year")));
+    }
+    Transaction t(db);
+    check(t.begun());
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
+        raise(errorOf(insert.lastError()));
+    for (const QVariant &year : years) {
+        if (year.isNull() || present.contains(numberOf(year)))
+            continue;
+        insert.bindValue(0, year);
+        insert.bindValue(1, g.Current_BU_ID);
+        if (!insert.exec())
+            raise(errorOf(insert.lastError()));
+        present.insert(numberOf(year));
+    }
+    check(t.commit());
+}
+
+bool Check_Cash_Flow_Years(Context &ctx)
+{
+    Calculations c(ctx);
+    return c.guarded([&] { c.Check_Cash_Flow_Years(); });
+}
+
+// ---- Arrays -------------------------------------------------------------------------------
+
+void Calculations::Size_Engine_Arrays()
+{
+    const int ic = investmentCount();
+    const IndexRange years{startYear(), lastYear()};
+    Investment_Flows.redim(IndexRange{1, 3}, IndexRange{1, ic + 1}, years);
+    Investment_Table.redim(IndexRange{1, ic}, IndexRange{1, 8});
+    CPI_Series.redim(years);
+    Work_Series.redim(years);
+    NPV_Demand_Series.redim(years);
+    WC_Outlay_Series.redim(years);
+    Demand_Trials.redim(IndexRange{1, ic}, IndexRange{1, 2}, IndexRange{1, 3});
+    Nominal_Outlays.redim(IndexRange{1, ic}, years);
+}
+
+// ---- CPI and investments ------------------------------------------------------------------
+
+void Calculations::Load_CPI_Series()
+{
+    const Global_Variables &g = m_ctx.g;
+    const QSqlDatabase &db = g.Main_Database;
+    QVariant currency;
+    {
+        Snapshot unit(db, QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
+                      {{":unit", g.Current_BU_ID}});
+        unit.moveFirst();
+        currency = unit.field("Currency_ID");
+    }
+    const int from = startYear();
+    const int to = lastYear();
+    Snapshot cpi(db,
+                 QStringLiteral("SELECT Year, Currency_id, CPI FROM CPI WHERE Currency_id = :currency "
+                                "AND Year BETWEEN :from AND :to ORDER BY Year"),
+                 {{":currency", currency}, {":from", from}, {":to", to}});
+    QList<QVariant> values;
+    for (bool at = cpi.moveFirst(); at; at = cpi.moveNext())
+        values << cpi.field("CPI");
+    if (values.isEmpty()) {
+        m_ctx.messages.plain(QStringLiteral(" There is no CPI data for the selected currency and period!"));
+        return;
+    }
+    if (values.size() < to - from + 1) {
+        m_ctx.messages.plain(QStringLiteral("There is CPI data missing for the selected Period and Currency!"));
+        return;
+    }
+    // One row per year, in year order.
+    for (int y = from, k = 0; y <= to; ++y, ++k)
+        CPI_Series(y) = numberOf(values.at(k));
+}
+
+void Calculations::Load_Investments()
+{
+    const Global_Variables &g = m_ctx.g;
+    // Its own report: the step ends, the run goes on with what was not loaded left at 0.
+    try {
+        Snapshot inv(g.Main_Database,
+                     QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+                                    "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
+                                    "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
+                                    "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                                    "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
+                     {{":unit", g.Current_BU_ID}});
+        inv.moveFirst();
+        const int ic = investmentCount();
+        for (int i = 1; i <= ic; ++i) {
+            Demand_Trials(i, 1, 1) = 0.0;
+            Demand_Trials(i, 2, 1) = 0.0;
+            Investment_Table(i, ID) = numberOf(inv.field("ID"));
+            Investment_Table(i, Category) = numberOf(inv.field("Category_ID"));
+            Investment_Table(i, IWACC) = numberOf(inv.field("IWACC")) / 100.0;
+            Investment_Table(i, First_Outlay_Year) = numberOf(inv.field("YI"));
+            Investment_Table(i, In_Use_Year) = numberOf(inv.field("In_Use_Year"));
+            Investment_Table(i, In_Use_Month) = numberOf(inv.field("In_Use_Month"));
+            Investment_Table(i, Of_Use_Year) = numberOf(inv.field("Of_Use_Year"));
+            Investment_Table(i, Of_Use_Month) = numberOf(inv.field("Of_Use_Month"));
+            inv.moveNext();
+        }
+    } catch (const EngineError &e) {
+        m_ctx.messages.error(e.number, QStringLiteral(": "), e.description);
+    }
+}
+
+// ---- Outlay flows -------------------------------------------------------------------------
+
+void Calculations::Load_Outlays()
+{
+    const Global_Variables &g = m_ctx.g;
+    Snapshot rows(g.Main_Database,
+                  QStringLiteral("SELECT i.ID AS ID, s.Amount AS Amount, s.YI AS YI, s.MI AS MI FROM Business_Units b "
+                                 "JOIN Investment i ON i.BU_ID = b.ID JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                                 "WHERE b.ID = :unit ORDER BY i.ID, s.YI, s.MI"),
+                  {{":unit", g.Current_BU_ID}});
+    const int idField = rows.indexOf("ID"), amountField = rows.indexOf("Amount"), yearField = rows.indexOf("YI"),
+              monthField = rows.indexOf("MI");
+    rows.moveFirst();
+    const int ic = investmentCount();
+    for (int i = 1; i <= ic; ++i) {
+        const QVariant id = rows.field(idField);
+        const double r = Investment_Table(i, IWACC);
+        for (;;) {
+            const double a = numberOf(rows.field(amountField)) * divide(g.Exchange_Rate, g.Quantity_Divisor);
+            const int year = toIndex(numberOf(rows.field(yearField)));
+            const double month = numberOf(rows.field(monthField));
+            // Stored as the year-end value divided by (1 + r); Compound_Outlays multiplies back.
+            Investment_Flows(FlowKind::Outlay, i, year) += divide((1.0 + ((12.0 - month) * r) / 12.0) * a, r + 1.0);
+            Nominal_Outlays(i, year) += a;
+            if (!rows.moveNext())
+                return;
+            if (rows.field(idField) != id)
+                break;
+        }
+    }
+}
+
+void Calculations::Compound_Outlays()
+{
+    const int ic = investmentCount();
+    for (int i = 1; i <= ic; ++i) {
+        const double r = Investment_Table(i, IWACC);
+        const bool workingCapital = Investment_Table(i, Category) == WorkingCapitalCategory;
+        const int from = toIndex(Investment_Table(i, First_Outlay_Year));
+        const int to = toIndex(Investment_Table(i, Of_Use_Year));
+        for (int y = from; y <= to; ++y) {
+            double &flow = Investment_Flows(FlowKind::Outlay, i, y);
+            flow = -flow * (r + 1.0);
+            if (workingCapital)
+                WC_Outlay_Series(y) += flow;
+        }
+    }
+    const int y0 = currentYear();
+    const int last = lastYear();
+    if (last > y0 + 1) {
+        Future_Investments.redim(IndexRange{y0 + 1, last});
+        for (int i = 1; i <= ic; ++i)
+            for (int y = y0 + 1; y <= last; ++y)
+                Future_Investments(y) -= Investment_Flows(FlowKind::Outlay, i, y);
+    }
+}
+
+void Calculations::Release_Working_Capital()
+{
+    const int ic = investmentCount();
+    for (int i = 1; i <= ic; ++i) {
+        if (Investment_Table(i, Category) != WorkingCapitalCategory)
+            continue;
+        const int o = toIndex(Investment_Table(i, Of_Use_Year));
+        const int from = toIndex(Investment_Table(i, First_Outlay_Year));
+        // Outlays of the off-use year itself are not released.
+        for (int y = from; y <= o - 1; ++y) {
+            Investment_Flows(FlowKind::Outlay, i, o) = Investment_Flows(FlowKind::Outlay, i, o)
+                                                       - divide(CPI_Series(o) * Investment_Flows(FlowKind::Outlay, i, y),
+                                                                CPI_Series(y));
+            Nominal_Outlays(i, o) = Nominal_Outlays(i, o) - Nominal_Outlays(i, y);
+        }
+    }
+}
+
+// ---- Demand, totals, unit rate ------------------------------------------------------------
+
+void Calculations::Solve_Investment_Demand()
+{
+    const int ic = investmentCount();
+    const int start = startYear();
+    for (int p = 1; p <= 3; ++p) {
+        for (int i = 1; i <= ic; ++i) {
+            const double r = Investment_Table(i, IWACC);
+            const double u = Investment_Table(i, In_Use_Year);
+            const double m = Investment_Table(i, In_Use_Month);
+            const int o = toIndex(Investment_Table(i, Of_Use_Year));
+            const double level = Demand_Trials(i, 1, p);
+            Work_Series.redim(IndexRange{start, o});
+            for (int y = start; y <= o; ++y) {
+                // The demand rule: nothing before the in-use year; the months in use of the
+                // in-use year; then the larger of last year's demand and the level, carried
+                // forward by one year of price change.
+                double demand;
+                if (y < u) {
+                    demand = 0.0;
+                } else if (y == std::trunc(u)) {
+                    demand = (12.0 - m + 1.0) * level / 12.0;
+                } else {
+                    const double previous = Investment_Flows(FlowKind::Demand, i, y - 1);
+                    const double change = divide(CPI_Series(y), CPI_Series(y - 1));
+                    demand = previous < level ? change * level : change * previous;
+                }
+                Investment_Flows(FlowKind::Demand, i, y) = demand;
+                Investment_Flows(FlowKind::Net, i, y) = demand + Investment_Flows(FlowKind::Outlay, i, y);
+                Work_Series(y) = Investment_Flows(FlowKind::Net, i, y);
+            }
+            Demand_Trials(i, 2, p) = NPV(r, Work_Series.values());
+            if (p == 1) {
+                Demand_Trials(i, 1, 2) = 1000.0;
+            } else if (p == 2) {
+                // The NPV is a straight line in the level: one secant step gives its zero.
+                const double t1 = Demand_Trials(i, 1, 1), t2 = Demand_Trials(i, 1, 2);
+                const double n1 = Demand_Trials(i, 2, 1), n2 = Demand_Trials(i, 2, 2);
+                Demand_Trials(i, 1, 3) = t2 - divide((t2 - t1) * n2, n2 - n1);
+            }
+        }
+    }
+}
+
+void Calculations::Total_Investment_Flows()
+{
+    const int ic = investmentCount();
+    const int start = startYear();
+    const int last = lastYear();
+    Work_Series.redim(IndexRange{start, last});
+    for (int i = 1; i <= ic; ++i)
+        for (int y = start; y <= last; ++y) {
+            for (int k = 1; k <= 3; ++k)
+                Investment_Flows(k, ic + 1, y) += Investment_Flows(k, i, y);
+            Work_Series(y) += Investment_Flows(FlowKind::Net, i, y);
+        }
+}
+
+void Calculations::Find_Unit_Rate()
+{
+    Unit_Rate = IRR(Work_Series.values());
+}
+
+void Calculations::Build_NPV_Development()
+{
+    const int total = investmentCount() + 1;
+    const int start = startYear();
+    const int last = lastYear();
+    for (int y = start; y <= last; ++y) {
+        if (y == start) {
+            NPV_Demand_Series(y) = Investment_Flows(FlowKind::Net, total, start);
+            continue;
+        }
+        Work_Series.redim(IndexRange{start + 1, y});
+        for (int k = start + 1; k <= y; ++k)
+            Work_Series(k) = Investment_Flows(FlowKind::Net, total, k);
+        NPV_Demand_Series(y) = NPV(Unit_Rate, Work_Series.values()) + NPV_Demand_Series(start);
+    }
+}
+
+// ---- Cash flow table ----------------------------------------------------------------------
+
+void Calculations::Calculate_Cash_Flow()
+{
+    using namespace CashFlowColumn;
+    Check_Cash_Flow_Years();
+
+    const Global_Variables &g = m_ctx.g;
+    const int start = startYear();
+    const int first = firstYear();
+    const int last = lastYear();
+    const int total = investmentCount() + 1;
+
+    // Cash_Flow_Input: read for First_Year..Last_Year, 0 elsewhere.
+    OffsetArray<double, 1> unitId, sales, costs, workingCapital, nsi;
+    for (auto *a : {&unitId, &sales, &costs, &workingCapital, &nsi})
+        a->redim(IndexRange{start, last});
+    {
+        Snapshot rows(g.Main_Database,
+                      QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
+                                     "ORDER BY Year"),
+                      {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
+        const int unitField = rows.indexOf("BU_id"), yearField = rows.indexOf("Year"),
+                  salesField = rows.indexOf("Sales"), costsField = rows.indexOf("Costs"),
+                  wcField = rows.indexOf("Working_Capital"), nsiField = rows.indexOf("N_S_I");
+        rows.moveFirst();
+        const double f = divide(g.Exchange_Rate, g.Quantity_Divisor);
+        for (int n = 1; n <= last - first + 1; ++n) {
+            const int y = toIndex(numberOf(rows.field(yearField)));
+            unitId(y) = numberOrZero(rows.field(unitField));
+            sales(y) = numberOrZero(rows.field(salesField)) * f;
+            costs(y) = numberOrZero(rows.field(costsField)) * f;
+            workingCapital(y) = numberOrZero(rows.field(wcField)) * f;
+            nsi(y) = numberOrZero(rows.field(nsiField)) * f;
+            rows.moveNext();
+        }
+    }
+
+    Cash_Flow_Table.redim(IndexRange{start, last}, IndexRange{1, Count});
+    Cash_Flow_Series.redim(IndexRange{start, last});
+    // Once a year in use has no cash flow data at all, no later year has an NPV_CF.
+    bool gap = false;
+    for (int y = start; y <= last; ++y) {
+        auto cell = [&](int c) -> double { return *Cash_Flow_Table(y, c); };
+        Cash_Flow_Table(y, Unit_ID) = unitId(y);
+        Cash_Flow_Table(y, Sales) = sales(y);
+        Cash_Flow_Table(y, Costs) = -costs(y);
+        Cash_Flow_Table(y, OS) = cell(Sales) + cell(Costs);
+        Cash_Flow_Table(y, WC) = workingCapital(y);
+        // A fall in working capital is a positive movement; where last year's level is
+        // missing, last year's working-capital investment stands in for it.
+        double wcm = 0.0;
+        if (y != start) {
+            if (workingCapital(y - 1) != 0.0 && workingCapital(y) != 0.0)
+                wcm = workingCapital(y - 1) - workingCapital(y);
+            else if (workingCapital(y - 1) == 0.0 && WC_Outlay_Series(y - 1) != 0.0)
+                wcm = -WC_Outlay_Series(y - 1) - workingCapital(y);
+        }
+        Cash_Flow_Table(y, WCM) = wcm;
+        Cash_Flow_Table(y, NSI) = -nsi(y);
+        Cash_Flow_Table(y, OCF) = (cell(OS) + cell(WCM)) + cell(NSI);
+        Cash_Flow_Table(y, OCFD) = Investment_Flows(FlowKind::Demand, total, y);
+        Cash_Flow_Table(y, CVA) = cell(OCF) == 0.0 ? 0.0 : cell(OCF) - cell(OCFD);
+        Cash_Flow_Table(y, CVAI) = cell(OCFD) == 0.0 ? 0.0 : cell(OCF) / cell(OCFD);
+        Cash_Flow_Table(y, SI) = Investment_Flows(FlowKind::Outlay, total, y);
+        Cash_Flow_Table(y, CF) = cell(OCF) + cell(SI);
+        Cash_Flow_Series(y) = cell(CF);
+        Cash_Flow_Table(y, NPV_CFD) = NPV_Demand_Series(y);
+
+        CashFlowCell npvCf;
+        if (y == start) {
+            npvCf = Cash_Flow_Series(start);
+        } else {
+            Work_Series.redim(IndexRange{start + 1, y});
+            for (int k = start + 1; k <= y; ++k)
+                Work_Series(k) = Cash_Flow_Series(k);
+            if (cell(OCFD) != 0.0) {
+                const bool hasData = cell(Sales) != 0.0 || cell(Costs) != 0.0 || cell(WC) != 0.0 || cell(WCM) != 0.0
+                                     || cell(NSI) != 0.0;
+                if (hasData)
+                    npvCf = NPV(Unit_Rate, Work_Series.values()) + Cash_Flow_Series(start);
+                else
+                    gap = true;
+            }
+        }
+        if (gap)
+            npvCf.reset();
+        Cash_Flow_Table(y, NPV_CF) = npvCf;
+    }
+}
+
+// ---- Result tables ------------------------------------------------------------------------
+
+void Calculations::Write_Cash_Flow_Results()
+{
+    using namespace CashFlowColumn;
+    const Global_Variables &g = m_ctx.g;
+    TableRewrite table(g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
+                       QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
+                                      "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
+    const int start = startYear();
+    const int last = lastYear();
+    for (int y = start; y <= last; ++y) {
+        const int y0 = currentYear();
+        table.bind(1, y);
+        table.bind(2, cashFlowValue(y, Sales));
+        // Sales in prices of the current year.
+        const double realSales = divide(CPI_Series(y0) * cashFlowValue(y, Sales), CPI_Series(y));
+        if (realSales == 0.0)
+            table.bindNull(3);
+        else
+            table.bind(3, realSales);
+        table.bind(4, cashFlowValue(y, Costs));
+        table.bind(5, cashFlowValue(y, OS));
+        table.bind(6, cashFlowValue(y, WC));
+        table.bind(7, cashFlowValue(y, WCM));
+        table.bind(8, cashFlowValue(y, NSI));
+        table.bind(9, cashFlowValue(y, OCF));
+        table.bind(10, cashFlowValue(y, OCFD));
+        table.bind(11, cashFlowValue(y, CVA));
+        table.bind(12, cashFlowValue(y, CVAI));
+        table.bind(13, cashFlowValue(y, SI));
+        table.bind(14, cashFlowValue(y, CF));
+        table.bind(15, int(g.Current_BU_ID));
+        table.bind(16, cashFlowValue(y, NPV_CFD));
+        if (const CashFlowCell npvCf = Cash_Flow_Table(y, NPV_CF))
+            table.bind(17, *npvCf);
+        else
+            table.bindNull(17);
+        table.bind(18, 1);
+        table.store();
+    }
+    table.commit();
+}
+
+void Calculations::Write_SI_Ledger()
+{
+    const Global_Variables &g = m_ctx.g;
+    TableRewrite table(g.Main_Database, QStringLiteral("main.SI_Ledger"),
+                       QStringLiteral("INSERT INTO main.SI_Ledger (Inom, IReal, Investment_ID, OCFD, YI, Quantity) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    const int ic = investmentCount();
+    Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
+    for (int i = 1; i <= ic; ++i) {
+        if (g.Last_Year.isEmpty()) {
+            m_ctx.messages.plain(QStringLiteral(" FirstYear and/or LastYear are not defined"));
+            table.commit();
+            return;
+        }
+        const int y0 = currentYear();
+        const int start = startYear();
+        const int last = lastYear();
+        const bool workingCapital = Investment_Table(i, InvestmentAttribute::Category) == WorkingCapitalCategory;
+        const int offUse = toIndex(Investment_Table(i, InvestmentAttribute::Of_Use_Year));
+        for (int y = start; y <= last; ++y) {
+            // The release of a working-capital investment is not an outlay.
+            if (workingCapital && y == offUse)
+                continue;
+            Ledger_Totals(i, 1) += Nominal_Outlays(i, y);
+            Ledger_Totals(i, 2) += divide(CPI_Series(y0 - 1) * Nominal_Outlays(i, y), CPI_Series(y));
+        }
+        table.bind(1, Ledger_Totals(i, 1));
+        table.bind(2, Ledger_Totals(i, 2));
+        table.bind(3, Investment_Table(i, InvestmentAttribute::ID));
+        const bool lastYearInRange = start <= y0 - 1 && y0 - 1 <= last;
+        table.bind(4, lastYearInRange ? Investment_Flows(FlowKind::Net, i, y0 - 1) : 0.0);
+        table.bind(5, Investment_Table(i, InvestmentAttribute::First_Outlay_Year));
+        table.bind(6, double(g.Quantity_Divisor));
+        table.store();
+    }
+    table.commit();
+}
+
+void Calculations::Write_SI_Graphs()
+{
+    const Global_Variables &g = m_ctx.g;
+    TableRewrite table(g.Main_Database, QStringLiteral("main.SI_Graphs"),
+                       QStringLiteral("INSERT INTO main.SI_Graphs (Year, SI, OCFD, Category_ID, InPeriod) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    const int ic = investmentCount();
+    const int first = firstYear();
+    const int last = lastYear();
+    for (int y = first; y <= last; ++y) {
+        for (int i = 1; i <= ic; ++i) {
+            const int y0 = currentYear();
+            // In prices of the current year.
+            table.bind(1, y);
+            table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
+            table.bind(3, divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, i, y), CPI_Series(y)));
+            table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
+            table.bind(5, 1);
+            table.store();
+        }
+    }
+    table.commit();
+}
+
+void Calculations::Write_Report_Header()
+{
+    const Global_Variables &g = m_ctx.g;
+    QSqlQuery q(g.Main_Database);
+    check(exec(q,
+               QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
+                              "Currency_Abbreviation = :abbreviation, Period = :period "
+                              "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
+               {{":unit", g.Current_BU_Name},
+                {":currency", QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
+                {":abbreviation", g.Currency_Abbreviation.toString()},
+                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ")
+                                + QString::number(g.Period_To)}}));
+    if (q.numRowsAffected() < 1)
+        raise(noCurrentRecord());
+}
 
 } // namespace tarvik

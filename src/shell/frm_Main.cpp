@@ -59,6 +59,7 @@ protected:
 frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Main"));
+    m_ctx.calculations = &m_calculations;
     setWindowTitle(QStringLiteral("Tarvik"));
     setWindowIcon(QIcon(QStringLiteral(":/tarvik/tarvik.png")));
     m_mdi = new BackgroundArea(this);
@@ -73,6 +74,8 @@ frm_Main::~frm_Main()
 {
     // Children close before the state they point at goes away.
     m_mdi->closeAllSubWindows();
+    if (m_ctx.calculations == &m_calculations)
+        m_ctx.calculations = nullptr;
 }
 
 QAction *frm_Main::addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)())
@@ -234,9 +237,8 @@ bool frm_Main::Prepare_Form_Data()
 {
     closeActiveChild();
     bool ok = true;
-    if (m_ctx.g.Recalc_Needed) {
-        // The calculation run arrives with the engine.
-    }
+    if (m_ctx.g.Recalc_Needed)
+        ok = m_calculations.Calculate_All();
     Update_Menus();
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "WinSeek.h"
 #include "core/Context.h"
+#include "engine/Calculations.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,6 +37,8 @@ public:
     QWidget *activeChild() const;
     void closeActiveChild();
     WinSeek *connectionDialog() const { return m_winSeek; }
+    // The engine whose arrays the views read; also reachable as ctx.calculations.
+    Calculations &calculations() { return m_calculations; }
 
     // ShellServices
     void Update_Menus() override;
@@ -91,6 +94,7 @@ private:
     void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &));
 
     Context &m_ctx;
+    Calculations m_calculations{m_ctx};
     QMdiArea *m_mdi = nullptr;
     QPointer<WinSeek> m_winSeek;
     QPointer<QWidget> m_selectDialog;

@@ -30,5 +30,6 @@ Arguments parse(const QStringList &args, const QStringList &valueOptions);
 
 int init(const QStringList &args);
 int units(const QStringList &args);
+int calculate(const QStringList &args);
 
 } // namespace tarvik::cli

@@ -20,6 +20,8 @@ const QList<Command> &commands()
     static const QList<Command> list = {
         {"init", "init [--demo] DIR        create the database files in DIR (with the demo data set)", cli::init},
         {"units", "units DIR                list the business units of DIR", cli::units},
+        {"calculate", "calculate DIR --unit NAME|ID [--quantity Q] [--decimals N] [--as-of YEAR] [--format table|csv|json]\n"
+                      "                           run the calculation of one unit and print its results", cli::calculate},
     };
     return list;
 }

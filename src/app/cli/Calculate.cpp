@@ -1,0 +1,393 @@
+#include "Cli.h"
+
+#include "core/Context.h"
+#include "core/NumberPattern.h"
+#include "engine/Calculations.h"
+#include "store/Database.h"
+#include "store/Sql.h"
+#include "store/StateQueries.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace tarvik::cli {
+
+namespace {
+
+const char *const Usage = "Usage: tarvik-cli calculate DIR --unit NAME|ID [--quantity single|thousand|million|billion]\n"
+                          "                            [--decimals N] [--as-of YEAR] [--format table|csv|json]\n";
+
+struct Quantity
+{
+    const char *name;
+    qint32 divisor;
+    const char *suffix;
+};
+
+// The choices of the Number Format dialog.
+const Quantity Quantities[] = {
+    {"single", 1, ""}, {"thousand", 1000, "K"}, {"million", 1000000, "M"}, {"billion", 1000000000, "B"}};
+
+// The lines of the cash flow report, in its grid rows; a rule or a blank line between groups.
+struct Line
+{
+    int row;
+    const char *label;
+    int column;   // of Cash_Flow_Table; 0 for a rule, -1 for a blank line
+};
+
+const Line ReportLines[] = {
+    {3, "Sales", CashFlowColumn::Sales},
+    {4, "Costs", CashFlowColumn::Costs},
+    {5, nullptr, 0},
+    {6, "Operating Surplus", CashFlowColumn::OS},
+    {7, nullptr, -1},
+    {8, "Working Capital Movement", CashFlowColumn::WCM},
+    {9, "Non-strategic Investments", CashFlowColumn::NSI},
+    {10, nullptr, 0},
+    {11, "Operating Cash Flow", CashFlowColumn::OCF},
+    {12, nullptr, -1},
+    {13, "Operating Cash Flow Demand", CashFlowColumn::OCFD},
+    {14, nullptr, 0},
+    {15, "Cash Value Added", CashFlowColumn::CVA},
+    {16, nullptr, -1},
+    {17, "CVA Index", CashFlowColumn::CVAI},
+    {18, nullptr, -1},
+    {19, "Strategic Investments", CashFlowColumn::SI},
+    {20, nullptr, 0},
+    {21, "Cash Flow", CashFlowColumn::CF},
+};
+
+struct Unit
+{
+    int id = 0;
+    QString name;
+    int currencyId = 0;
+};
+
+// A unit by ID (an all-digit value that is an ID) or else by name, exactly or, when that
+// finds none, ignoring case if only one unit matches.
+std::optional<Error> findUnit(const QSqlDatabase &db, const QString &key, std::optional<Unit> &found)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID FROM Business_Units ORDER BY ID")))
+        return e;
+    QList<Unit> all;
+    while (q.next())
+        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    bool isNumber = false;
+    const int id = key.toInt(&isNumber);
+    if (isNumber)
+        for (const Unit &u : all)
+            if (u.id == id) {
+                found = u;
+                return std::nullopt;
+            }
+    for (const Unit &u : all)
+        if (u.name == key) {
+            found = u;
+            return std::nullopt;
+        }
+    QList<Unit> folded;
+    for (const Unit &u : all)
+        if (u.name.compare(key, Qt::CaseInsensitive) == 0)
+            folded.append(u);
+    if (folded.size() == 1)
+        found = folded.first();
+    return std::nullopt;
+}
+
+QString fullPrecision(double v)
+{
+    if (v == 0.0)
+        return QStringLiteral("0");   // also -0
+    return QString::number(v, 'g', 17);
+}
+
+// Every row of a result table, each field by its name, in stored order.
+std::optional<Error> tableRows(const QSqlDatabase &db, const QString &sql, QStringList &fields, QList<QVariantList> &rows)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (auto e = exec(q, sql))
+        return e;
+    const QSqlRecord r = q.record();
+    fields.clear();
+    for (int i = 0; i < r.count(); ++i)
+        fields << r.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < r.count(); ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    return std::nullopt;
+}
+
+QJsonValue jsonOf(const QVariant &v)
+{
+    if (v.isNull())
+        return QJsonValue::Null;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QJsonValue(v.toLongLong());
+    case QMetaType::Double:
+        return QJsonValue(v.toDouble() == 0.0 ? 0.0 : v.toDouble());
+    default:
+        return QJsonValue(v.toString());
+    }
+}
+
+QJsonArray jsonRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    QJsonArray out;
+    for (const QVariantList &row : rows) {
+        QJsonObject o;
+        for (int i = 0; i < fields.size(); ++i)
+            o.insert(fields.at(i), jsonOf(row.at(i)));
+        out.append(o);
+    }
+    return out;
+}
+
+const QString CashFlowResultsQuery = QStringLiteral(
+    "SELECT Year, BU_id, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, NPV_CFD, NPV_CF, "
+    "InPeriod FROM main.Cash_Flow_Results ORDER BY Year");
+
+void printTable(const Calculations &c, const Global_Variables &g)
+{
+    const int start = g.Start_Year;
+    const int last = c.Cash_Flow_Table.upper(0);
+    const QString pattern = Number_Format(g);
+    QTextStream &s = out();
+    s << g.Current_BU_Name << "\n";
+    s << "Currency: " << g.Quantity_Suffix.toString() << g.Currency_Abbreviation.toString() << "\n\n";
+
+    int labelWidth = 0;
+    for (const Line &line : ReportLines)
+        if (line.label)
+            labelWidth = qMax(labelWidth, int(qstrlen(line.label)));
+    // Each column as wide as its widest text.
+    QList<QStringList> columns;
+    QList<int> widths;
+    for (int y = start; y <= last; ++y) {
+        QStringList texts;
+        int width = QString::number(y).size();
+        for (const Line &line : ReportLines) {
+            QString text;
+            if (line.label) {
+                const CashFlowCell cell = c.Cash_Flow_Table(y, line.column);
+                if (cell)
+                    text = formatNumber(*cell, line.column == CashFlowColumn::CVAI ? QStringLiteral("0.00") : pattern);
+            }
+            width = qMax(width, int(text.size()));
+            texts << text;
+        }
+        columns << texts;
+        widths << width;
+    }
+    int totalWidth = labelWidth;
+    for (int w : widths)
+        totalWidth += 2 + w;
+
+    s << QString(labelWidth, QLatin1Char(' '));
+    for (int k = 0; k < columns.size(); ++k)
+        s << "  " << QStringLiteral("%1").arg(start + k, widths.at(k));
+    s << "\n";
+    for (int n = 0; n < int(std::size(ReportLines)); ++n) {
+        const Line &line = ReportLines[n];
+        if (!line.label) {
+            s << (line.column == 0 ? QString(totalWidth, QLatin1Char('-')) : QString()) << "\n";
+            continue;
+        }
+        s << QStringLiteral("%1").arg(QString::fromLatin1(line.label), -labelWidth);
+        for (int k = 0; k < columns.size(); ++k)
+            s << "  " << QStringLiteral("%1").arg(columns.at(k).at(n), widths.at(k));
+        s << "\n";
+    }
+}
+
+} // namespace
+
+int calculate(const QStringList &args)
+{
+    const Arguments a = parse(args, {QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("decimals"),
+                                     QStringLiteral("as-of"), QStringLiteral("format")});
+    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.options.contains(QStringLiteral("unit"))
+        || !a.flags.isEmpty()) {
+        if (!a.error.isEmpty())
+            err() << "tarvik-cli calculate: " << a.error << "\n";
+        err() << Usage;
+        return BadInput;
+    }
+    const QString format = a.value(QStringLiteral("format"), QStringLiteral("table"));
+    if (format != QLatin1String("table") && format != QLatin1String("csv") && format != QLatin1String("json")) {
+        err() << "tarvik-cli calculate: --format is table, csv or json\n";
+        return BadInput;
+    }
+    const Quantity *quantity = &Quantities[0];
+    if (a.options.contains(QStringLiteral("quantity"))) {
+        quantity = nullptr;
+        for (const Quantity &q : Quantities)
+            if (a.value(QStringLiteral("quantity")) == QLatin1String(q.name))
+                quantity = &q;
+        if (!quantity) {
+            err() << "tarvik-cli calculate: --quantity is single, thousand, million or billion\n";
+            return BadInput;
+        }
+    }
+    qint16 decimals = 0;
+    if (a.options.contains(QStringLiteral("decimals"))) {
+        bool ok = false;
+        const int d = a.value(QStringLiteral("decimals")).toInt(&ok);
+        if (!ok || d < 0 || d > 15) {
+            err() << "tarvik-cli calculate: --decimals needs a whole number from 0 to 15\n";
+            return BadInput;
+        }
+        decimals = qint16(d);
+    }
+    Clock clock;
+    if (a.options.contains(QStringLiteral("as-of"))) {
+        bool ok = false;
+        const int year = a.value(QStringLiteral("as-of")).toInt(&ok);
+        if (!ok || year < 1900 || year > 2100) {
+            err() << "tarvik-cli calculate: --as-of needs a year between 1900 and 2100\n";
+            return BadInput;
+        }
+        clock.pinYear(year);
+    }
+
+    const QDir dir(a.positional.first());
+    const QString local = dir.absoluteFilePath(LocalFileName);
+    Global_Variables g;
+    StreamMessages messages;
+    Context ctx{g, messages, clock};
+    if (auto e = Database::open(local, g.Main_Database)) {
+        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+        return BadInput;
+    }
+    g.DB_Path = local;
+    struct Closer
+    {
+        QSqlDatabase &db;
+        ~Closer() { Database::close(db); }
+    } closer{g.Main_Database};
+
+    std::optional<Unit> unit;
+    if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit)) {
+        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+        return BadInput;
+    }
+    if (!unit) {
+        err() << "tarvik-cli calculate: there is no business unit '" << a.value(QStringLiteral("unit")) << "' in "
+              << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
+        return BadInput;
+    }
+
+    // The state as choosing the unit and the number format leaves it.
+    g.Current_BU_ID = qint16(unit->id);
+    g.Current_BU_Name = unit->name;
+    g.Current_Currency_ID = qint16(unit->currencyId);
+    Load_Currency_Abbreviation(g, messages);
+    g.Quantity_Divisor = quantity->divisor;
+    g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
+    g.Decimals = decimals;
+    g.Recalc_Needed = True;
+    bool hasOutlays = false;
+    if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays)) {
+        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+        return BadInput;
+    }
+    if (!hasOutlays) {
+        // The program offers no analysis for such a unit (Menu_State 1000).
+        err() << "tarvik-cli calculate: the business unit '" << unit->name
+              << "' has no investment outlays; there is nothing to calculate\n";
+        return BadInput;
+    }
+    g.Menu_State = MenuState::CashFlowReport;
+
+    Calculations calculations(ctx);
+    ctx.calculations = &calculations;
+    if (!calculations.Calculate_All())
+        return EngineFailed;
+
+    if (format == QLatin1String("table")) {
+        printTable(calculations, g);
+        out().flush();
+        return Ok;
+    }
+
+    QStringList fields;
+    QList<QVariantList> rows;
+    if (auto e = tableRows(g.Main_Database, CashFlowResultsQuery, fields, rows)) {
+        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+        return EngineFailed;
+    }
+    if (format == QLatin1String("csv")) {
+        out() << fields.join(QLatin1Char(',')) << "\n";
+        for (const QVariantList &row : rows) {
+            QStringList cells;
+            for (const QVariant &v : row)
+                cells << (v.isNull() ? QString()
+                          : v.typeId() == QMetaType::Double ? fullPrecision(v.toDouble())
+                                                            : v.toString());
+            out() << cells.join(QLatin1Char(',')) << "\n";
+        }
+        out().flush();
+        return Ok;
+    }
+
+    QJsonObject doc;
+    doc.insert(QStringLiteral("Business_Unit"),
+               QJsonObject{{QStringLiteral("ID"), unit->id},
+                           {QStringLiteral("Name"), unit->name},
+                           {QStringLiteral("Currency_ID"), unit->currencyId},
+                           {QStringLiteral("Currency_Abbreviation"), g.Currency_Abbreviation.toString()},
+                           {QStringLiteral("Quantity_Divisor"), g.Quantity_Divisor},
+                           {QStringLiteral("Quantity_Suffix"), g.Quantity_Suffix.toString()}});
+    doc.insert(QStringLiteral("Current_Year"), clock.currentYear());
+    doc.insert(QStringLiteral("Start_Year"), g.Start_Year);
+    doc.insert(QStringLiteral("First_Year"), g.First_Year.toDouble());
+    doc.insert(QStringLiteral("Last_Year"), g.Last_Year.toDouble());
+    doc.insert(QStringLiteral("Investment_Count"), g.Investment_Count);
+    doc.insert(QStringLiteral("Unit_Rate"), calculations.Unit_Rate);
+    doc.insert(QStringLiteral("Cash_Flow_Results"), jsonRows(fields, rows));
+    const std::pair<const char *, QString> others[] = {
+        {"SI_Ledger", QStringLiteral("SELECT Investment_ID, YI, Inom, IReal, OCFD, Quantity FROM main.SI_Ledger ORDER BY rowid")},
+        {"SI_Graphs", QStringLiteral("SELECT Year, Category_ID, OCFD, SI, InPeriod FROM main.SI_Graphs ORDER BY rowid")},
+    };
+    for (const auto &[name, sql] : others) {
+        QStringList f;
+        QList<QVariantList> r;
+        if (auto e = tableRows(g.Main_Database, sql, f, r)) {
+            err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+            return EngineFailed;
+        }
+        doc.insert(QString::fromLatin1(name), jsonRows(f, r));
+    }
+    {
+        QStringList f;
+        QList<QVariantList> r;
+        if (auto e = tableRows(g.Main_Database,
+                               QStringLiteral("SELECT Business_Unit, Currency, Currency_Abbreviation, Period "
+                                              "FROM main.Report_Header"),
+                               f, r)) {
+            err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+            return EngineFailed;
+        }
+        const QJsonArray header = jsonRows(f, r);
+        doc.insert(QStringLiteral("Report_Header"), header.isEmpty() ? QJsonValue() : header.first());
+    }
+    doc.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages.shown));
+    out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);
+    out().flush();
+    return Ok;
+}
+
+} // namespace tarvik::cli
