@@ -27,7 +27,7 @@ void showPeriodDialog(Context &ctx, frm_Main &main)
 // Business_Ratio holds the current unit's row afterwards; false after the error report.
 bool fillBusinessRatio(Context &ctx)
 {
-    Calculations *engine = ctx.engine;
+    Calculations *engine = ctx.calculations;
     Q_ASSERT(engine);
     if (!engine)
         return false;
