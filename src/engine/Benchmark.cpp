@@ -60,7 +60,8 @@ Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
 // need, and its Business_Ratio row. A unit whose currency has no usable rate, or that has no
 // outlays, is skipped after its message (a row from a wrong rate or a stale year range would
 // mislead); a comparison currency without a rate ends the run at its first message, since it
-// fails every unit alike. Any other failure ends the run with the error report. Current_BU_ID
+// fails every unit alike. Any other failure ends the run with the error report and removes
+// the rows of the units before it. Current_BU_ID
 // is restored in every case, and Recalc_Needed is left True for the next single-unit view.
 bool Calculations::Calculate_Benchmark()
 {
@@ -121,6 +122,10 @@ bool Calculations::Calculate_Benchmark()
     });
     g.Current_BU_ID = chosen;
     g.Recalc_Needed = True;
+    if (!ok) {
+        // The outputs never see part of a failed run; the table was emptied for this run anyway.
+        execute(g.Main_Database, QStringLiteral("DELETE FROM Business_Ratio"));
+    }
     if (!ok || rows == 0) {
         g.Benchmark_Mode = 1;
         return false;
