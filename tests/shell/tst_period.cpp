@@ -104,6 +104,7 @@ private slots:
     void cancelChangesNothing();
     void requestChangedMeanwhile();
     void newRequestReplacesOpenDialog();
+    void valueDriverViewsFillBusinessRatio();
 };
 
 void PeriodTest::limits_data()
@@ -392,6 +393,44 @@ void PeriodTest::newRequestReplacesOpenDialog()
     QTRY_VERIFY(!first);
     QCOMPARE(p.main.findChildren<Frm_Select_Period *>().size(), 1);
     QCOMPARE(items(p.dialog()->Cmb_Period_From), years(1991, 2005));
+}
+
+void PeriodTest::valueDriverViewsFillBusinessRatio()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    frm_Main main(f.ctx);
+    f.ctx.shell = &main;
+    Database::close(f.g.Main_Database);
+    QVERIFY(main.Form_Load());
+    const int unit = f.scalar(QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Atlantic Foods'")).toInt();
+    Global_Variables &g = f.g;
+    g.Current_BU_ID = qint16(unit);
+    g.Current_BU_Name = QStringLiteral("Atlantic Foods");
+    g.Current_Currency_ID = qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
+    main.Check_Investments();
+    f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id) VALUES (99)"));
+
+    // No period yet: the command runs the calculation and asks for the period.
+    main.mnu_CVA_Value_Drivers_Click();
+    QCOMPARE(g.Recalc_Needed, False);
+    Frm_Select_Period *d = main.findChild<Frm_Select_Period *>();
+    QVERIFY(d);
+    pick(d->Cmb_Period_From, QStringLiteral("2020"));
+    pick(d->Cmb_Period_To, QStringLiteral("2025"));
+    QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.rows(QStringLiteral("SELECT BU_id, StartPeriod, EndPeriod, Quantity FROM Business_Ratio")),
+             QStringList{QStringLiteral("%1|2020|2025|1").arg(unit)});
+    QVERIFY(f.scalar(QStringLiteral("SELECT OCF FROM Business_Ratio")).toDouble() > 0);
+    QTRY_VERIFY(!main.findChild<Frm_Select_Period *>());
+
+    // The kept period opens Value Creation at once; a failure of the step leaves no row.
+    f.exec(QStringLiteral("UPDATE Business_Units SET Shares = NULL WHERE ID = ?"), {unit});
+    main.mnu_Value_Creation_Click();
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("94 Invalid use of Null")});
+    QVERIFY(!main.findChild<Frm_Select_Period *>());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Business_Ratio")).toInt(), 0);
+    f.ctx.shell = nullptr;
 }
 
 QTEST_MAIN(PeriodTest)
