@@ -153,6 +153,18 @@ public:
 
 private:
     Context &m_ctx;
+
+public:
+    // ---- Value drivers and the benchmark run (ValueDrivers.cpp, Benchmark.cpp) ----
+    void Clear_Business_Ratio();
+    void Calculate_Value_Drivers();
+    qint32 Get_Shares();
+    // Whether the benchmark run computed at least one unit; false after a refusal or a failure
+    // (then Benchmark_Mode is 1, so that no output opens).
+    bool Calculate_Benchmark();
+    // What Set_Exchange_Rate found: the rate set, or which currency lacks a rate above 0.
+    enum class RateCheck { Set, NoCurrency, UnitCurrency, ComparisonCurrency };
+    RateCheck Set_Exchange_Rate(int currencyId);
 };
 
 // The state's helper of the same name, for callers outside a run (the cash flow data window):

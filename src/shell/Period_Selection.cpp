@@ -1,14 +1,47 @@
 #include "Period_Selection.h"
 
+#include "Frm_Select_Period.h"
 #include "frm_Main.h"
 #include "masterdata/frm_Investment_Data.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "ledger/frm_sil.h"
 #include "views/frm_Cash_Flow.h"
+#include "engine/Calculations.h"
+#include "store/PeriodLimits.h"
 
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace tarvik::Period_Selection {
+
+namespace {
+
+// One period dialog at a time: a new request replaces an open one, whose limits may be stale.
+void showPeriodDialog(Context &ctx, frm_Main &main)
+{
+    for (Frm_Select_Period *old : main.findChildren<Frm_Select_Period *>(Qt::FindDirectChildrenOnly))
+        old->close();
+    auto *dialog = new Frm_Select_Period(ctx, &main);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// Business_Ratio holds the current unit's row afterwards; false after the error report.
+bool fillBusinessRatio(Context &ctx)
+{
+    Calculations *engine = ctx.calculations;
+    Q_ASSERT(engine);
+    if (!engine)
+        return false;
+    return engine->guarded([engine] {
+        engine->Clear_Business_Ratio();
+        engine->Calculate_Value_Drivers();
+    });
+}
+
+} // namespace
 
 QWidget *createAnalysisForm(Context &ctx, qint16 code)
 {
@@ -26,14 +59,60 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
     }
 }
 
+void Select_Period(Context &ctx, frm_Main &main)
+{
+    Global_Variables &g = ctx.g;
+    PeriodLimitsResult limits = PeriodLimitsResult::Ok;
+    if (auto e = Find_Period_Limits(g, limits)) {
+        ctx.messages.error(*e, QStringLiteral(": "));
+        return;
+    }
+    switch (limits) {
+    case PeriodLimitsResult::NoCpi:
+        ctx.messages.plain(NoCpiForCurrencyMessage);
+        return;
+    case PeriodLimitsResult::NoOverlap:
+        ctx.messages.plain(NoCpiForInvestmentPeriodMessage);
+        return;
+    case PeriodLimitsResult::Ok:
+        break;
+    }
+    if (g.Period_Dialog_Requested) {
+        g.Period_Dialog_Requested = False;
+        showPeriodDialog(ctx, main);
+    } else if (periodWithinLimits(g)) {
+        Open_Analysis_Form(ctx, main);
+    } else {
+        showPeriodDialog(ctx, main);
+    }
+}
+
 void Open_Analysis_Form(Context &ctx, frm_Main &main)
 {
     if (QObject *pending = ctx.g.Pending_Form) {
-        if (auto *w = qobject_cast<QWidget *>(pending))
-            w->close();
+        // Failures are ignored: it may have closed already.
+        if (auto *w = qobject_cast<QWidget *>(pending)) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                sub->close();
+            else
+                w->close();
+        }
         ctx.g.Pending_Form = nullptr;
     }
-    if (QWidget *form = createAnalysisForm(ctx, ctx.g.Menu_State))
+    const qint16 code = ctx.g.Menu_State;
+    switch (code) {
+    case MenuState::CashFlowData:
+        Check_Cash_Flow_Years(ctx);
+        break;
+    case MenuState::ValueDrivers:
+    case MenuState::ValueCreation:
+        if (!fillBusinessRatio(ctx))
+            return;
+        break;
+    default:
+        break;
+    }
+    if (QWidget *form = createAnalysisForm(ctx, code))
         main.showChild(form);
 }
 

@@ -364,7 +364,7 @@ void frm_Main::openPeriodView(qint16 code)
     m_ctx.g.Menu_State = code;
     if (!Prepare_Form_Data())
         return;
-    Open_Analysis_Form();
+    Period_Selection::Select_Period(m_ctx, *this);
 }
 
 void frm_Main::mnu_Cash_Flow_Click() { openView(MenuState::CashFlowReport); }
@@ -397,6 +397,7 @@ void frm_Main::mnu_Select_Period_Click()
 {
     m_ctx.g.Pending_Form = activeChild();
     m_ctx.g.Period_Dialog_Requested = True;
+    Period_Selection::Select_Period(m_ctx, *this);
 }
 
 void frm_Main::mnu_CPI_Click()

@@ -22,17 +22,6 @@ namespace {
 const char *const Usage = "Usage: tarvik-cli calculate DIR --unit NAME|ID [--quantity single|thousand|million|billion]\n"
                           "                            [--decimals N] [--as-of YEAR] [--format table|csv|json]\n";
 
-struct Quantity
-{
-    const char *name;
-    qint32 divisor;
-    const char *suffix;
-};
-
-// The choices of the Number Format dialog.
-const Quantity Quantities[] = {
-    {"single", 1, ""}, {"thousand", 1000, "K"}, {"million", 1000000, "M"}, {"billion", 1000000000, "B"}};
-
 // The lines of the cash flow report, in its grid rows; a rule or a blank line between groups.
 struct Line
 {
@@ -62,45 +51,6 @@ const Line ReportLines[] = {
     {20, nullptr, 0},
     {21, "Cash Flow", CashFlowColumn::CF},
 };
-
-struct Unit
-{
-    int id = 0;
-    QString name;
-    int currencyId = 0;
-};
-
-// A unit by ID (an all-digit value that is an ID) or else by name, exactly or, when that
-// finds none, ignoring case if only one unit matches.
-std::optional<Error> findUnit(const QSqlDatabase &db, const QString &key, std::optional<Unit> &found)
-{
-    QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID FROM Business_Units ORDER BY ID")))
-        return e;
-    QList<Unit> all;
-    while (q.next())
-        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
-    bool isNumber = false;
-    const int id = key.toInt(&isNumber);
-    if (isNumber)
-        for (const Unit &u : all)
-            if (u.id == id) {
-                found = u;
-                return std::nullopt;
-            }
-    for (const Unit &u : all)
-        if (u.name == key) {
-            found = u;
-            return std::nullopt;
-        }
-    QList<Unit> folded;
-    for (const Unit &u : all)
-        if (u.name.compare(key, Qt::CaseInsensitive) == 0)
-            folded.append(u);
-    if (folded.size() == 1)
-        found = folded.first();
-    return std::nullopt;
-}
 
 QString fullPrecision(double v)
 {
@@ -231,16 +181,10 @@ int calculate(const QStringList &args)
         err() << "tarvik-cli calculate: --format is table, csv or json\n";
         return BadInput;
     }
-    const Quantity *quantity = &Quantities[0];
-    if (a.options.contains(QStringLiteral("quantity"))) {
-        quantity = nullptr;
-        for (const Quantity &q : Quantities)
-            if (a.value(QStringLiteral("quantity")) == QLatin1String(q.name))
-                quantity = &q;
-        if (!quantity) {
-            err() << "tarvik-cli calculate: --quantity is single, thousand, million or billion\n";
-            return BadInput;
-        }
+    const Quantity *quantity = findQuantity(a.value(QStringLiteral("quantity"), QStringLiteral("single")));
+    if (!quantity) {
+        err() << "tarvik-cli calculate: --quantity is single, thousand, million or billion\n";
+        return BadInput;
     }
     qint16 decimals = 0;
     if (a.options.contains(QStringLiteral("decimals"))) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/Error.h"
+
 #include <QMap>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QTextStream>
+
+#include <optional>
 
 namespace tarvik::cli {
 
@@ -27,6 +32,27 @@ struct Arguments
 };
 // `valueOptions` take a value; every other "--x" is a flag.
 Arguments parse(const QStringList &args, const QStringList &valueOptions);
+
+// A business unit as the commands name it.
+struct Unit
+{
+    int id = 0;
+    QString name;
+    int currencyId = 0;   // 0 when the unit has none
+};
+// A unit by ID (an all-digit value that is an ID) or else by name, exactly or, when that
+// finds none, ignoring case if only one unit matches. `found` stays empty when none does.
+std::optional<Error> findUnit(const QSqlDatabase &db, const QString &key, std::optional<Unit> &found);
+
+// The quantity choices of the Number Format dialog and the benchmarking window.
+struct Quantity
+{
+    const char *name;
+    qint32 divisor;
+    const char *suffix;
+};
+// By its name (single, thousand, million, billion); null for any other.
+const Quantity *findQuantity(const QString &name);
 
 int init(const QStringList &args);
 int units(const QStringList &args);

@@ -1,0 +1,136 @@
+// The benchmark run: the value drivers of every marked unit, in one comparison currency.
+
+#include "Calculations.h"
+
+#include "store/Sql.h"
+#include "store/StateQueries.h"
+
+namespace tarvik {
+
+namespace {
+
+const QString MissingData = QStringLiteral("Missing Data");
+
+void check(const std::optional<Error> &e)
+{
+    if (e)
+        throw EngineError(*e);
+}
+
+} // namespace
+
+// Exchange_Rate = Rate_To_USD of the unit's currency / Rate_To_USD of the comparison currency
+// (Current_Currency_ID); only rates above 0 count. Otherwise a message, and the rate stays.
+Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
+{
+    Global_Variables &g = m_ctx.g;
+    QSqlQuery q(g.Main_Database);
+    check(exec(q,
+               QStringLiteral("SELECT ID, Rate_To_USD, Abbreviation FROM Currency "
+                              "WHERE Rate_To_USD > 0 AND (ID = :comparison OR ID = :unit) ORDER BY ID"),
+               {{":comparison", g.Current_Currency_ID}, {":unit", currencyId}}));
+    bool anyRow = false;
+    std::optional<double> unitRate;
+    std::optional<double> comparisonRate;
+    while (q.next()) {
+        anyRow = true;
+        const int id = q.value(0).toInt();
+        if (id == currencyId && !unitRate)
+            unitRate = q.value(1).toDouble();
+        if (id == g.Current_Currency_ID && !comparisonRate)
+            comparisonRate = q.value(1).toDouble();
+    }
+    if (!anyRow) {
+        m_ctx.messages.inform(QStringLiteral("The Selected Currency does not exist!"), MissingData);
+        return RateCheck::NoCurrency;
+    }
+    if (!unitRate) {
+        m_ctx.messages.inform(QStringLiteral("Missing/bad data for one of the selected Business Units!"), MissingData);
+        return RateCheck::UnitCurrency;
+    }
+    if (!comparisonRate) {
+        m_ctx.messages.inform(QStringLiteral("Missing/bad data for the selected currency!"), MissingData);
+        return RateCheck::ComparisonCurrency;
+    }
+    g.Exchange_Rate = *unitRate / *comparisonRate;
+    return RateCheck::Set;
+}
+
+// For each marked unit in ascending ID: its rate, the steps of a run that the value drivers
+// need, and its Business_Ratio row. A unit whose currency has no usable rate, or that has no
+// outlays, is skipped after its message (a row from a wrong rate or a stale year range would
+// mislead); a comparison currency without a rate ends the run at its first message, since it
+// fails every unit alike. Any other failure ends the run with the error report and removes
+// the rows of the units before it. Current_BU_ID
+// is restored in every case, and Recalc_Needed is left True for the next single-unit view.
+bool Calculations::Calculate_Benchmark()
+{
+    Global_Variables &g = m_ctx.g;
+    struct Marked
+    {
+        qint16 id;
+        int currencyId;   // 0 when the unit has none
+    };
+    QList<Marked> marked;
+    if (!guarded([&] {
+            QSqlQuery q(g.Main_Database);
+            check(exec(q, QStringLiteral("SELECT ID, Currency_id FROM main.Business_Units_Local "
+                                         "WHERE Selected <> 0 ORDER BY ID")));
+            while (q.next())
+                marked.append({qint16(q.value(0).toInt()), q.value(1).isNull() ? 0 : q.value(1).toInt()});
+        })) {
+        g.Benchmark_Mode = 1;
+        return false;
+    }
+    if (marked.isEmpty()) {
+        m_ctx.messages.inform(QStringLiteral("There are no Business Units selected!"), QStringLiteral("Data Missing"));
+        g.Benchmark_Mode = 1;
+        return false;
+    }
+
+    const qint16 chosen = g.Current_BU_ID;
+    int rows = 0;
+    const bool ok = guarded([&] {
+        Clear_Business_Ratio();
+        for (const Marked &unit : marked) {
+            g.Current_BU_ID = unit.id;
+            const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
+            g.Recalc_Needed = True;
+            if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
+                break;
+            if (rate != RateCheck::Set)
+                continue;
+            bool hasOutlays = false;
+            check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
+            Find_Investment_Years();   // without outlays: its message, and the year range is stale
+            if (!hasOutlays)
+                continue;
+            Size_Engine_Arrays();
+            Load_CPI_Series();
+            Load_Investments();
+            Load_Outlays();
+            Compound_Outlays();
+            Release_Working_Capital();
+            Solve_Investment_Demand();
+            Total_Investment_Flows();
+            Find_Unit_Rate();
+            Calculate_Cash_Flow();
+            Write_Report_Header();
+            Calculate_Value_Drivers();
+            ++rows;
+        }
+    });
+    g.Current_BU_ID = chosen;
+    g.Recalc_Needed = True;
+    if (!ok) {
+        // The outputs never see part of a failed run; the table was emptied for this run anyway.
+        execute(g.Main_Database, QStringLiteral("DELETE FROM Business_Ratio"));
+    }
+    if (!ok || rows == 0) {
+        g.Benchmark_Mode = 1;
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarvik
