@@ -34,8 +34,7 @@ constexpr int ColumnTwips[] = {300, 600, 1000, 600, 600};
 // The currency's rows: the ID is held as a number whose integer part names the currency.
 const char *const OfCurrency = "CAST(Currency_id AS INTEGER) = :currency";
 
-template<typename T>
-T *named(T *widget, const QString &name)
+template <typename T> T *named(T *widget, const QString &name)
 {
     widget->setObjectName(name);
     return widget;
@@ -52,9 +51,9 @@ QString where(const char *more = nullptr)
 } // namespace
 
 Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Frm_CPI"));
     setWindowTitle(QStringLiteral("Consumer Price Index"));
@@ -83,9 +82,11 @@ Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
         functionLayout->addWidget(Option_Function[i]);
     }
     auto *periodLayout = new QVBoxLayout(Frame_Period);
-    const QString periodCaptions[] = {QStringLiteral("Single Year"), QStringLiteral("Year Series"), QStringLiteral("All Years")};
+    const QString periodCaptions[] = {QStringLiteral("Single Year"), QStringLiteral("Year Series"),
+                                      QStringLiteral("All Years")};
     for (int i = 1; i <= 3; ++i) {
-        Option_Period[i] = named(new QRadioButton(periodCaptions[i - 1], Frame_Period), QStringLiteral("Option_Period_%1").arg(i));
+        Option_Period[i] =
+            named(new QRadioButton(periodCaptions[i - 1], Frame_Period), QStringLiteral("Option_Period_%1").arg(i));
         m_periods->addButton(Option_Period[i], i);
         periodLayout->addWidget(Option_Period[i]);
     }
@@ -174,8 +175,8 @@ void Frm_CPI::Get_Currencies()
         return;
     }
     while (q.next())
-        m_currencies.append({qint16(q.value(0).toInt()),
-                             q.value(1).toString() + QStringLiteral("  (") + q.value(2).toString() + QStringLiteral(")")});
+        m_currencies.append({qint16(q.value(0).toInt()), q.value(1).toString() + QStringLiteral("  (") +
+                                                             q.value(2).toString() + QStringLiteral(")")});
     for (const Currency &c : m_currencies)
         Cmb_Currency->addItem(c.entry);
     Cmb_Currency->setCurrentIndex(-1);
@@ -198,9 +199,9 @@ void Frm_CPI::Cmb_Currency_Click()
     if (!readSeries())
         return;
     if (m_series.isEmpty()) {
-        fillMSFlex();   // the grid must not go on showing another currency's series
-        m_ctx.messages.inform(QStringLiteral("There are no CPI Data for the selected currency!"), QStringLiteral("Data Missing"),
-                              Messages::Icon::None);
+        fillMSFlex(); // the grid must not go on showing another currency's series
+        m_ctx.messages.inform(QStringLiteral("There are no CPI Data for the selected currency!"),
+                              QStringLiteral("Data Missing"), Messages::Icon::None);
         return;
     }
     fillMSFlex();
@@ -210,8 +211,9 @@ bool Frm_CPI::readSeries()
 {
     m_series.clear();
     QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e = exec(q, QStringLiteral("SELECT Year, CPI, Locked FROM CPI") + where() + QStringLiteral(" ORDER BY Year"),
-                      {{":currency", m_currencyId}})) {
+    if (auto e =
+            exec(q, QStringLiteral("SELECT Year, CPI, Locked FROM CPI") + where() + QStringLiteral(" ORDER BY Year"),
+                 {{":currency", m_currencyId}})) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -235,9 +237,10 @@ void Frm_CPI::fillMSFlex()
         total += Flexdata->columnWidth(c);
     }
     Flexdata->setFixedWidth(total + Flexdata->verticalScrollBar()->sizeHint().width() + 2 * Flexdata->frameWidth());
-    Flexdata->setMinimumHeight(Flexdata->verticalHeader()->defaultSectionSize() * GridRows + 2 * Flexdata->frameWidth() + 4);
+    Flexdata->setMinimumHeight(Flexdata->verticalHeader()->defaultSectionSize() * GridRows +
+                               2 * Flexdata->frameWidth() + 4);
 
-    float previous = 0.0f;   // held in single precision
+    float previous = 0.0f; // held in single precision
     for (int k = 0; k < m_series.size(); ++k) {
         const CpiRow &r = m_series.at(k);
         const int row = k + 1;
@@ -393,9 +396,10 @@ void Frm_CPI::Cmd_Update_Click()
 bool Frm_CPI::anyLocked(int from, int to, bool &locked)
 {
     QVariant count;
-    if (auto e = scalar(m_ctx.g.Main_Database,
-                        QStringLiteral("SELECT count(*) FROM CPI") + where("Year BETWEEN :from AND :to AND Locked <> 0"), count,
-                        {{":currency", m_currencyId}, {":from", from}, {":to", to}})) {
+    if (auto e =
+            scalar(m_ctx.g.Main_Database,
+                   QStringLiteral("SELECT count(*) FROM CPI") + where("Year BETWEEN :from AND :to AND Locked <> 0"),
+                   count, {{":currency", m_currencyId}, {":from", from}, {":to", to}})) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -414,7 +418,8 @@ bool Frm_CPI::addSingleYear()
     }
     std::optional<Error> e;
     if (!q.next()) {
-        e = execute(m_ctx.g.Main_Database, QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (:currency, :year, :cpi)"),
+        e = execute(m_ctx.g.Main_Database,
+                    QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (:currency, :year, :cpi)"),
                     {{":currency", m_currencyId}, {":year", year}, {":cpi", m_cpi}});
     } else if (q.value(1).toInt() != 0) {
         fail(QStringLiteral("The CPI for this Year is locked and can not be changed!"), nullptr);
@@ -445,7 +450,8 @@ bool Frm_CPI::addYearSeries()
     if (!anyLocked(start, end, locked))
         return false;
     if (locked) {
-        fail(QStringLiteral("There are locked CPI values in the selected period! The changes could not be done"), nullptr);
+        fail(QStringLiteral("There are locked CPI values in the selected period! The changes could not be done"),
+             nullptr);
         return false;
     }
     // The factor is formed in single precision, then raised in double: the start year gets
@@ -462,7 +468,8 @@ bool Frm_CPI::addYearSeries()
                 e = exec(write, QStringLiteral("UPDATE CPI SET CPI = :cpi WHERE ID = :id AND Locked = 0"),
                          {{":cpi", cpi}, {":id", find.value(0)}});
             else
-                e = exec(write, QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (:currency, :year, :cpi)"),
+                e = exec(write,
+                         QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (:currency, :year, :cpi)"),
                          {{":currency", m_currencyId}, {":year", y}, {":cpi", cpi}});
         }
         if (e) {
@@ -489,8 +496,9 @@ bool Frm_CPI::deleteSingleYear()
         fail(QStringLiteral("The CPI value for this year is locked! The change could not be done"), nullptr);
         return false;
     }
-    if (auto e = execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM CPI") + where("Year = :year AND Locked = 0"),
-                         {{":currency", m_currencyId}, {":year", year}})) {
+    if (auto e =
+            execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM CPI") + where("Year = :year AND Locked = 0"),
+                    {{":currency", m_currencyId}, {":year", year}})) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -503,7 +511,8 @@ bool Frm_CPI::deleteYearSeries()
     if (!anyLocked(int(m_startYear), m_endYear, locked))
         return false;
     if (locked) {
-        fail(QStringLiteral("There are locked CPI values in the selected period! The changes could not be done"), nullptr);
+        fail(QStringLiteral("There are locked CPI values in the selected period! The changes could not be done"),
+             nullptr);
         return false;
     }
     if (auto e = execute(m_ctx.g.Main_Database,

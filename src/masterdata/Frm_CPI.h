@@ -58,7 +58,7 @@ private:
     struct Currency
     {
         qint16 id = 0;
-        QString entry;   // "Name  (ABC)"
+        QString entry; // "Name  (ABC)"
     };
     struct CpiRow
     {
@@ -90,7 +90,7 @@ private:
     QButtonGroup *m_functions = nullptr;
     QButtonGroup *m_periods = nullptr;
     QList<Currency> m_currencies;
-    QList<CpiRow> m_series;   // the chosen currency's rows in year order
+    QList<CpiRow> m_series; // the chosen currency's rows in year order
     qint16 m_currencyId = 0;
     int m_function = 1;
     int m_period = 1;

@@ -22,8 +22,7 @@ namespace tarvik {
 
 namespace {
 
-template<typename T>
-T *named(T *widget, const char *name)
+template <typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -50,7 +49,8 @@ QLineEdit *conversionLine(QWidget *parent, const char *name)
 } // namespace
 
 Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Frm_Currency"));
     setWindowTitle(QStringLiteral("Currency"));
@@ -101,7 +101,8 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->setItemDelegateForColumn(ColAbbreviation, new NumberFormatDelegate(QString(), Qt::AlignRight, DBGrid1));
-    DBGrid1->setItemDelegateForColumn(ColRate, new NumberFormatDelegate(QStringLiteral("General Number"), Qt::AlignRight, DBGrid1));
+    DBGrid1->setItemDelegateForColumn(
+        ColRate, new NumberFormatDelegate(QStringLiteral("General Number"), Qt::AlignRight, DBGrid1));
     DBGrid1->setMinimumHeight(DBGrid1->verticalHeader()->defaultSectionSize() * 9);
     Data1 = named(new RecordNavigator(this), "Data1");
 
@@ -119,10 +120,11 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Currency::Cmd_OK_Click);
     connect(DBGrid1, &QTableView::clicked, this, &Frm_Currency::DBGrid1_Click);
     // Moving through the grid by keyboard repositions as a click does.
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (m_mode == Mode::Browsing && current.isValid() && current.row() != m_current)
-            showRow(current.row());
-    });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_mode == Mode::Browsing && current.isValid() && current.row() != m_current)
+                    showRow(current.row());
+            });
     connect(Data1, &RecordNavigator::positionRequested, this, [this](int row) {
         showRow(row);
         DBGrid1_Click();
@@ -148,10 +150,12 @@ void Frm_Currency::Form_Load()
     m_model->setHeaderData(ColName, Qt::Horizontal, QStringLiteral("Country"));
     m_model->setHeaderData(ColAbbreviation, Qt::Horizontal, QStringLiteral("Abbreviation"));
     m_model->setHeaderData(ColRate, Qt::Horizontal, QStringLiteral("Rate to USD"));
-    m_model->setHeaderData(ColAbbreviation, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    m_model->setHeaderData(ColAbbreviation, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
+                           Qt::TextAlignmentRole);
     DBGrid1->hideColumn(ColId);
     DBGrid1->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    DBGrid1->setColumnWidth(ColAbbreviation, DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Abbreviation")) + 24);
+    DBGrid1->setColumnWidth(ColAbbreviation,
+                            DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Abbreviation")) + 24);
     DBGrid1->setColumnWidth(ColRate, DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("0.000000000000")) + 24);
     showRow(m_model->rowCount() > 0 ? 0 : -1);
     applyState();
@@ -222,8 +226,10 @@ void Frm_Currency::showConversion()
         return;
     }
     const QString abbreviation = Txt_Abbreviation->text();
-    Txt_Rate_From_USD->setText(QStringLiteral("1 ") + abbreviation + QStringLiteral(" = ") + rateText + QStringLiteral(" USD "));
-    Txt_Rate_to_USD->setText(QStringLiteral("1 USD = ") + generalNumber(1.0 / rate) + QStringLiteral(" ") + abbreviation);
+    Txt_Rate_From_USD->setText(QStringLiteral("1 ") + abbreviation + QStringLiteral(" = ") + rateText +
+                               QStringLiteral(" USD "));
+    Txt_Rate_to_USD->setText(QStringLiteral("1 USD = ") + generalNumber(1.0 / rate) + QStringLiteral(" ") +
+                             abbreviation);
 }
 
 void Frm_Currency::DBGrid1_Click()
@@ -247,9 +253,18 @@ void Frm_Currency::editCheck()
     applyState();
 }
 
-void Frm_Currency::Txt_Name_Change() { editCheck(); }
-void Frm_Currency::Txt_Abbreviation_Change() { editCheck(); }
-void Frm_Currency::Txt_Rate_Change() { editCheck(); }
+void Frm_Currency::Txt_Name_Change()
+{
+    editCheck();
+}
+void Frm_Currency::Txt_Abbreviation_Change()
+{
+    editCheck();
+}
+void Frm_Currency::Txt_Rate_Change()
+{
+    editCheck();
+}
 
 void Frm_Currency::Cmd_Add_Click()
 {
@@ -257,11 +272,11 @@ void Frm_Currency::Cmd_Add_Click()
     Data1_Validate();
     m_current = -1;
     m_mode = Mode::Adding;
-    m_boxesOpen = true;   // Add opens the boxes, and they stay open after Save or Undo
+    m_boxesOpen = true; // Add opens the boxes, and they stay open after Save or Undo
     DBGrid1->clearSelection();
     Data1->setPosition(-1, m_model->rowCount());
     Txt_Rate->clear();
-    Data1_Reposition();   // the new row: both conversion lines empty
+    Data1_Reposition(); // the new row: both conversion lines empty
     applyState();
     for (QLineEdit *box : {Txt_Name, Txt_Abbreviation, Txt_Rate})
         box->clear();
@@ -297,19 +312,22 @@ void Frm_Currency::Cmd_Save_Click()
     std::optional<Error> e;
     QVariant id;
     if (m_mode == Mode::Adding) {
-        e = exec(q, QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (:name, :abbreviation, :rate)"),
+        e = exec(q,
+                 QStringLiteral(
+                     "INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (:name, :abbreviation, :rate)"),
                  {{":name", name}, {":abbreviation", abbreviation}, {":rate", rate}});
         if (!e)
             id = q.lastInsertId();
     } else {
         id = m_model->record(m_current).value(QStringLiteral("ID"));
-        e = exec(q, QStringLiteral("UPDATE Currency SET Name = :name, Abbreviation = :abbreviation, Rate_To_USD = :rate "
-                                   "WHERE ID = :id"),
+        e = exec(q,
+                 QStringLiteral("UPDATE Currency SET Name = :name, Abbreviation = :abbreviation, Rate_To_USD = :rate "
+                                "WHERE ID = :id"),
                  {{":name", name}, {":abbreviation", abbreviation}, {":rate", rate}, {":id", id}});
     }
     if (e) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
-        return;   // the row stays in editing
+        return; // the row stays in editing
     }
     q = QSqlQuery();
     m_mode = Mode::Browsing;

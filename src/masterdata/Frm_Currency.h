@@ -26,8 +26,8 @@ public:
     QLineEdit *Txt_Name = nullptr;
     QLineEdit *Txt_Abbreviation = nullptr;
     QLineEdit *Txt_Rate = nullptr;
-    QLineEdit *Txt_Rate_From_USD = nullptr;   // "1 ABC = 0.5 USD "
-    QLineEdit *Txt_Rate_to_USD = nullptr;     // "1 USD = 2 ABC"
+    QLineEdit *Txt_Rate_From_USD = nullptr; // "1 ABC = 0.5 USD "
+    QLineEdit *Txt_Rate_to_USD = nullptr;   // "1 USD = 2 ABC"
     QPushButton *Cmd_Add = nullptr;
     QPushButton *Cmd_Undo = nullptr;
     QPushButton *Cmd_Save = nullptr;
@@ -68,7 +68,7 @@ private:
     int m_current = -1;
     int m_beforeAdd = -1;
     Mode m_mode = Mode::Browsing;
-    bool m_boxesOpen = false;   // a grid click on a named row enables the boxes
+    bool m_boxesOpen = false; // a grid click on a named row enables the boxes
     bool m_editFlag = false;
     bool m_placed = false;
 };

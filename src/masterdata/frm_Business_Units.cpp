@@ -37,8 +37,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
-template<typename T>
-T *named(T *widget, const char *name)
+template <typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -47,9 +46,9 @@ T *named(T *widget, const char *name)
 } // namespace
 
 frm_Business_Units::frm_Business_Units(Context &ctx, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint),
-      m_ctx(ctx)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Business_Units"));
     setWindowTitle(QStringLiteral("Business Units"));
@@ -205,8 +204,8 @@ bool frm_Business_Units::loadCurrencies()
         return false;
     }
     while (q.next())
-        m_currencies.append({qint16(q.value(0).toInt()),
-                             q.value(2).toString() + QStringLiteral(" (") + q.value(1).toString() + QStringLiteral(")")});
+        m_currencies.append({qint16(q.value(0).toInt()), q.value(2).toString() + QStringLiteral(" (") +
+                                                             q.value(1).toString() + QStringLiteral(")")});
     return true;
 }
 
@@ -290,10 +289,22 @@ void frm_Business_Units::editCheck()
     applyState();
 }
 
-void frm_Business_Units::Txt_Name_Change() { editCheck(); }
-void frm_Business_Units::Txt_Shares_Change() { editCheck(); }
-void frm_Business_Units::Text1_Change() { editCheck(); }
-void frm_Business_Units::Txt_Comments_Change() { editCheck(); }
+void frm_Business_Units::Txt_Name_Change()
+{
+    editCheck();
+}
+void frm_Business_Units::Txt_Shares_Change()
+{
+    editCheck();
+}
+void frm_Business_Units::Text1_Change()
+{
+    editCheck();
+}
+void frm_Business_Units::Txt_Comments_Change()
+{
+    editCheck();
+}
 
 void frm_Business_Units::Cmd_Add_Click()
 {
@@ -321,7 +332,8 @@ void frm_Business_Units::Cmd_Save_Click()
         return;
     const QString name = Txt_Name->text().trimmed();
     if (name.isEmpty() || Cmb_Currency->currentText().isEmpty()) {
-        m_ctx.messages.inform(QStringLiteral("You must enter values in all required fields"), QStringLiteral("Missing data"));
+        m_ctx.messages.inform(QStringLiteral("You must enter values in all required fields"),
+                              QStringLiteral("Missing data"));
         (name.isEmpty() ? static_cast<QWidget *>(Txt_Name) : Cmb_Currency)->setFocus();
         return;
     }
@@ -337,7 +349,8 @@ void frm_Business_Units::Cmd_Save_Click()
             values[i] = value;
             break;
         case TypedNumber::Invalid:
-            m_ctx.messages.inform(QStringLiteral("You have entered an invalid number!"), QStringLiteral("Invalid data"));
+            m_ctx.messages.inform(QStringLiteral("You have entered an invalid number!"),
+                                  QStringLiteral("Invalid data"));
             boxes[i]->setFocus();
             boxes[i]->selectAll();
             return;
@@ -351,22 +364,31 @@ void frm_Business_Units::Cmd_Save_Click()
     std::optional<Error> e;
     qint16 id = 0;
     if (m_mode == Mode::Adding) {
-        e = exec(q, QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
-                                   "VALUES (:name, :currency, :shares, :debt, :comments)"),
-                 {{":name", name}, {":currency", currency}, {":shares", values[0]}, {":debt", values[1]},
+        e = exec(q,
+                 QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
+                                "VALUES (:name, :currency, :shares, :debt, :comments)"),
+                 {{":name", name},
+                  {":currency", currency},
+                  {":shares", values[0]},
+                  {":debt", values[1]},
                   {":comments", commentsValue}});
         if (!e)
             id = qint16(q.lastInsertId().toInt());
     } else {
         id = m_units.at(m_current).id;
-        e = exec(q, QStringLiteral("UPDATE Business_Units SET Name = :name, Currency_ID = :currency, Shares = :shares, "
-                                   "Debt = :debt, Comments = :comments WHERE ID = :id"),
-                 {{":name", name}, {":currency", currency}, {":shares", values[0]}, {":debt", values[1]},
-                  {":comments", commentsValue}, {":id", id}});
+        e = exec(q,
+                 QStringLiteral("UPDATE Business_Units SET Name = :name, Currency_ID = :currency, Shares = :shares, "
+                                "Debt = :debt, Comments = :comments WHERE ID = :id"),
+                 {{":name", name},
+                  {":currency", currency},
+                  {":shares", values[0]},
+                  {":debt", values[1]},
+                  {":comments", commentsValue},
+                  {":id", id}});
     }
     if (e) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
-        return;   // the row stays in editing
+        return; // the row stays in editing
     }
     m_mode = Mode::Browsing;
     loadUnits();
@@ -395,14 +417,15 @@ void frm_Business_Units::Cmd_Delete_Click()
     if (m_mode != Mode::Browsing || m_current < 0)
         return;
     const Messages::Answer answer = m_ctx.messages.show(
-        QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ")
-            + Cmb_Business_Units->currentText() + QStringLiteral(". Do you still want to delete the Business Unit?"),
+        QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ") +
+            Cmb_Business_Units->currentText() + QStringLiteral(". Do you still want to delete the Business Unit?"),
         QStringLiteral("Warning"), Messages::Icon::None, Messages::Buttons::YesNo);
     if (answer != Messages::Answer::Yes)
         return;
     const qint16 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
-    if (auto e = execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"), {{":id", id}})) {
+    if (auto e = execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"),
+                         {{":id", id}})) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }

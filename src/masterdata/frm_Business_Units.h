@@ -30,9 +30,9 @@ public:
     QGroupBox *Frame1 = nullptr;
     QLineEdit *Txt_Name = nullptr;
     QComboBox *Cmb_Currency = nullptr;
-    QLineEdit *Txt_Currency_ID = nullptr;   // hidden; the currency ID the row is saved with
+    QLineEdit *Txt_Currency_ID = nullptr; // hidden; the currency ID the row is saved with
     QLineEdit *Txt_Shares = nullptr;
-    QLineEdit *Text1 = nullptr;             // debt, in percent
+    QLineEdit *Text1 = nullptr; // debt, in percent
     QPlainTextEdit *Txt_Comments = nullptr;
     RecordNavigator *Data1 = nullptr;
     QPushButton *Cmd_Add = nullptr;
@@ -74,7 +74,7 @@ private:
     struct Currency
     {
         qint16 id = 0;
-        QString entry;   // "ABC (Country)"
+        QString entry; // "ABC (Country)"
     };
 
     void Form_Load();
@@ -91,10 +91,10 @@ private:
     void Data1_Error(const QString &text);
 
     Context &m_ctx;
-    QList<Unit> m_units;             // units with a name, in name order: the rows of Data1
-    QList<Currency> m_currencies;    // currencies with a name, in table order
-    int m_current = -1;              // row of m_units shown, -1 for none
-    int m_beforeAdd = -1;            // row shown when Add was pressed, for Undo
+    QList<Unit> m_units;          // units with a name, in name order: the rows of Data1
+    QList<Currency> m_currencies; // currencies with a name, in table order
+    int m_current = -1;           // row of m_units shown, -1 for none
+    int m_beforeAdd = -1;         // row shown when Add was pressed, for Undo
     Mode m_mode = Mode::Browsing;
     bool m_editFlag = false;
     bool m_placed = false;

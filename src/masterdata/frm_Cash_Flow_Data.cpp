@@ -57,7 +57,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = QSqlTableModel::flags(index);
-        if (index.column() == fieldIndex(QStringLiteral("Year")) || index.column() == fieldIndex(QStringLiteral("BU_id")))
+        if (index.column() == fieldIndex(QStringLiteral("Year")) ||
+            index.column() == fieldIndex(QStringLiteral("BU_id")))
             f &= ~Qt::ItemIsEditable;
         return f;
     }
@@ -65,7 +66,9 @@ public:
 
 } // namespace
 
-frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Cash_Flow_Data"));
     setWindowTitle(QStringLiteral("Cash Flow Data"));
@@ -92,8 +95,8 @@ frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent) : QWidget(
     DBGrid1->setPalette(QWidget::palette());
     DBGrid1->setAutoFillBackground(false);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
-                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    DBGrid1->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                             QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
     DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
@@ -139,7 +142,8 @@ bool frm_Cash_Flow_Data::bind()
     // table of this connection.
     if (auto e = execute(m_db, QStringLiteral("CREATE TEMP TABLE Shown_Unit (ID INTEGER)")))
         return m_ctx.messages.error(*e, QStringLiteral(": ")), false;
-    if (auto e = execute(m_db, QStringLiteral("INSERT INTO temp.Shown_Unit (ID) VALUES (:unit)"), {{":unit", m_ctx.g.Current_BU_ID}}))
+    if (auto e = execute(m_db, QStringLiteral("INSERT INTO temp.Shown_Unit (ID) VALUES (:unit)"),
+                         {{":unit", m_ctx.g.Current_BU_ID}}))
         return m_ctx.messages.error(*e, QStringLiteral(": ")), false;
 
     auto *model = new CashFlowModel(this, m_db);
@@ -173,7 +177,8 @@ bool frm_Cash_Flow_Data::bind()
         const int amount = metrics.horizontalAdvance(QStringLiteral("-000,000,000,000.00"));
         DBGrid1->setColumnWidth(col, qMax(metrics.horizontalAdvance(caption), amount) + 24);
     }
-    DBGrid1->setColumnWidth(Data1->fieldIndex(QStringLiteral("Year")), metrics.horizontalAdvance(QStringLiteral("Year0000")) + 16);
+    DBGrid1->setColumnWidth(Data1->fieldIndex(QStringLiteral("Year")),
+                            metrics.horizontalAdvance(QStringLiteral("Year0000")) + 16);
     DBGrid1->horizontalHeader()->setStretchLastSection(false);
     return true;
 }
@@ -195,9 +200,7 @@ void frm_Cash_Flow_Data::refuse(const QModelIndex &index, const QString &text)
                                            "the changes to the row of %3 have not been written.")
                                 .arg(text.trimmed(), caption, year);
     // The box opens once the editor has closed, so that it does not commit a second time.
-    QTimer::singleShot(0, this, [this, message] {
-        m_ctx.messages.inform(message, QStringLiteral("Invalid data"));
-    });
+    QTimer::singleShot(0, this, [this, message] { m_ctx.messages.inform(message, QStringLiteral("Invalid data")); });
 }
 
 bool frm_Cash_Flow_Data::submitPending()

@@ -24,7 +24,7 @@ public:
     QLabel *lbl_BU = nullptr;
     QLabel *lbl_Currency = nullptr;
     QTableView *DBGrid1 = nullptr;
-    QSqlTableModel *Data1 = nullptr;   // the unit's Cash_Flow_Data rows, on the window's own connection
+    QSqlTableModel *Data1 = nullptr; // the unit's Cash_Flow_Data rows, on the window's own connection
 
 public slots:
     void DBGrid1_BeforeUpdate();

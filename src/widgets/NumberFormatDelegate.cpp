@@ -46,7 +46,9 @@ bool isNumeric(const QVariant &value)
 } // namespace
 
 NumberFormatDelegate::NumberFormatDelegate(const QString &pattern, Qt::Alignment alignment, QObject *parent)
-    : QStyledItemDelegate(parent), m_pattern(pattern), m_alignment(alignment)
+    : QStyledItemDelegate(parent)
+    , m_pattern(pattern)
+    , m_alignment(alignment)
 {
 }
 

@@ -23,7 +23,8 @@ QToolButton *makeButton(QWidget *parent, const char *name, Qt::ArrowType arrow, 
 
 } // namespace
 
-RecordNavigator::RecordNavigator(QWidget *parent) : QWidget(parent)
+RecordNavigator::RecordNavigator(QWidget *parent)
+    : QWidget(parent)
 {
     m_first = makeButton(this, "First", Qt::NoArrow, QStringLiteral("|<"), tr("First record"));
     m_previous = makeButton(this, "Previous", Qt::LeftArrow, QString(), tr("Previous record"));
@@ -43,7 +44,8 @@ RecordNavigator::RecordNavigator(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_next);
     layout->addWidget(m_last);
     connect(m_first, &QToolButton::clicked, this, [this] { request(0); });
-    connect(m_previous, &QToolButton::clicked, this, [this] { request(m_position < 0 ? m_count - 1 : m_position - 1); });
+    connect(m_previous, &QToolButton::clicked, this,
+            [this] { request(m_position < 0 ? m_count - 1 : m_position - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { request(m_position + 1); });
     connect(m_last, &QToolButton::clicked, this, [this] { request(m_count - 1); });
     applyState();

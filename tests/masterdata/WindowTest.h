@@ -14,7 +14,10 @@ namespace tarvik::test {
 class FakeShell : public ShellServices
 {
 public:
-    explicit FakeShell(Global_Variables &g) : m_g(g) {}
+    explicit FakeShell(Global_Variables &g)
+        : m_g(g)
+    {
+    }
     void Update_Menus() override
     {
         ++updates;
@@ -31,8 +34,7 @@ private:
     Global_Variables &m_g;
 };
 
-template<typename T>
-T *control(QWidget &window, const char *name)
+template <typename T> T *control(QWidget &window, const char *name)
 {
     T *c = window.findChild<T *>(QString::fromLatin1(name));
     if (!c)

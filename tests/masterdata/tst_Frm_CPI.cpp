@@ -85,13 +85,18 @@ void tst_Frm_CPI::enablingTable_data()
 {
     QTest::addColumn<int>("function");
     QTest::addColumn<int>("period");
-    QTest::addColumn<QString>("inputs");   // start, CPI, end, change: 1 on, 0 off
+    QTest::addColumn<QString>("inputs"); // start, CPI, end, change: 1 on, 0 off
     QTest::addColumn<QString>("caption");
-    QTest::newRow("add single") << 1 << 1 << "1100" << "&Update";
-    QTest::newRow("add series") << 1 << 2 << "1111" << "&Update";
-    QTest::newRow("delete single") << 2 << 1 << "1000" << "&Delete";
-    QTest::newRow("delete series") << 2 << 2 << "1010" << "&Delete";
-    QTest::newRow("delete all") << 2 << 3 << "0000" << "&Delete";
+    QTest::newRow("add single") << 1 << 1 << "1100"
+                                << "&Update";
+    QTest::newRow("add series") << 1 << 2 << "1111"
+                                << "&Update";
+    QTest::newRow("delete single") << 2 << 1 << "1000"
+                                   << "&Delete";
+    QTest::newRow("delete series") << 2 << 2 << "1010"
+                                   << "&Delete";
+    QTest::newRow("delete all") << 2 << 3 << "0000"
+                                << "&Delete";
 }
 
 void tst_Frm_CPI::enablingTable()
@@ -141,7 +146,7 @@ void tst_Frm_CPI::checks_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("focus");
-    QTest::addColumn<QStringList>("rows");   // the SEK series afterwards
+    QTest::addColumn<QStringList>("rows"); // the SEK series afterwards
 
     const QStringList before{"2000|50|0"};
     const QString startRange = QStringLiteral("Start Year must be between 1850 and 2100");
@@ -150,46 +155,102 @@ void tst_Frm_CPI::checks_data()
     const QString positive = QStringLiteral("CPI must be greater than 0!");
     const QString change = QStringLiteral("Change can not exceed 100%(+/-1.0)");
     const QByteArray none;
-    QTest::newRow("no currency") << false << 1 << 1 << "1990" << "100" << "" << "" << "You must select a currency!" << none
-                                 << before;
-    QTest::newRow("start 1849") << true << 1 << 1 << "1849" << "100" << "" << "" << startRange << QByteArray("Txt_StartYear")
-                                << before;
-    QTest::newRow("start 1850") << true << 1 << 1 << "1850" << "100" << "" << "" << "" << none
-                                << QStringList{"1850|100|0", "2000|50|0"};
-    QTest::newRow("start of letters") << true << 1 << 1 << "nineteen" << "100" << "" << "" << startRange
-                                      << QByteArray("Txt_StartYear") << before;
-    QTest::newRow("start not whole") << true << 1 << 1 << "1990.5" << "100" << "" << ""
+    QTest::newRow("no currency") << false << 1 << 1 << "1990"
+                                 << "100"
+                                 << ""
+                                 << ""
+                                 << "You must select a currency!" << none << before;
+    QTest::newRow("start 1849") << true << 1 << 1 << "1849"
+                                << "100"
+                                << ""
+                                << "" << startRange << QByteArray("Txt_StartYear") << before;
+    QTest::newRow("start 1850") << true << 1 << 1 << "1850"
+                                << "100"
+                                << ""
+                                << ""
+                                << "" << none << QStringList{"1850|100|0", "2000|50|0"};
+    QTest::newRow("start of letters") << true << 1 << 1 << "nineteen"
+                                      << "100"
+                                      << ""
+                                      << "" << startRange << QByteArray("Txt_StartYear") << before;
+    QTest::newRow("start not whole") << true << 1 << 1 << "1990.5"
+                                     << "100"
+                                     << ""
+                                     << ""
                                      << "Start Year must be a whole number" << QByteArray("Txt_StartYear") << before;
-    QTest::newRow("start with trailing text") << true << 1 << 1 << "1990 A.D." << "100" << "" << "" << "" << none
-                                              << QStringList{"1990|100|0", "2000|50|0"};
-    QTest::newRow("end 2101") << true << 1 << 2 << "2099" << "100" << "2101" << "0" << lastRange << QByteArray("Txt_EndYear")
-                              << before;
-    QTest::newRow("end 2100") << true << 1 << 2 << "2099" << "100" << "2100" << "0" << "" << none
-                              << QStringList{"2000|50|0", "2099|100|0", "2100|100|0"};
-    QTest::newRow("end of letters") << true << 1 << 2 << "1990" << "100" << "then" << "0" << numeric
-                                    << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end empty") << true << 2 << 2 << "1990" << "" << "" << "" << numeric << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end beyond 16 bits") << true << 1 << 2 << "1990" << "100" << "40000" << "0" << numeric
-                                        << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end before start") << true << 1 << 2 << "1995" << "100" << "1994" << "0"
-                                      << "End Year must be greater or equal than Start Year" << QByteArray("Txt_EndYear")
-                                      << before;
-    QTest::newRow("cpi 0") << true << 1 << 1 << "1990" << "0" << "" << "" << positive << QByteArray("Txt_CPI") << before;
-    QTest::newRow("cpi -1") << true << 1 << 1 << "1990" << "-1" << "" << "" << positive << QByteArray("Txt_CPI") << before;
-    QTest::newRow("cpi of letters") << true << 1 << 1 << "1990" << "high" << "" << "" << positive << QByteArray("Txt_CPI")
-                                    << before;
-    QTest::newRow("cpi with a decimal comma") << true << 1 << 1 << "1990" << "1,5" << "" << "" << "" << none
-                                              << QStringList{"1990|1.5|0", "2000|50|0"};
-    QTest::newRow("change 1.01") << true << 1 << 2 << "1990" << "100" << "1991" << "1.01" << change
-                                 << QByteArray("Txt_Change") << before;
-    QTest::newRow("change -1.01") << true << 1 << 2 << "1990" << "100" << "1991" << "-1.01" << change
-                                  << QByteArray("Txt_Change") << before;
-    QTest::newRow("change 1.0") << true << 1 << 2 << "1990" << "100" << "1991" << "1.0" << "" << none
-                                << QStringList{"1990|100|0", "1991|200|0", "2000|50|0"};
-    QTest::newRow("change -1.0") << true << 1 << 2 << "1990" << "100" << "1992" << "-1" << "" << none
-                                 << QStringList{"1990|100|0", "1991|0|0", "1992|0|0", "2000|50|0"};
+    QTest::newRow("start with trailing text") << true << 1 << 1 << "1990 A.D."
+                                              << "100"
+                                              << ""
+                                              << ""
+                                              << "" << none << QStringList{"1990|100|0", "2000|50|0"};
+    QTest::newRow("end 2101") << true << 1 << 2 << "2099"
+                              << "100"
+                              << "2101"
+                              << "0" << lastRange << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end 2100") << true << 1 << 2 << "2099"
+                              << "100"
+                              << "2100"
+                              << "0"
+                              << "" << none << QStringList{"2000|50|0", "2099|100|0", "2100|100|0"};
+    QTest::newRow("end of letters") << true << 1 << 2 << "1990"
+                                    << "100"
+                                    << "then"
+                                    << "0" << numeric << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end empty") << true << 2 << 2 << "1990"
+                               << ""
+                               << ""
+                               << "" << numeric << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end beyond 16 bits") << true << 1 << 2 << "1990"
+                                        << "100"
+                                        << "40000"
+                                        << "0" << numeric << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end before start") << true << 1 << 2 << "1995"
+                                      << "100"
+                                      << "1994"
+                                      << "0"
+                                      << "End Year must be greater or equal than Start Year"
+                                      << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("cpi 0") << true << 1 << 1 << "1990"
+                           << "0"
+                           << ""
+                           << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi -1") << true << 1 << 1 << "1990"
+                            << "-1"
+                            << ""
+                            << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi of letters") << true << 1 << 1 << "1990"
+                                    << "high"
+                                    << ""
+                                    << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi with a decimal comma") << true << 1 << 1 << "1990"
+                                              << "1,5"
+                                              << ""
+                                              << ""
+                                              << "" << none << QStringList{"1990|1.5|0", "2000|50|0"};
+    QTest::newRow("change 1.01") << true << 1 << 2 << "1990"
+                                 << "100"
+                                 << "1991"
+                                 << "1.01" << change << QByteArray("Txt_Change") << before;
+    QTest::newRow("change -1.01") << true << 1 << 2 << "1990"
+                                  << "100"
+                                  << "1991"
+                                  << "-1.01" << change << QByteArray("Txt_Change") << before;
+    QTest::newRow("change 1.0") << true << 1 << 2 << "1990"
+                                << "100"
+                                << "1991"
+                                << "1.0"
+                                << "" << none << QStringList{"1990|100|0", "1991|200|0", "2000|50|0"};
+    QTest::newRow("change -1.0") << true << 1 << 2 << "1990"
+                                 << "100"
+                                 << "1992"
+                                 << "-1"
+                                 << "" << none << QStringList{"1990|100|0", "1991|0|0", "1992|0|0", "2000|50|0"};
     // Inputs that are switched off are not checked.
-    QTest::newRow("delete ignores cpi") << true << 2 << 1 << "2000" << "0" << "" << "" << "" << none << QStringList{};
+    QTest::newRow("delete ignores cpi") << true << 2 << 1 << "2000"
+                                        << "0"
+                                        << ""
+                                        << ""
+                                        << "" << none << QStringList{};
 }
 
 void tst_Frm_CPI::checks()
@@ -248,15 +309,15 @@ void tst_Frm_CPI::yearSeriesCarriesSingleFactor()
 
     QSqlQuery q(c.f.g.Main_Database);
     QVERIFY(q.exec(QStringLiteral("SELECT Year, CPI FROM CPI ORDER BY Year")));
-    const double factor = double(1.0f + 0.1f);   // 1.10000002384185791015625
+    const double factor = double(1.0f + 0.1f); // 1.10000002384185791015625
     QList<double> values;
     while (q.next())
         values << q.value(1).toDouble();
     QCOMPARE(values.size(), 3);
-    QCOMPARE(values.at(0), 100.0);   // exactly the entered CPI
+    QCOMPARE(values.at(0), 100.0); // exactly the entered CPI
     QCOMPARE(values.at(1), 100.0 * factor);
     QCOMPARE(values.at(2), 100.0 * factor * factor);
-    QVERIFY(values.at(2) != 121.0);   // the single-precision factor shows
+    QVERIFY(values.at(2) != 121.0); // the single-precision factor shows
     QVERIFY(std::abs(values.at(2) - 121.0) < 1e-4);
 
     auto *grid = control<FlexGrid>(w, "Flexdata");
@@ -277,7 +338,7 @@ void tst_Frm_CPI::yearSeriesOverwritesUnlockedYears()
     fill(w, QStringLiteral("1990"), QStringLiteral("100"), QStringLiteral("1991"), QStringLiteral("0"));
     click(w, "Cmd_Update");
     QCOMPARE(series(c.f, c.sek), (QStringList{"1990|100|0", "1991|100|0"}));
-    QCOMPARE(series(c.f, c.nok), QStringList{"1991|9|0"});   // other currencies untouched
+    QCOMPARE(series(c.f, c.nok), QStringList{"1991|9|0"}); // other currencies untouched
 }
 
 void tst_Frm_CPI::yearSeriesWithLockedYearWritesNothing()
@@ -314,7 +375,7 @@ void tst_Frm_CPI::yearSeriesFailingMidwayWritesNothing()
     c.f.g.Recalc_Needed = False;
     click(w, "Cmd_Update");
     QCOMPARE(c.f.messages.texts(), QStringList{"3000: disk full"});
-    QCOMPARE(series(c.f, c.sek), QStringList{"1990|80|0"});   // 1990 and 1991 rolled back
+    QCOMPARE(series(c.f, c.sek), QStringList{"1990|80|0"}); // 1990 and 1991 rolled back
     QCOMPARE(c.f.g.Recalc_Needed, False);
 }
 
@@ -325,12 +386,18 @@ void tst_Frm_CPI::lockedRowsAreNeverChanged_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
-    QTest::newRow("edit a locked year") << 1 << 1 << "1991" << "" << "The CPI for this Year is locked and can not be changed!";
-    QTest::newRow("delete a locked year") << 2 << 1 << "1991" << ""
+    QTest::newRow("edit a locked year") << 1 << 1 << "1991"
+                                        << ""
+                                        << "The CPI for this Year is locked and can not be changed!";
+    QTest::newRow("delete a locked year") << 2 << 1 << "1991"
+                                          << ""
                                           << "The CPI value for this year is locked! The change could not be done";
     QTest::newRow("delete a series over it")
-        << 2 << 2 << "1990" << "1992" << "There are locked CPI values in the selected period! The changes could not be done";
-    QTest::newRow("delete all years") << 2 << 3 << "" << ""
+        << 2 << 2 << "1990"
+        << "1992"
+        << "There are locked CPI values in the selected period! The changes could not be done";
+    QTest::newRow("delete all years") << 2 << 3 << ""
+                                      << ""
                                       << "The CPI value for this year is locked! The change could not be done";
 }
 
@@ -365,11 +432,15 @@ void tst_Frm_CPI::deletes_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("single year") << 1 << "1991" << "" << QStringList{"1990|100|0", "1992|110|0"} << QStringList{};
-    QTest::newRow("single year without a row") << 1 << "1980" << ""
-                                               << QStringList{"1990|100|0", "1991|105|0", "1992|110|0"} << QStringList{};
-    QTest::newRow("series") << 2 << "1991" << "1995" << QStringList{"1990|100|0"} << QStringList{};
-    QTest::newRow("all years") << 3 << "" << "" << QStringList{}
+    QTest::newRow("single year") << 1 << "1991"
+                                 << "" << QStringList{"1990|100|0", "1992|110|0"} << QStringList{};
+    QTest::newRow("single year without a row")
+        << 1 << "1980"
+        << "" << QStringList{"1990|100|0", "1991|105|0", "1992|110|0"} << QStringList{};
+    QTest::newRow("series") << 2 << "1991"
+                            << "1995" << QStringList{"1990|100|0"} << QStringList{};
+    QTest::newRow("all years") << 3 << ""
+                               << "" << QStringList{}
                                << QStringList{"There are no CPI Data for the selected currency!"};
 }
 
@@ -408,7 +479,7 @@ void tst_Frm_CPI::gridShowsSeries()
     c.cpi(c.sek, 1991, 103.456);
     c.cpi(c.sek, 1992, 0);
     c.cpi(c.sek, 1993, 50, true);
-    c.cpi(c.sek, 1995, 55);   // a gap: compared with 1993
+    c.cpi(c.sek, 1995, 55); // a gap: compared with 1993
     c.f.g.Current_Currency_ID = qint16(c.sek);
     Frm_CPI w(c.f.ctx);
     auto *grid = control<FlexGrid>(w, "Flexdata");
@@ -429,7 +500,7 @@ void tst_Frm_CPI::gridShowsSeries()
     for (int y = 1996; y < 2015; ++y)
         c.cpi(c.sek, y, 60);
     emit control<QComboBox>(w, "Cmb_Currency")->activated(1);
-    QCOMPARE(grid->rows(), 25);   // n + 1 rows once the series is longer than the grid
+    QCOMPARE(grid->rows(), 25); // n + 1 rows once the series is longer than the grid
 }
 
 void tst_Frm_CPI::gridClickFillsBoxes_data()
@@ -466,7 +537,8 @@ void tst_Frm_CPI::gridClickFillsBoxes()
     // An empty cell does nothing.
     type(w, "Txt_StartYear", QStringLiteral("2000"));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 3)).center());
-    QCOMPARE(control<QLineEdit>(w, "Txt_StartYear")->text(), period == 3 ? QStringLiteral("1991") : QStringLiteral("2000"));
+    QCOMPARE(control<QLineEdit>(w, "Txt_StartYear")->text(),
+             period == 3 ? QStringLiteral("1991") : QStringLiteral("2000"));
 }
 
 void tst_Frm_CPI::currencyWithoutSeries()

@@ -41,7 +41,8 @@ QString text(QWidget &w, const char *name)
 
 void addCurrency(Fixture &f, const QString &name, const QString &abbreviation, const QVariant &rate)
 {
-    f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (?, ?, ?)"), {name, abbreviation, rate});
+    f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (?, ?, ?)"),
+           {name, abbreviation, rate});
 }
 
 } // namespace
@@ -74,21 +75,42 @@ void tst_Frm_Currency::saveNewCurrency_data()
     const QString all = QStringLiteral("You must enter values in all fields!");
     const QString three = QStringLiteral("Abbreviation must have 3 characters!");
     const QString numeric = QStringLiteral("You must enter a numerical value for currency rate!");
-    QTest::newRow("all fields") << "Utopia" << "UTO" << "0.5" << "" << QStringList{sek, "Utopia|UTO|0.5"} << QByteArray();
-    QTest::newRow("rate 0 is a number") << "Utopia" << "UTO" << "0" << "" << QStringList{sek, "Utopia|UTO|0"} << QByteArray();
-    QTest::newRow("blanks trimmed") << " Utopia " << " UTO " << " 2 " << "" << QStringList{sek, "Utopia|UTO|2"}
-                                    << QByteArray();
-    QTest::newRow("empty name") << "" << "UTO" << "0.5" << all << QStringList{sek} << QByteArray("Txt_Name");
-    QTest::newRow("empty abbreviation") << "Utopia" << "" << "0.5" << all << QStringList{sek}
-                                        << QByteArray("Txt_Abbreviation");
-    QTest::newRow("empty rate") << "Utopia" << "UTO" << "" << all << QStringList{sek} << QByteArray("Txt_Rate");
-    QTest::newRow("two letters") << "Utopia" << "UT" << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
-    QTest::newRow("four letters") << "Utopia" << "UTOP" << "0.5" << three << QStringList{sek}
-                                  << QByteArray("Txt_Abbreviation");
-    QTest::newRow("rate of letters") << "Utopia" << "UTO" << "half" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
-    QTest::newRow("rate with a comma") << "Utopia" << "UTO" << "0,5" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
-    QTest::newRow("rate with trailing text") << "Utopia" << "UTO" << "0.5x" << numeric << QStringList{sek}
-                                             << QByteArray("Txt_Rate");
+    QTest::newRow("all fields") << "Utopia"
+                                << "UTO"
+                                << "0.5"
+                                << "" << QStringList{sek, "Utopia|UTO|0.5"} << QByteArray();
+    QTest::newRow("rate 0 is a number") << "Utopia"
+                                        << "UTO"
+                                        << "0"
+                                        << "" << QStringList{sek, "Utopia|UTO|0"} << QByteArray();
+    QTest::newRow("blanks trimmed") << " Utopia "
+                                    << " UTO "
+                                    << " 2 "
+                                    << "" << QStringList{sek, "Utopia|UTO|2"} << QByteArray();
+    QTest::newRow("empty name") << ""
+                                << "UTO"
+                                << "0.5" << all << QStringList{sek} << QByteArray("Txt_Name");
+    QTest::newRow("empty abbreviation") << "Utopia"
+                                        << ""
+                                        << "0.5" << all << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("empty rate") << "Utopia"
+                                << "UTO"
+                                << "" << all << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("two letters") << "Utopia"
+                                 << "UT"
+                                 << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("four letters") << "Utopia"
+                                  << "UTOP"
+                                  << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("rate of letters") << "Utopia"
+                                     << "UTO"
+                                     << "half" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("rate with a comma") << "Utopia"
+                                       << "UTO"
+                                       << "0,5" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("rate with trailing text") << "Utopia"
+                                             << "UTO"
+                                             << "0.5x" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
 }
 
 void tst_Frm_Currency::saveNewCurrency()
@@ -124,7 +146,7 @@ void tst_Frm_Currency::saveNewCurrency()
     QCOMPARE(f.rows(CurrencyRows), rows);
     if (message.isEmpty()) {
         QCOMPARE(states(w), QStringLiteral("A--C G B"));
-        QCOMPARE(text(w, "Txt_Name"), name.trimmed());   // the saved row is the current one
+        QCOMPARE(text(w, "Txt_Name"), name.trimmed()); // the saved row is the current one
         auto *grid = control<QTableView>(w, "DBGrid1");
         QCOMPARE(grid->currentIndex().row(), name.trimmed() < QStringLiteral("Sweden") ? 0 : 1);
     } else {
@@ -146,7 +168,7 @@ void tst_Frm_Currency::editExistingCurrency()
     clickRow(w, 1);
     QCOMPARE(text(w, "Txt_Name"), QStringLiteral("Sweden"));
     QCOMPARE(states(w), QStringLiteral("A--C G B"));
-    clickRow(w, 0);   // showing another row does not start editing
+    clickRow(w, 0); // showing another row does not start editing
     QCOMPARE(states(w), QStringLiteral("A--C G B"));
     clickRow(w, 1);
 
@@ -202,10 +224,14 @@ void tst_Frm_Currency::conversionLines_data()
     QTest::addColumn<QVariant>("rate");
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("lower");
-    QTest::newRow("half") << QVariant(0.5) << "1 ABC = 0.5 USD " << "1 USD = 2 ABC";
-    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD " << "1 USD = 0.333333333333333 ABC";
-    QTest::newRow("zero") << QVariant(0.0) << "" << "";
-    QTest::newRow("none") << QVariant(QMetaType(QMetaType::Double)) << "" << "";
+    QTest::newRow("half") << QVariant(0.5) << "1 ABC = 0.5 USD "
+                          << "1 USD = 2 ABC";
+    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD "
+                           << "1 USD = 0.333333333333333 ABC";
+    QTest::newRow("zero") << QVariant(0.0) << ""
+                          << "";
+    QTest::newRow("none") << QVariant(QMetaType(QMetaType::Double)) << ""
+                          << "";
 }
 
 void tst_Frm_Currency::conversionLines()
@@ -239,8 +265,8 @@ void tst_Frm_Currency::gridShowsNamedCurrencies()
     const QModelIndex rate = grid->model()->index(1, 3);
     auto *delegate = qobject_cast<NumberFormatDelegate *>(grid->itemDelegateForColumn(3));
     QVERIFY(delegate);
-    QCOMPARE(delegate->displayText(rate.data(), QLocale()), QStringLiteral("1234567.5"));   // general number: no grouping
-    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("austria"));   // name order ignores case
+    QCOMPARE(delegate->displayText(rate.data(), QLocale()), QStringLiteral("1234567.5")); // general number: no grouping
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("austria"));    // name order ignores case
 }
 
 QTEST_MAIN(tst_Frm_Currency)

@@ -9,20 +9,21 @@ using namespace tarvik::test;
 
 namespace {
 
-const QString UnitRows = QStringLiteral("SELECT Name, Currency_ID, Shares, Debt, Comments FROM Business_Units ORDER BY ID");
+const QString UnitRows =
+    QStringLiteral("SELECT Name, Currency_ID, Shares, Debt, Comments FROM Business_Units ORDER BY ID");
 
 QString deleteQuestion(const QString &name)
 {
-    return QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ") + name
-        + QStringLiteral(". Do you still want to delete the Business Unit?");
+    return QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ") + name +
+           QStringLiteral(". Do you still want to delete the Business Unit?");
 }
 
 // Which of Add, Undo, Save, Delete, Close and the data frame are enabled, as "AUSDC F".
 QString buttons(QWidget &w)
 {
     QString s;
-    for (const auto &[name, letter] : {std::pair{"Cmd_Add", 'A'}, {"Cmd_Undo", 'U'}, {"Cmd_Save", 'S'},
-                                       {"Cmd_Delete", 'D'}, {"Cmd_OK", 'C'}})
+    for (const auto &[name, letter] :
+         {std::pair{"Cmd_Add", 'A'}, {"Cmd_Undo", 'U'}, {"Cmd_Save", 'S'}, {"Cmd_Delete", 'D'}, {"Cmd_OK", 'C'}})
         s += enabled(w, name) ? QLatin1Char(letter) : QLatin1Char('-');
     s += enabled(w, "Frame1") ? QStringLiteral(" F") : QStringLiteral(" -");
     return s;
@@ -56,30 +57,37 @@ void tst_frm_Business_Units::saveNewUnit_data()
     QTest::addColumn<QString>("currency");
     QTest::addColumn<QString>("shares");
     QTest::addColumn<QString>("debt");
-    QTest::addColumn<QString>("message");   // "text / title", empty for none
+    QTest::addColumn<QString>("message"); // "text / title", empty for none
     QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QByteArray>("focus");   // where a refusal puts the focus
+    QTest::addColumn<QByteArray>("focus"); // where a refusal puts the focus
 
     const QString alpha = QStringLiteral("Alpha|1|1000|0|NULL");
     const QString missing = QStringLiteral("You must enter values in all required fields / Missing data");
     const QString invalid = QStringLiteral("You have entered an invalid number! / Invalid data");
     const QString sek = QStringLiteral("SEK (SEK land)");
-    QTest::newRow("all fields") << "Beta" << sek << "1500" << "12.5" << ""
-                                << QStringList{alpha, "Beta|1|1500|12.5|NULL"} << QByteArray();
-    QTest::newRow("blanks around the name") << "  Beta " << sek << "1500" << "0" << ""
-                                            << QStringList{alpha, "Beta|1|1500|0|NULL"} << QByteArray();
-    QTest::newRow("empty shares stay empty") << "Beta" << sek << "" << "3" << ""
-                                             << QStringList{alpha, "Beta|1|NULL|3|NULL"} << QByteArray();
-    QTest::newRow("empty name") << "" << sek << "10" << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
-    QTest::newRow("blank name") << "   " << sek << "10" << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
-    QTest::newRow("no currency") << "Beta" << "" << "10" << "0" << missing << QStringList{alpha}
-                                 << QByteArray("Cmb_Currency");
-    QTest::newRow("letters in shares") << "Beta" << sek << "many" << "0" << invalid << QStringList{alpha}
-                                       << QByteArray("Txt_Shares");
-    QTest::newRow("letters after debt") << "Beta" << sek << "10" << "12x" << invalid << QStringList{alpha}
-                                        << QByteArray("Text1");
-    QTest::newRow("grouped shares") << "Beta" << sek << "1,000" << "0" << invalid << QStringList{alpha}
-                                    << QByteArray("Txt_Shares");
+    QTest::newRow("all fields") << "Beta" << sek << "1500"
+                                << "12.5"
+                                << "" << QStringList{alpha, "Beta|1|1500|12.5|NULL"} << QByteArray();
+    QTest::newRow("blanks around the name") << "  Beta " << sek << "1500"
+                                            << "0"
+                                            << "" << QStringList{alpha, "Beta|1|1500|0|NULL"} << QByteArray();
+    QTest::newRow("empty shares stay empty") << "Beta" << sek << ""
+                                             << "3"
+                                             << "" << QStringList{alpha, "Beta|1|NULL|3|NULL"} << QByteArray();
+    QTest::newRow("empty name") << "" << sek << "10"
+                                << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
+    QTest::newRow("blank name") << "   " << sek << "10"
+                                << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
+    QTest::newRow("no currency") << "Beta"
+                                 << ""
+                                 << "10"
+                                 << "0" << missing << QStringList{alpha} << QByteArray("Cmb_Currency");
+    QTest::newRow("letters in shares") << "Beta" << sek << "many"
+                                       << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("letters after debt") << "Beta" << sek << "10"
+                                        << "12x" << invalid << QStringList{alpha} << QByteArray("Text1");
+    QTest::newRow("grouped shares") << "Beta" << sek << "1,000"
+                                    << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
 }
 
 void tst_frm_Business_Units::saveNewUnit()
@@ -118,7 +126,7 @@ void tst_frm_Business_Units::saveNewUnit()
         QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
         QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), name.trimmed());
     } else {
-        QCOMPARE(buttons(w), QStringLiteral("-US-- F"));   // still editing: correct it or undo
+        QCOMPARE(buttons(w), QStringLiteral("-US-- F")); // still editing: correct it or undo
         QVERIFY(focused(w, focus.constData()));
     }
 }
@@ -128,11 +136,16 @@ void tst_frm_Business_Units::editSavesEveryField_data()
     QTest::addColumn<QByteArray>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("row");
-    QTest::newRow("name") << QByteArray("Txt_Name") << "Gamma" << "Gamma|1|1000|0|NULL";
-    QTest::newRow("shares") << QByteArray("Txt_Shares") << "2500.5" << "Alpha|1|2500.5|0|NULL";
-    QTest::newRow("debt alone") << QByteArray("Text1") << "40" << "Alpha|1|1000|40|NULL";
-    QTest::newRow("comments") << QByteArray("Txt_Comments") << "two\nlines" << "Alpha|1|1000|0|two\nlines";
-    QTest::newRow("currency") << QByteArray("Cmb_Currency") << "USD (USD land)" << "Alpha|2|1000|0|NULL";
+    QTest::newRow("name") << QByteArray("Txt_Name") << "Gamma"
+                          << "Gamma|1|1000|0|NULL";
+    QTest::newRow("shares") << QByteArray("Txt_Shares") << "2500.5"
+                            << "Alpha|1|2500.5|0|NULL";
+    QTest::newRow("debt alone") << QByteArray("Text1") << "40"
+                                << "Alpha|1|1000|40|NULL";
+    QTest::newRow("comments") << QByteArray("Txt_Comments") << "two\nlines"
+                              << "Alpha|1|1000|0|two\nlines";
+    QTest::newRow("currency") << QByteArray("Cmb_Currency") << "USD (USD land)"
+                              << "Alpha|2|1000|0|NULL";
 }
 
 void tst_frm_Business_Units::editSavesEveryField()
@@ -195,7 +208,7 @@ void tst_frm_Business_Units::showingRowsNeverStartsEditing()
     QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
     QCOMPARE(control<QComboBox>(w, "Cmb_Currency")->currentText(), QStringLiteral("SEK (SEK land)"));
 
-    click(w, "Next");   // the record navigator moves like a pick in the list
+    click(w, "Next"); // the record navigator moves like a pick in the list
     QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QStringLiteral("Beta"));
     QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
     QCOMPARE(f.messages.texts(), QStringList());
@@ -278,10 +291,10 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
     QCOMPARE(f.g.Recalc_Needed, True);
     QCOMPARE(shell.updates, 1);
     QCOMPARE(f.g.Current_BU_ID, qint16(gone));
-    QVERIFY(!f.g.Menu_Table[2][5]);   // Investment Data
-    QVERIFY(!f.g.Menu_Table[2][6]);   // Cash Flow Data
-    QVERIFY(!f.g.Menu_Table[3][1]);   // Analysis
-    QVERIFY(f.g.Menu_Table[2][4]);    // Edit / Add stays
+    QVERIFY(!f.g.Menu_Table[2][5]); // Investment Data
+    QVERIFY(!f.g.Menu_Table[2][6]); // Cash Flow Data
+    QVERIFY(!f.g.Menu_Table[3][1]); // Analysis
+    QVERIFY(f.g.Menu_Table[2][4]);  // Edit / Add stays
 
     QCOMPARE(buttons(w), QStringLiteral("A---C -"));
     QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->count(), 1);
@@ -314,7 +327,7 @@ void tst_frm_Business_Units::deleteLastUnitDisablesDelete()
     f.addUnit(QStringLiteral("Only"));
     f.g.Current_BU_ID = 0;
     f.g.Menu_State = MenuState::NoUnit;
-    frm_Business_Units w(f.ctx);   // no shell: the menus are not touched for another unit
+    frm_Business_Units w(f.ctx); // no shell: the menus are not touched for another unit
     w.show();
     QVERIFY(pick(w, "Cmb_Business_Units", QStringLiteral("Only")));
     f.messages.script = {Messages::Answer::Yes};
@@ -322,7 +335,7 @@ void tst_frm_Business_Units::deleteLastUnitDisablesDelete()
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Business_Units")).toInt(), 0);
     QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->count(), 0);
     QCOMPARE(buttons(w), QStringLiteral("A---C -"));
-    click(w, "Cmd_Delete");   // disabled: asks nothing
+    click(w, "Cmd_Delete"); // disabled: asks nothing
     QCOMPARE(f.messages.texts().size(), 1);
 }
 
@@ -336,7 +349,7 @@ void tst_frm_Business_Units::sameNameShowsFirstInNameOrder()
     w.show();
     auto *units = control<QComboBox>(w, "Cmb_Business_Units");
     QCOMPARE(units->count(), 3);
-    QCOMPARE(units->itemText(0), QStringLiteral("alpha"));   // name order ignores case
+    QCOMPARE(units->itemText(0), QStringLiteral("alpha")); // name order ignores case
     units->setCurrentIndex(2);
     emit units->activated(2);
     QCOMPARE(control<QLineEdit>(w, "Txt_Shares")->text(), QStringLiteral("1"));
@@ -364,7 +377,8 @@ void tst_frm_Business_Units::listsSkipUnnamedRows()
     Fixture f;
     f.addUnit(QStringLiteral("Alpha"));
     f.exec(QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID) VALUES ('', 1), (NULL, 1)"));
-    f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES ('', 'XXX', 1), (NULL, 'YYY', 1)"));
+    f.exec(QStringLiteral(
+        "INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES ('', 'XXX', 1), (NULL, 'YYY', 1)"));
     frm_Business_Units w(f.ctx);
     QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->count(), 1);
     auto *currencies = control<QComboBox>(w, "Cmb_Currency");

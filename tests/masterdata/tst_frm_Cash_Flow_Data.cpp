@@ -35,9 +35,10 @@ struct CashFlowUnit
     }
     QStringList rows()
     {
-        return f.rows(QStringLiteral("SELECT Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume FROM Cash_Flow_Data "
-                                     "WHERE BU_id = ? ORDER BY Year"),
-                      {unit});
+        return f.rows(
+            QStringLiteral("SELECT Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume FROM Cash_Flow_Data "
+                           "WHERE BU_id = ? ORDER BY Year"),
+            {unit});
     }
 };
 
@@ -94,6 +95,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
     void opensWithRowForEveryYear();
     void columnsCaptionsAndFormats();
+    void unitWithoutInvestmentsShowsItsRows();
     void changedRowIsWrittenAndMarksResultsStale();
     void rowIsWrittenWhenLeft();
     void nonNumbersAreRefused_data();
@@ -113,12 +115,24 @@ void tst_frm_Cash_Flow_Data::opensWithRowForEveryYear()
     for (const QString &row : c.rows())
         years << row.section(QLatin1Char('|'), 0, 0);
     QCOMPARE(years, (QStringList{"1995", "1996", "1997", "1998", "1999", "2000", "2001", "2002"}));
-    QCOMPARE(c.rows().at(3), QStringLiteral("1998|500|0|0|0|0"));   // an existing row is kept
-    QCOMPARE(grid(w)->model()->rowCount(), 8);   // the unit's rows only
+    QCOMPARE(c.rows().at(3), QStringLiteral("1998|500|0|0|0|0")); // an existing row is kept
+    QCOMPARE(grid(w)->model()->rowCount(), 8);                    // the unit's rows only
     QCOMPARE(shown(w, 0, ColYear), QStringLiteral("1995"));
     QCOMPARE(control<QLabel>(w, "lbl_BU")->text(), QStringLiteral("Nordic Mills"));
     QCOMPARE(control<QLabel>(w, "lbl_Currency")->text(), QStringLiteral("Currency: SEK"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Cash Flow Data"));
+}
+
+void tst_frm_Cash_Flow_Data::unitWithoutInvestmentsShowsItsRows()
+{
+    CashFlowUnit c;
+    c.f.g.Current_BU_ID = qint16(c.other);
+    c.f.g.Current_BU_Name = QStringLiteral("Other");
+    frm_Cash_Flow_Data w(c.f.ctx);
+    // Reported once, by the check the window runs as it opens.
+    QCOMPARE(c.f.messages.texts().count(QStringLiteral("There are no Investments for this Business Unit!")), 1);
+    QCOMPARE(grid(w)->model()->rowCount(), 1);
+    QCOMPARE(shown(w, 0, ColSales), QStringLiteral("77.00"));
 }
 
 void tst_frm_Cash_Flow_Data::columnsCaptionsAndFormats()
@@ -152,7 +166,7 @@ void tst_frm_Cash_Flow_Data::changedRowIsWrittenAndMarksResultsStale()
     c.f.g.Recalc_Needed = False;
     QLineEdit *editor = typeInto(w, 1, ColSales, QStringLiteral("2500.5"));
     QVERIFY(editor);
-    QCOMPARE(c.f.g.Recalc_Needed, False);   // nothing written while typing
+    QCOMPARE(c.f.g.Recalc_Needed, False); // nothing written while typing
     finish(editor, Qt::Key_Return);
     QCOMPARE(c.f.g.Recalc_Needed, True);
     QCOMPARE(c.rows().at(1), QStringLiteral("1996|2500.5|0|0|0|0"));
@@ -171,7 +185,7 @@ void tst_frm_Cash_Flow_Data::rowIsWrittenWhenLeft()
     c.f.g.Recalc_Needed = False;
     QLineEdit *editor = typeInto(w, 2, ColSales, QStringLiteral("10"));
     QVERIFY(editor);
-    finish(editor, Qt::Key_Tab);   // to Costs of the same row: still pending
+    finish(editor, Qt::Key_Tab); // to Costs of the same row: still pending
     editor = openEditor(w);
     QVERIFY(editor);
     editor->selectAll();
@@ -179,7 +193,7 @@ void tst_frm_Cash_Flow_Data::rowIsWrittenWhenLeft()
     finish(editor, Qt::Key_Tab);
     QCOMPARE(c.rows().at(2), QStringLiteral("1997|0|0|0|0|0"));
     QCOMPARE(c.f.g.Recalc_Needed, False);
-    grid(w)->setCurrentIndex(grid(w)->model()->index(5, ColSales));   // another row: written
+    grid(w)->setCurrentIndex(grid(w)->model()->index(5, ColSales)); // another row: written
     QCOMPARE(c.rows().at(2), QStringLiteral("1997|10|4|0|0|0"));
     QCOMPARE(c.f.g.Recalc_Needed, True);
 }
@@ -189,10 +203,14 @@ void tst_frm_Cash_Flow_Data::nonNumbersAreRefused_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("letters in sales") << int(ColSales) << "abc" << "Sales";
-    QTest::newRow("trailing letters in costs") << int(ColCosts) << "12a" << "Costs";
-    QTest::newRow("grouped working capital") << int(ColWorkingCapital) << "1,000" << "Working Capital";
-    QTest::newRow("letters in the volume") << int(ColVolume) << "lots" << "Production Volume";
+    QTest::newRow("letters in sales") << int(ColSales) << "abc"
+                                      << "Sales";
+    QTest::newRow("trailing letters in costs") << int(ColCosts) << "12a"
+                                               << "Costs";
+    QTest::newRow("grouped working capital") << int(ColWorkingCapital) << "1,000"
+                                             << "Working Capital";
+    QTest::newRow("letters in the volume") << int(ColVolume) << "lots"
+                                           << "Production Volume";
 }
 
 void tst_frm_Cash_Flow_Data::nonNumbersAreRefused()
