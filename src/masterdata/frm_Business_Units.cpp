@@ -1,5 +1,7 @@
 #include "frm_Business_Units.h"
 
+#include "store/StateQueries.h"
+
 #include "store/Sql.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
@@ -389,6 +391,16 @@ void frm_Business_Units::Cmd_Save_Click()
     if (e) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
+    }
+    if (id == m_ctx.g.Current_BU_ID) {
+        // The engine reads the unit's currency and shares, and the views show its name.
+        Global_Variables &g = m_ctx.g;
+        g.Current_BU_Name = name;
+        if (g.Current_Currency_ID != currency.toInt()) {
+            g.Current_Currency_ID = qint16(currency.toInt());
+            Load_Currency_Abbreviation(g, m_ctx.messages);
+        }
+        g.Recalc_Needed = True;
     }
     m_mode = Mode::Browsing;
     loadUnits();

@@ -40,6 +40,7 @@ private slots:
     void saveNewUnit();
     void editSavesEveryField_data();
     void editSavesEveryField();
+    void savingSelectedUnitRefreshesState();
     void showingRowsNeverStartsEditing();
     void undoAfterAddShowsPreviousUnit();
     void undoDiscardsEdits();
@@ -185,6 +186,29 @@ void tst_frm_Business_Units::editSavesEveryField()
     type(w, "Txt_Shares", QStringLiteral("7"));
     click(w, "Cmd_Save");
     QCOMPARE(f.g.Recalc_Needed, False);
+}
+
+void tst_frm_Business_Units::savingSelectedUnitRefreshesState()
+{
+    Fixture f;
+    const int id = f.addUnit(QStringLiteral("Alpha"));
+    f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES ('USD land', 'USD', 1)"));
+    f.g.Current_BU_ID = qint16(id);
+    f.g.Current_BU_Name = QStringLiteral("Alpha");
+    f.g.Current_Currency_ID = 1;
+    f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
+    f.g.Recalc_Needed = False;
+    frm_Business_Units w(f.ctx);
+    w.show();
+    QVERIFY(pick(w, "Cmb_Business_Units", QStringLiteral("Alpha")));
+    type(w, "Txt_Name", QStringLiteral("Alpha Two"));
+    QVERIFY(pick(w, "Cmb_Currency", QStringLiteral("USD (USD land)")));
+    click(w, "Cmd_Save");
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.g.Current_BU_Name, QStringLiteral("Alpha Two"));
+    QCOMPARE(f.g.Current_Currency_ID, qint16(2));
+    QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("USD"));
+    QCOMPARE(f.g.Recalc_Needed, True);
 }
 
 void tst_frm_Business_Units::showingRowsNeverStartsEditing()
