@@ -138,10 +138,13 @@ void CalculationsTest::demandExample()
     QVERIFY(f.ok());
     const int unit = ::demandExample(f);
     choose(f, unit);
+    // What a benchmark run left behind: a single-unit run starts from 1.0 again.
+    f.g.Exchange_Rate = 0.125;
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Exchange_Rate, 1.0);
     QCOMPARE(f.g.Start_Year, qint16(1995));
 
     COMPARE_NEAR(c.Demand_Trials(1, 2, 1), -909.09090909090909);
@@ -222,6 +225,11 @@ void CalculationsTest::sameIwaccGivesUnitRate()
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     COMPARE_NEAR(c.Unit_Rate, 0.12);
+    // No cash flow rows at all: an empty row for every year in use, and the run goes on.
+    QCOMPARE(
+        f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = ? AND Sales = 0"), {unit}).toInt(),
+        2004 - 1996 + 1);
+    QCOMPARE(f.messages.texts(), QStringList());
 }
 
 void CalculationsTest::yearRange()
