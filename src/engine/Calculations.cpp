@@ -145,29 +145,39 @@ bool Calculations::Calculate_All()
 {
     Global_Variables &g = m_ctx.g;
     g.Exchange_Rate = 1.0;
+    const bool ok = guarded([&] {
+        Find_Investment_Years();
+        Size_Engine_Arrays();
+        Load_CPI_Series();
+        Load_Investments();
+        Load_Outlays();
+        Compound_Outlays();
+        Release_Working_Capital();
+        Solve_Investment_Demand();
+        Total_Investment_Flows();
+        Find_Unit_Rate();
+        Build_NPV_Development();
+        Calculate_Cash_Flow();
+        Write_Cash_Flow_Results();
+        Write_SI_Ledger();
+        Write_SI_Graphs();
+        Write_Report_Header();
+    });
+    if (ok)
+        g.Recalc_Needed = False;
+    return ok;
+}
+
+bool Calculations::guarded(const std::function<void()> &steps)
+{
     std::optional<Error> failure;
     try {
-        // One transaction around the run: its reads share one lock and each table rewrite is
-        // a savepoint. What the steps completed is committed even when a later step fails,
-        // as with a transaction per write; the failed step has undone its own writes.
-        RunScope run(g.Main_Database);
+        // One transaction around the steps: their reads share one lock and each table
+        // rewrite is a savepoint. What the steps completed is committed even when a later
+        // one fails, as with a transaction per write; the failed step undid its own writes.
+        RunScope run(m_ctx.g.Main_Database);
         try {
-            Find_Investment_Years();
-            Size_Engine_Arrays();
-            Load_CPI_Series();
-            Load_Investments();
-            Load_Outlays();
-            Compound_Outlays();
-            Release_Working_Capital();
-            Solve_Investment_Demand();
-            Total_Investment_Flows();
-            Find_Unit_Rate();
-            Build_NPV_Development();
-            Calculate_Cash_Flow();
-            Write_Cash_Flow_Results();
-            Write_SI_Ledger();
-            Write_SI_Graphs();
-            Write_Report_Header();
+            steps();
         } catch (const EngineError &e) {
             failure = e;
         }
@@ -182,21 +192,7 @@ bool Calculations::Calculate_All()
         reportError(*failure);
         return false;
     }
-    g.Recalc_Needed = False;
     return true;
-}
-
-bool Calculations::guarded(const std::function<void()> &steps)
-{
-    try {
-        steps();
-        return true;
-    } catch (const EngineError &e) {
-        reportError(e);
-    } catch (const std::bad_alloc &) {
-        reportError(Error{7, QStringLiteral("Out of memory")});
-    }
-    return false;
 }
 
 void Calculations::reportError(const Error &e)

@@ -87,7 +87,8 @@ public:
     void Find_Unit_Rate();
     void Build_NPV_Development();
     void Calculate_Cash_Flow();
-    // Each rewrites its table in one transaction: a failure leaves the previous run's rows.
+    // Each rewrites its table all or nothing (its own transaction, or a savepoint of the run's):
+    // a failure leaves the previous run's rows.
     void Write_Cash_Flow_Results();
     void Write_SI_Ledger();
     void Write_SI_Graphs();
@@ -100,9 +101,10 @@ public:
     void Build_Years_Table();
     void Add_Missing_Cash_Flow_Years();
 
-    // Runs `steps`; a failure shows the error report ("number description", application
-    // title) and gives false. For the drivers of this and later runs (value drivers,
-    // benchmark run).
+    // Runs `steps` inside one transaction (each rewrite a savepoint of it); a failure shows
+    // the error report ("number description", application title) after committing what
+    // the steps completed, and gives false. For the drivers of this and later runs (value
+    // drivers, benchmark run).
     bool guarded(const std::function<void()> &steps);
     void reportError(const Error &e);
 
