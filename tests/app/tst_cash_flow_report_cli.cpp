@@ -72,9 +72,12 @@ void CashFlowReportCliTest::sameFiguresAsTheCli_data()
     QTest::addColumn<qint32>("divisor");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("decimals");
-    QTest::newRow("Nordic Paper Mills") << "Nordic Paper Mills" << "single" << 1 << "" << 0;
-    QTest::newRow("Rhein Components in thousands") << "Rhein Components" << "thousand" << 1000 << "K" << 2;
-    QTest::newRow("Atlantic Foods in millions") << "Atlantic Foods" << "million" << 1000000 << "M" << 3;
+    QTest::newRow("Nordic Paper Mills") << "Nordic Paper Mills"
+                                        << "single" << 1 << "" << 0;
+    QTest::newRow("Rhein Components in thousands") << "Rhein Components"
+                                                   << "thousand" << 1000 << "K" << 2;
+    QTest::newRow("Atlantic Foods in millions") << "Atlantic Foods"
+                                                << "million" << 1000000 << "M" << 3;
 }
 
 // From a fresh folder made by init --demo: the report that the program opens through its menu
@@ -90,12 +93,15 @@ void CashFlowReportCliTest::sameFiguresAsTheCli()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     int code = -1;
-    cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QString::number(Year), dir.path()}, code);
+    cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QString::number(Year),
+         dir.path()},
+        code);
     QCOMPARE(code, 0);
-    const QString table = cli({QStringLiteral("calculate"), dir.path(), QStringLiteral("--unit"), unit, QStringLiteral("--quantity"),
-                               quantity, QStringLiteral("--decimals"), QString::number(decimals), QStringLiteral("--as-of"),
-                               QString::number(Year), QStringLiteral("--format"), QStringLiteral("table")},
-                              code);
+    const QString table =
+        cli({QStringLiteral("calculate"), dir.path(), QStringLiteral("--unit"), unit, QStringLiteral("--quantity"),
+             quantity, QStringLiteral("--decimals"), QString::number(decimals), QStringLiteral("--as-of"),
+             QString::number(Year), QStringLiteral("--format"), QStringLiteral("table")},
+            code);
     QCOMPARE(code, 0);
     QStringList years;
     const QMap<QString, QStringList> expected = tableLines(table, years);

@@ -22,10 +22,12 @@ namespace {
 
 struct Shell
 {
-    explicit Shell(Fixture &f) : fixture(f), main(f.ctx)
+    explicit Shell(Fixture &f)
+        : fixture(f)
+        , main(f.ctx)
     {
         f.ctx.shell = &main;
-        Database::close(f.g.Main_Database);   // the window's load opens it
+        Database::close(f.g.Main_Database); // the window's load opens it
     }
     ~Shell() { fixture.ctx.shell = nullptr; }
     void run(const char *command) { main.findChild<QAction *>(QString::fromLatin1(command))->trigger(); }
