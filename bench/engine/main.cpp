@@ -113,8 +113,11 @@ struct Workspace
     void fill(Size size)
     {
         Transaction t(g.Main_Database);
-        run(QStringLiteral("INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (1, 'Euro land', 'EUR', 1.1)"), {});
-        run(QStringLiteral("INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) VALUES (1, 'Generated', 1, 1000, 30)"),
+        run(QStringLiteral(
+                "INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (1, 'Euro land', 'EUR', 1.1)"),
+            {});
+        run(QStringLiteral("INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) VALUES (1, 'Generated', "
+                           "1, 1000, 30)"),
             {});
         for (int y = firstYear - 1; y <= lastYear + 1; ++y)
             run(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (1, ?, ?)"),
@@ -123,8 +126,9 @@ struct Workspace
         for (int i = 0; i < size.investments; ++i) {
             const int inUse = firstYear + 1 + i % spread;
             const int offUse = qMax(inUse, lastYear - i % 3);
-            run(QStringLiteral("INSERT INTO Investment (ID, BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
-                               "Of_Use_Year, Of_Use_Month) VALUES (?, 1, ?, ?, ?, ?, ?, ?, 12)"),
+            run(QStringLiteral(
+                    "INSERT INTO Investment (ID, BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
+                    "Of_Use_Year, Of_Use_Month) VALUES (?, 1, ?, ?, ?, ?, ?, ?, 12)"),
                 {i + 1, QStringLiteral("Investment %1").arg(i + 1), 1 + i % 7, 8.0 + i % 5, inUse, 1 + i % 12, offUse});
             run(QStringLiteral("INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) VALUES (?, ?, ?, ?)"),
                 {i + 1, 1000.0 + 10 * i, inUse - 1, 1 + (i * 5) % 12});
@@ -173,14 +177,16 @@ struct Workspace
 
     void floorRun()
     {
-        floorTable("DELETE FROM Cash_Flow_Results",
-                   "INSERT INTO Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, "
-                   "SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                   "?13, ?14, ?15, ?16, ?17, ?18)",
-                   18, resultRows());
-        floorTable("DELETE FROM SI_Ledger",
-                   "INSERT INTO SI_Ledger (Inom, IReal, Investment_ID, OCFD, YI, Quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                   6, ledgerRows());
+        floorTable(
+            "DELETE FROM Cash_Flow_Results",
+            "INSERT INTO Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, "
+            "SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+            "?13, ?14, ?15, ?16, ?17, ?18)",
+            18, resultRows());
+        floorTable(
+            "DELETE FROM SI_Ledger",
+            "INSERT INTO SI_Ledger (Inom, IReal, Investment_ID, OCFD, YI, Quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6)", 6,
+            ledgerRows());
         floorTable("DELETE FROM SI_Graphs",
                    "INSERT INTO SI_Graphs (Year, SI, OCFD, Category_ID, InPeriod) VALUES (?1, ?2, ?3, ?4, ?5)", 5,
                    graphRows());
@@ -238,9 +244,19 @@ void registerBenchmarks()
 {
     for (int i = 0; i < int(std::size(Sizes)); ++i) {
         benchmark::RegisterBenchmark("BM_Calculate_All", BM_Calculate_All)
-            ->Arg(i)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->MinTime(0.3)->ComputeStatistics("min", fastest);
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5)
+            ->MinTime(0.3)
+            ->ComputeStatistics("min", fastest);
         benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
-            ->Arg(i)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->MinTime(0.3)->ComputeStatistics("min", fastest);
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5)
+            ->MinTime(0.3)
+            ->ComputeStatistics("min", fastest);
     }
 }
 
@@ -258,7 +274,8 @@ public:
             const std::string name = r.benchmark_name();
             const auto slash = name.find('/');
             const int index = std::stoi(name.substr(slash + 1));
-            const double seconds = fastest ? r.GetAdjustedRealTime() / 1e3 : r.real_accumulated_time / double(r.iterations);
+            const double seconds =
+                fastest ? r.GetAdjustedRealTime() / 1e3 : r.real_accumulated_time / double(r.iterations);
             auto &best = (name.rfind("BM_Floor", 0) == 0 ? floor : engine);
             if (!best.count(index) || seconds < best[index])
                 best[index] = seconds;
@@ -277,8 +294,7 @@ int main(int argc, char **argv)
     Reporter reporter;
     std::printf("Workspaces in %s\n", qPrintable(QFileInfo(benchFolder()).absolutePath()));
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-12s %10s %12s %12s %8s %18s\n", "size", "rows", "engine ms", "floor ms", "ratio",
-                "us / inv-year");
+    std::printf("\n%-12s %10s %12s %12s %8s %18s\n", "size", "rows", "engine ms", "floor ms", "ratio", "us / inv-year");
     for (int i = 0; i < int(std::size(Sizes)); ++i) {
         if (!reporter.engine.count(i) || !reporter.floor.count(i))
             continue;

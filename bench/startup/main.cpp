@@ -32,13 +32,17 @@ namespace {
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    explicit FirstPaint(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (!m_seen && e->type() == QEvent::Paint && o->isWidgetType()
-            && static_cast<QWidget *>(o)->window() == m_window) {
+        if (!m_seen && e->type() == QEvent::Paint && o->isWidgetType() &&
+            static_cast<QWidget *>(o)->window() == m_window) {
             m_seen = true;
             QTimer::singleShot(0, qApp, [] {
                 std::fputs("painted\n", stdout);

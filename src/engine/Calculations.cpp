@@ -95,7 +95,8 @@ int toIndex(double d)
 class Snapshot
 {
 public:
-    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds) : m_query(db)
+    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+        : m_query(db)
     {
         m_query.setForwardOnly(true);
         check(exec(m_query, sql, binds));
@@ -133,7 +134,10 @@ private:
 
 } // namespace
 
-Calculations::Calculations(Context &ctx) : m_ctx(ctx) {}
+Calculations::Calculations(Context &ctx)
+    : m_ctx(ctx)
+{
+}
 
 // ---- Drivers and state ------------------------------------------------------------------
 
@@ -141,29 +145,39 @@ bool Calculations::Calculate_All()
 {
     Global_Variables &g = m_ctx.g;
     g.Exchange_Rate = 1.0;
+    const bool ok = guarded([&] {
+        Find_Investment_Years();
+        Size_Engine_Arrays();
+        Load_CPI_Series();
+        Load_Investments();
+        Load_Outlays();
+        Compound_Outlays();
+        Release_Working_Capital();
+        Solve_Investment_Demand();
+        Total_Investment_Flows();
+        Find_Unit_Rate();
+        Build_NPV_Development();
+        Calculate_Cash_Flow();
+        Write_Cash_Flow_Results();
+        Write_SI_Ledger();
+        Write_SI_Graphs();
+        Write_Report_Header();
+    });
+    if (ok)
+        g.Recalc_Needed = False;
+    return ok;
+}
+
+bool Calculations::guarded(const std::function<void()> &steps)
+{
     std::optional<Error> failure;
     try {
-        // One transaction around the run: its reads share one lock and each table rewrite is
-        // a savepoint. What the steps completed is committed even when a later step fails,
-        // as with a transaction per write; the failed step has undone its own writes.
-        RunScope run(g.Main_Database);
+        // One transaction around the steps: their reads share one lock and each table
+        // rewrite is a savepoint. What the steps completed is committed even when a later
+        // one fails, as with a transaction per write; the failed step undid its own writes.
+        RunScope run(m_ctx.g.Main_Database);
         try {
-            Find_Investment_Years();
-            Size_Engine_Arrays();
-            Load_CPI_Series();
-            Load_Investments();
-            Load_Outlays();
-            Compound_Outlays();
-            Release_Working_Capital();
-            Solve_Investment_Demand();
-            Total_Investment_Flows();
-            Find_Unit_Rate();
-            Build_NPV_Development();
-            Calculate_Cash_Flow();
-            Write_Cash_Flow_Results();
-            Write_SI_Ledger();
-            Write_SI_Graphs();
-            Write_Report_Header();
+            steps();
         } catch (const EngineError &e) {
             failure = e;
         }
@@ -178,21 +192,7 @@ bool Calculations::Calculate_All()
         reportError(*failure);
         return false;
     }
-    g.Recalc_Needed = False;
     return true;
-}
-
-bool Calculations::guarded(const std::function<void()> &steps)
-{
-    try {
-        steps();
-        return true;
-    } catch (const EngineError &e) {
-        reportError(e);
-    } catch (const std::bad_alloc &) {
-        reportError(Error{7, QStringLiteral("Out of memory")});
-    }
-    return false;
 }
 
 void Calculations::reportError(const Error &e)
@@ -260,9 +260,10 @@ void Calculations::Check_Cash_Flow_Years()
     Find_Investment_Years();
     Global_Variables &g = m_ctx.g;
     QVariant count;
-    check(scalar(g.Main_Database,
-                 QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
-                 count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
+    check(scalar(
+        g.Main_Database,
+        QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
+        count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
     // A null year makes the comparison untrue: the rows are then checked one by one.
     const auto first = g.First_Year.number();
     const auto last = g.Last_Year.number();
@@ -404,13 +405,14 @@ void Calculations::Load_Investments()
     const Global_Variables &g = m_ctx.g;
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
-        Snapshot inv(g.Main_Database,
-                     QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
-                                    "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
-                                    "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
-                                    "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                                    "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
-                     {{":unit", g.Current_BU_ID}});
+        Snapshot inv(
+            g.Main_Database,
+            QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+                           "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
+                           "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
+                           "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                           "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
+            {{":unit", g.Current_BU_ID}});
         inv.moveFirst();
         const int ic = investmentCount();
         for (int i = 1; i <= ic; ++i) {
@@ -498,9 +500,9 @@ void Calculations::Release_Working_Capital()
         const int from = toIndex(Investment_Table(i, First_Outlay_Year));
         // Outlays of the off-use year itself are not released.
         for (int y = from; y <= o - 1; ++y) {
-            Investment_Flows(FlowKind::Outlay, i, o) = Investment_Flows(FlowKind::Outlay, i, o)
-                                                       - divide(CPI_Series(o) * Investment_Flows(FlowKind::Outlay, i, y),
-                                                                CPI_Series(y));
+            Investment_Flows(FlowKind::Outlay, i, o) =
+                Investment_Flows(FlowKind::Outlay, i, o) -
+                divide(CPI_Series(o) * Investment_Flows(FlowKind::Outlay, i, y), CPI_Series(y));
             Nominal_Outlays(i, o) = Nominal_Outlays(i, o) - Nominal_Outlays(i, y);
         }
     }
@@ -605,10 +607,11 @@ void Calculations::Calculate_Cash_Flow()
     for (auto *a : {&unitId, &sales, &costs, &workingCapital, &nsi})
         a->redim(IndexRange{start, last});
     {
-        Snapshot rows(g.Main_Database,
-                      QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
-                                     "ORDER BY Year"),
-                      {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
+        Snapshot rows(
+            g.Main_Database,
+            QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
+                           "ORDER BY Year"),
+            {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
         const int unitField = rows.indexOf("BU_id"), yearField = rows.indexOf("Year"),
                   salesField = rows.indexOf("Sales"), costsField = rows.indexOf("Costs"),
                   wcField = rows.indexOf("Working_Capital"), nsiField = rows.indexOf("N_S_I");
@@ -664,8 +667,8 @@ void Calculations::Calculate_Cash_Flow()
             for (int k = start + 1; k <= y; ++k)
                 Work_Series(k) = Cash_Flow_Series(k);
             if (cell(OCFD) != 0.0) {
-                const bool hasData = cell(Sales) != 0.0 || cell(Costs) != 0.0 || cell(WC) != 0.0 || cell(WCM) != 0.0
-                                     || cell(NSI) != 0.0;
+                const bool hasData =
+                    cell(Sales) != 0.0 || cell(Costs) != 0.0 || cell(WC) != 0.0 || cell(WCM) != 0.0 || cell(NSI) != 0.0;
                 if (hasData)
                     npvCf = NPV(Unit_Rate, Work_Series.values()) + Cash_Flow_Series(start);
                 else
@@ -684,10 +687,11 @@ void Calculations::Write_Cash_Flow_Results()
 {
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
-                       QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
-                                      "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
+    TableRewrite table(
+        g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
+        QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
+                       "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
     const int start = startYear();
     const int last = lastYear();
     for (int y = start; y <= last; ++y) {
@@ -794,10 +798,11 @@ void Calculations::Write_Report_Header()
                               "Currency_Abbreviation = :abbreviation, Period = :period "
                               "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
                {{":unit", g.Current_BU_Name},
-                {":currency", QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
+                {":currency",
+                 QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
                 {":abbreviation", g.Currency_Abbreviation.toString()},
-                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ")
-                                + QString::number(g.Period_To)}}));
+                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
+                                QString::number(g.Period_To)}}));
     if (q.numRowsAffected() < 1)
         raise(noCurrentRecord());
 }

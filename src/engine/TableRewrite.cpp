@@ -44,14 +44,18 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 
 // ---- WriteScope ---------------------------------------------------------------------------
 
-WriteScope::WriteScope(sqlite3 *handle) : m_handle(handle)
+WriteScope::WriteScope(sqlite3 *handle)
+    : m_handle(handle)
 {
     m_nested = sqlite3_get_autocommit(m_handle) == 0;
     run(m_handle, m_nested ? "SAVEPOINT engine_write" : "BEGIN");
     m_open = true;
 }
 
-WriteScope::WriteScope(const QSqlDatabase &db) : WriteScope(requireHandle(db)) {}
+WriteScope::WriteScope(const QSqlDatabase &db)
+    : WriteScope(requireHandle(db))
+{
+}
 
 WriteScope::~WriteScope()
 {
@@ -73,7 +77,8 @@ void WriteScope::commit()
 
 // ---- RunScope -----------------------------------------------------------------------------
 
-RunScope::RunScope(const QSqlDatabase &db) : m_handle(sqliteHandle(db))
+RunScope::RunScope(const QSqlDatabase &db)
+    : m_handle(sqliteHandle(db))
 {
     if (!m_handle || sqlite3_get_autocommit(m_handle) == 0)
         return;
@@ -97,7 +102,8 @@ void RunScope::finish()
 
 // ---- TableRewrite -------------------------------------------------------------------------
 
-TableRewrite::TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert) : m_scope(db)
+TableRewrite::TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert)
+    : m_scope(db)
 {
     run(m_scope.handle(), QStringLiteral("DELETE FROM %1").arg(table).toUtf8().constData());
     const QByteArray sql = insert.toUtf8();
