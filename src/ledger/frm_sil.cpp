@@ -22,8 +22,8 @@ constexpr int WidthsTwips[frm_sil::Columns] = {0, 2500, 1300, 1300, 800, 800, 80
 // Room around a text when a column must grow to show it whole.
 constexpr int PaddingTwips = 200;
 
-const QString LedgerQuery = QStringLiteral(
-    "SELECT Category_ID, Category, Name, real, nom, YI, In_Use_Year, Of_Use_Year, YIP, OCFD, OCFDMarg, OCFDPU FROM Q_SIL");
+const QString LedgerQuery = QStringLiteral("SELECT Category_ID, Category, Name, real, nom, YI, In_Use_Year, "
+                                           "Of_Use_Year, YIP, OCFD, OCFDMarg, OCFDPU FROM Q_SIL");
 const QString SumsQuery = QStringLiteral("SELECT sum(real), sum(OCFD), sum(OCFDMarg), sum(OCFDPU) FROM Q_SIL");
 
 QString plainText(const QVariant &v)
@@ -33,7 +33,9 @@ QString plainText(const QVariant &v)
 
 } // namespace
 
-frm_sil::frm_sil(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+frm_sil::frm_sil(Context &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_sil"));
     setWindowTitle(QStringLiteral("SIL"));
@@ -68,7 +70,8 @@ void frm_sil::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
     lbl_BU->setText(g.Current_BU_Name);
-    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString());
+    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
+                          g.Currency_Abbreviation.toString());
     m_format = Number_Format(g);
     m_ledgerYear = m_ctx.clock.currentYear() - 1;
     if (auto e = createRS()) {
@@ -80,7 +83,7 @@ void frm_sil::Form_Load()
         return;
     }
     fillMSFlex();
-    m_rows.clear();   // the snapshot is closed once the grid is filled
+    m_rows.clear(); // the snapshot is closed once the grid is filled
 }
 
 std::optional<Error> frm_sil::createRS()
@@ -107,10 +110,10 @@ std::optional<Error> frm_sil::sums(const QVariant &category, QVariantList &out) 
 {
     out = {QVariant(), QVariant(), QVariant(), QVariant()};
     QSqlQuery q(m_db);
-    const std::optional<Error> e = category.isValid()
-                                       ? exec(q, SumsQuery + QStringLiteral(" WHERE Category_ID IS :category"),
-                                              {{":category", category}})
-                                       : exec(q, SumsQuery);
+    const std::optional<Error> e =
+        category.isValid()
+            ? exec(q, SumsQuery + QStringLiteral(" WHERE Category_ID IS :category"), {{":category", category}})
+            : exec(q, SumsQuery);
     if (e)
         return e;
     if (q.next())
@@ -124,13 +127,19 @@ void frm_sil::writeHeaders()
     flexData->setFixedCols(0);
     flexData->setFixedRows(2);
     flexData->setRows(2);
-    flexData->setFormatString(QStringLiteral("|<Investment|>Investment|>Investment|")
-                              + QStringLiteral("^Made in|^Start of|<Economic|^Years|")
-                              + QStringLiteral(">OCFD(") + QString::number(m_ledgerYear)
-                              + QStringLiteral(")|>OCFD|>OCFD/P.U."));
-    const QStringList second = {QString(), QStringLiteral("Name"), QStringLiteral("Sum (real)"), QStringLiteral("Sum (nom)"),
-                                QStringLiteral("Year"), QStringLiteral("Prod."), QStringLiteral("Life to"),
-                                QStringLiteral("in Prod."), QString(), QStringLiteral("margin"),
+    flexData->setFormatString(QStringLiteral("|<Investment|>Investment|>Investment|") +
+                              QStringLiteral("^Made in|^Start of|<Economic|^Years|") + QStringLiteral(">OCFD(") +
+                              QString::number(m_ledgerYear) + QStringLiteral(")|>OCFD|>OCFD/P.U."));
+    const QStringList second = {QString(),
+                                QStringLiteral("Name"),
+                                QStringLiteral("Sum (real)"),
+                                QStringLiteral("Sum (nom)"),
+                                QStringLiteral("Year"),
+                                QStringLiteral("Prod."),
+                                QStringLiteral("Life to"),
+                                QStringLiteral("in Prod."),
+                                QString(),
+                                QStringLiteral("margin"),
                                 QStringLiteral("(") + m_ctx.g.Currency_Abbreviation.toString() + QStringLiteral(")")};
     for (int c = 0; c < Columns; ++c)
         flexData->setTextMatrix(1, c, second[c]);

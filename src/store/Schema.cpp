@@ -198,6 +198,13 @@ QString qSilSql()
 
 std::optional<Error> setLedgerYear(const QSqlDatabase &db, int year)
 {
+    // Written only when it changes (once a year), so that opening the ledger rarely needs
+    // the local file's write lock.
+    QVariant stored;
+    if (auto e = scalar(db, QStringLiteral("SELECT Year FROM main.Ledger_Year WHERE Row_ID = 1"), stored))
+        return e;
+    if (!stored.isNull() && stored.toInt() == year)
+        return std::nullopt;
     return execute(db, QStringLiteral("UPDATE main.Ledger_Year SET Year = :year WHERE Row_ID = 1"), {{":year", year}});
 }
 

@@ -22,7 +22,8 @@ std::optional<Error> createLocalFile(const QString &path, const QString &dataPat
 // The text of the stored ledger query.
 QString qSilSql();
 // Sets the year whose cash flow figures Q_SIL's margins read (the ledger's OCFD year, the one
-// before the current calendar year). Every reader of Q_SIL sets it first on its connection.
+// before the current calendar year). Every reader of Q_SIL sets it first on its connection;
+// it stays in the local file, so a report printed from the ledger reads the same year.
 std::optional<Error> setLedgerYear(const QSqlDatabase &db, int year);
 
 } // namespace tarvik::Schema

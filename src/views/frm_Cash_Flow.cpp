@@ -18,7 +18,7 @@ const QColor Red(128, 0, 0);
 const QColor Blue(0, 0, 255);
 const QColor Navy(0, 0, 128);
 const QColor White(255, 255, 255);
-const QColor Beyond(128, 128, 128);   // the grid's area past its last cell
+const QColor Beyond(128, 128, 128); // the grid's area past its last cell
 constexpr int SeparatorTwips = 10;
 constexpr int PaddingTwips = 200;
 
@@ -38,7 +38,9 @@ const frm_Cash_Flow::Line frm_Cash_Flow::Lines[11] = {
     {21, "Cash Flow", Black, CashFlowColumn::CF, false},
 };
 
-frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Cash_Flow"));
     setWindowTitle(QStringLiteral("Cash Flow Report"));
@@ -57,12 +59,12 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent) : QWidget(parent), m
     Grid1 = new FlexGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setShowGrid(false);
-    Grid1->setFocusPolicy(Qt::NoFocus);   // no focus rectangle
+    Grid1->setFocusPolicy(Qt::NoFocus); // no focus rectangle
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Grid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    Grid1->verticalHeader()->setMinimumSectionSize(1);   // the 10-twip rules
+    Grid1->verticalHeader()->setMinimumSectionSize(1); // the 10-twip rules
     Grid1->horizontalHeader()->setMinimumSectionSize(0);
     QPalette gridPal = Grid1->palette();
     gridPal.setColor(QPalette::Base, Beyond);
@@ -84,7 +86,8 @@ void frm_Cash_Flow::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
     lbl_BU->setText(g.Current_BU_Name);
-    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString());
+    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
+                          g.Currency_Abbreviation.toString());
     FormatGrids();
     PrintValues();
 }

@@ -20,10 +20,10 @@ public:
     // One result line of the report.
     struct Line
     {
-        int row;          // grid row
+        int row; // grid row
         const char *label;
         QColor color;
-        int column;       // Cash_Flow_Table column
+        int column; // Cash_Flow_Table column
         bool bold;
     };
     static const Line Lines[11];

@@ -21,7 +21,8 @@ const QColor Red(255, 0, 0);
 
 struct Ledger
 {
-    explicit Ledger(Fixture &f) : f(f)
+    explicit Ledger(Fixture &f)
+        : f(f)
     {
         unit = f.addUnit(QStringLiteral("Ledger Unit"), QStringLiteral("SEK"));
         f.g.Current_BU_ID = qint16(unit);
@@ -33,13 +34,15 @@ struct Ledger
             double quantity = 1)
     {
         const int id = f.addInvestment(unit, name, category, 10, inUse, 1, ofUse, 12);
-        f.exec(QStringLiteral("INSERT INTO SI_Ledger (Investment_ID, YI, Inom, IReal, OCFD, Quantity) VALUES (?, ?, ?, ?, ?, ?)"),
+        f.exec(QStringLiteral(
+                   "INSERT INTO SI_Ledger (Investment_ID, YI, Inom, IReal, OCFD, Quantity) VALUES (?, ?, ?, ?, ?, ?)"),
                {id, yi, nom, real, ocfd, quantity});
         return id;
     }
     void cashFlow(int year, const QVariant &sales, const QVariant &volume)
     {
-        f.exec(QStringLiteral("INSERT OR REPLACE INTO Cash_Flow_Data (BU_id, Year, Sales, Production_Volume) VALUES (?, ?, ?, ?)"),
+        f.exec(QStringLiteral(
+                   "INSERT OR REPLACE INTO Cash_Flow_Data (BU_id, Year, Sales, Production_Volume) VALUES (?, ?, ?, ?)"),
                {unit, year, sales, volume});
     }
     Fixture &f;
@@ -88,7 +91,7 @@ void LedgerTest::twoCategories()
     l.add(QStringLiteral("Ad campaign"), 4, 330, 300, 2024, 2024, 2027, -40);
     l.add(QStringLiteral("Lathe"), 2, 450.4, 400, 2021, 2021, 2030, 60.2);
     l.cashFlow(2025, 10000, 200);
-    l.cashFlow(2026, 99999, 9);   // not the ledger's year
+    l.cashFlow(2026, 99999, 9); // not the ledger's year
     frm_sil w(f.ctx);
     FlexGrid *g = w.flexData;
 
@@ -102,7 +105,8 @@ void LedgerTest::twoCategories()
 
     const QString e;
     const QStringList expected[] = {
-        {"Investment", "Investment", "Investment", "Made in", "Start of", "Economic", "Years", "OCFD(2025)", "OCFD", "OCFD/P.U."},
+        {"Investment", "Investment", "Investment", "Made in", "Start of", "Economic", "Years", "OCFD(2025)", "OCFD",
+         "OCFD/P.U."},
         {"Name", "Sum (real)", "Sum (nom)", "Year", "Prod.", "Life to", "in Prod.", e, "margin", "(SEK)"},
         {e, e, e, e, e, e, e, e, e, e},
         {"Category Machinery", e, e, e, e, e, e, e, e, e},
@@ -164,7 +168,7 @@ void LedgerTest::twoCategories()
 
 void LedgerTest::rowPattern_data()
 {
-    QTest::addColumn<QList<int>>("categories");   // of the investments, in the order they are added
+    QTest::addColumn<QList<int>>("categories"); // of the investments, in the order they are added
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("headings");
     QTest::addColumn<QList<int>>("totals");
@@ -200,7 +204,8 @@ void LedgerTest::rowPattern()
         else if (r == 2 || r == rows - 2 || r == rows - 3 || headings.contains(r + 1))
             QCOMPARE(label, QString());
         else
-            QVERIFY2(label.startsWith(QLatin1String("Inv ")), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(label)));
+            QVERIFY2(label.startsWith(QLatin1String("Inv ")),
+                     qPrintable(QStringLiteral("row %1: %2").arg(r).arg(label)));
     }
     QCOMPARE(g->textMatrix(rows - 1, 2), QString::number(10 * categories.size()));
 }
@@ -249,9 +254,9 @@ void LedgerTest::headers()
 
 void LedgerTest::margins_data()
 {
-    QTest::addColumn<double>("ocfd");        // in the ledger's unit
+    QTest::addColumn<double>("ocfd"); // in the ledger's unit
     QTest::addColumn<double>("quantity");
-    QTest::addColumn<QVariant>("sales");     // unscaled, of the year before the current one
+    QTest::addColumn<QVariant>("sales"); // unscaled, of the year before the current one
     QTest::addColumn<QVariant>("volume");
     QTest::addColumn<double>("margin");
     QTest::addColumn<double>("perUnit");
@@ -329,15 +334,18 @@ void LedgerTest::afterAnEngineRun()
     FlexGrid *g = w.flexData;
     const int n = f.scalar(QStringLiteral("SELECT count(*) FROM SI_Ledger")).toInt();
     const int categories = f.scalar(QStringLiteral("SELECT count(DISTINCT Category_ID) FROM SI_Ledger l "
-                                                   "JOIN Investment i ON i.ID = l.Investment_ID")).toInt();
+                                                   "JOIN Investment i ON i.ID = l.Investment_ID"))
+                               .toInt();
     QCOMPARE(g->rows(), 2 + 1 + n + 3 * categories + 2);
     QCOMPARE(g->textMatrix(g->rows() - 1, 2),
              formatNumber(f.scalar(QStringLiteral("SELECT sum(IReal) FROM SI_Ledger")).toDouble(), "#,#0"));
     QCOMPARE(g->textMatrix(g->rows() - 1, 8),
              formatNumber(f.scalar(QStringLiteral("SELECT sum(OCFD) FROM SI_Ledger")).toDouble(), "#,#0"));
-    const double sales2025 = f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = 2025")).toDouble();
+    const double sales2025 =
+        f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = 2025")).toDouble();
     QVERIFY(sales2025 > 0);
-    const double margin = f.scalar(QStringLiteral("SELECT sum(OCFD) * 1000 / ? FROM SI_Ledger"), {sales2025}).toDouble();
+    const double margin =
+        f.scalar(QStringLiteral("SELECT sum(OCFD) * 1000 / ? FROM SI_Ledger"), {sales2025}).toDouble();
     QCOMPARE(g->textMatrix(g->rows() - 1, 9), formatNumber(margin, "0.00"));
     QVERIFY(f.messages.records.isEmpty());
     w.resize(1300, 700);

@@ -22,10 +22,12 @@ namespace {
 
 struct Shell
 {
-    explicit Shell(Fixture &f) : fixture(f), main(f.ctx)
+    explicit Shell(Fixture &f)
+        : fixture(f)
+        , main(f.ctx)
     {
         f.ctx.shell = &main;
-        Database::close(f.g.Main_Database);   // the window's load opens it
+        Database::close(f.g.Main_Database); // the window's load opens it
     }
     ~Shell() { fixture.ctx.shell = nullptr; }
     void run(const char *command) { main.findChild<QAction *>(QString::fromLatin1(command))->trigger(); }
@@ -70,6 +72,7 @@ private slots:
     void demoUnits();
     void failedRunOpensNothing_data();
     void failedRunOpensNothing();
+    void currentResultsAreNotRecalculated();
 };
 
 void AnalysisOpenTest::initTestCase()
@@ -156,6 +159,31 @@ void AnalysisOpenTest::failedRunOpensNothing()
     s.run(command.toLatin1().constData());
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("9 Subscript out of range")});
     QCOMPARE(s.children().size(), 0);
+}
+
+// With Recalc_Needed False the report opens on the last run's figures, without a new run;
+// a change that sets Recalc_Needed shows at the next opening.
+void AnalysisOpenTest::currentResultsAreNotRecalculated()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    choose(f, QStringLiteral("Rhein Components"));
+    s.run("mnu_Cash_Flow");
+    auto salesOf2025 = [&] {
+        auto *report = qobject_cast<frm_Cash_Flow *>(s.children().first()->widget());
+        const int column = 2025 - f.g.Start_Year + 1;
+        return report->Grid1->textMatrix(3, column);
+    };
+    const QString before = salesOf2025();
+    QVERIFY(!before.isEmpty());
+    f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = 1 WHERE BU_id = ? AND Year = 2025"), {f.g.Current_BU_ID});
+    s.run("mnu_SIL");
+    s.run("mnu_Cash_Flow");
+    QCOMPARE(salesOf2025(), before);
+    f.g.Recalc_Needed = True;
+    s.run("mnu_Cash_Flow");
+    QCOMPARE(salesOf2025(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(AnalysisOpenTest)

@@ -22,7 +22,8 @@ const QColor White(255, 255, 255);
 // A Calculations object holding a cash flow table over `from`..`to`, every cell 0.
 struct Results
 {
-    explicit Results(Fixture &f, int from, int to) : calc(f.ctx)
+    explicit Results(Fixture &f, int from, int to)
+        : calc(f.ctx)
     {
         f.ctx.calculations = &calc;
         f.g.Start_Year = qint16(from);
@@ -139,7 +140,7 @@ void CashFlowReportTest::layout()
         QCOMPARE(g->rowHeight(row), qMax(1, twipsToPixels(g, 10)));
         for (int c = 0; c <= 2; ++c)
             QCOMPARE(g->cellBackColor(row, c), Navy);
-        QCOMPARE(g->cellBackColor(row, 3), White);   // the filler column has no rule
+        QCOMPARE(g->cellBackColor(row, 3), White); // the filler column has no rule
     }
     QCOMPARE(g->cellBackColor(0, 0), White);
     QCOMPARE(g->cellBackColor(1, 2), White);
@@ -153,17 +154,39 @@ void CashFlowReportTest::everyLine_data()
     QTest::addColumn<QString>("in1996");
     QTest::addColumn<QString>("in1997");
     QTest::addColumn<QColor>("color");
-    QTest::newRow("sales") << "Sales" << "1,000" << "12,000" << QColor(Qt::black);
-    QTest::newRow("costs") << "Costs" << "-700" << "-7,000" << QColor(Qt::black);
-    QTest::newRow("operating surplus") << "Operating Surplus" << "300" << "5,000" << QColor(Qt::black);
-    QTest::newRow("working capital movement") << "Working Capital Movement" << "0" << "50" << QColor(Qt::black);
-    QTest::newRow("non-strategic investments") << "Non-strategic Investments" << "-20" << "-25" << QColor(Qt::black);
-    QTest::newRow("operating cash flow") << "Operating Cash Flow" << "280" << "5,025" << QColor(0, 128, 0);
-    QTest::newRow("demand") << "Operating Cash Flow Demand" << "0" << "4,000" << QColor(128, 0, 0);
-    QTest::newRow("cash value added") << "Cash Value Added" << "280" << "1,025" << QColor(0, 0, 255);
-    QTest::newRow("CVA index") << "CVA Index" << "0.00" << "1.26" << QColor(Qt::black);
-    QTest::newRow("strategic investments") << "Strategic Investments" << "-1,500" << "-300" << QColor(Qt::black);
-    QTest::newRow("cash flow") << "Cash Flow" << "-1,220" << "4,725" << QColor(Qt::black);
+    QTest::newRow("sales") << "Sales"
+                           << "1,000"
+                           << "12,000" << QColor(Qt::black);
+    QTest::newRow("costs") << "Costs"
+                           << "-700"
+                           << "-7,000" << QColor(Qt::black);
+    QTest::newRow("operating surplus") << "Operating Surplus"
+                                       << "300"
+                                       << "5,000" << QColor(Qt::black);
+    QTest::newRow("working capital movement") << "Working Capital Movement"
+                                              << "0"
+                                              << "50" << QColor(Qt::black);
+    QTest::newRow("non-strategic investments") << "Non-strategic Investments"
+                                               << "-20"
+                                               << "-25" << QColor(Qt::black);
+    QTest::newRow("operating cash flow") << "Operating Cash Flow"
+                                         << "280"
+                                         << "5,025" << QColor(0, 128, 0);
+    QTest::newRow("demand") << "Operating Cash Flow Demand"
+                            << "0"
+                            << "4,000" << QColor(128, 0, 0);
+    QTest::newRow("cash value added") << "Cash Value Added"
+                                      << "280"
+                                      << "1,025" << QColor(0, 0, 255);
+    QTest::newRow("CVA index") << "CVA Index"
+                               << "0.00"
+                               << "1.26" << QColor(Qt::black);
+    QTest::newRow("strategic investments") << "Strategic Investments"
+                                           << "-1,500"
+                                           << "-300" << QColor(Qt::black);
+    QTest::newRow("cash flow") << "Cash Flow"
+                               << "-1,220"
+                               << "4,725" << QColor(Qt::black);
 }
 
 // Each line shows its own result column of Cash_Flow_Table, year by year; the unit ID, the
@@ -199,9 +222,12 @@ void CashFlowReportTest::decimals_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("sales");
     QTest::addColumn<QString>("index");
-    QTest::newRow("0 decimals") << 0 << "1,234,568" << "1.24";
-    QTest::newRow("3 decimals") << 3 << "1,234,567.891" << "1.24";
-    QTest::newRow("no pattern beyond 3") << 5 << "1234567.8905" << "1.24";
+    QTest::newRow("0 decimals") << 0 << "1,234,568"
+                                << "1.24";
+    QTest::newRow("3 decimals") << 3 << "1,234,567.891"
+                                << "1.24";
+    QTest::newRow("no pattern beyond 3") << 5 << "1234567.8905"
+                                         << "1.24";
 }
 
 // Amounts follow Decimals; the CVA index always shows two decimals without grouping.
@@ -243,11 +269,11 @@ void CashFlowReportTest::runningWidth_data()
 {
     QTest::addColumn<QList<double>>("cashFlow");
     QTest::addColumn<QList<double>>("sales");
-    QTest::addColumn<QList<int>>("widestYear");   // per column: the year whose text sets its width, 0 for the heading
+    QTest::addColumn<QList<int>>("widestYear"); // per column: the year whose text sets its width, 0 for the heading
     QTest::newRow("wide before narrow keeps the wide width")
         << QList<double>{123456789, 5, 6} << QList<double>{0, 0, 0} << QList<int>{2000, 2000, 2000};
-    QTest::newRow("narrow before wide")
-        << QList<double>{5, 123456789, 7} << QList<double>{0, 0, 0} << QList<int>{0, 2001, 2001};
+    QTest::newRow("narrow before wide") << QList<double>{5, 123456789, 7} << QList<double>{0, 0, 0}
+                                        << QList<int>{0, 2001, 2001};
     QTest::newRow("heading wider than every figure")
         << QList<double>{1, 2, 3} << QList<double>{0, 0, 0} << QList<int>{0, 0, 0};
     QTest::newRow("sales wider than the cash flow")
@@ -332,12 +358,15 @@ void CashFlowReportTest::figuresOfAnEngineRun()
     f.addOutlay(press, 1000.0, 1997, 6);
     const int stock = f.addInvestment(unit, QStringLiteral("Stock"), 7, 8.0, 1999, 1, 2001, 12);
     f.addOutlay(stock, 300.0, 1998, 12);
-    const int currency = f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
+    const int currency =
+        f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
     for (int y = 1990; y <= 2010; ++y)
-        f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, ?)"), {currency, y, 100.0 + 2 * (y - 1990)});
+        f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, ?)"),
+               {currency, y, 100.0 + 2 * (y - 1990)});
     for (int y = 1998; y <= 2002; ++y)
-        f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        f.exec(QStringLiteral(
+                   "INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                {unit, y, 2000.0 + 100 * (y - 1998), 1500.0, 250.0 + 10 * (y - 1998), 40.0, 10.0});
     f.g.Current_BU_ID = qint16(unit);
     f.g.Current_BU_Name = QStringLiteral("Small Unit");
@@ -352,8 +381,8 @@ void CashFlowReportTest::figuresOfAnEngineRun()
     FlexGrid *g = w.Grid1;
     QCOMPARE(g->cols(), 1 + (2002 - 1997 + 1) + 1);
     const QStringList fields = {"Sales", "Costs", "OS", "WCM", "NSI", "OCF", "OCFD", "CVA", "CVAI", "SI", "CF"};
-    const QStringList rows =
-        f.rows(QStringLiteral("SELECT Year, ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM Cash_Flow_Results ORDER BY Year"));
+    const QStringList rows = f.rows(QStringLiteral("SELECT Year, ") + fields.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM Cash_Flow_Results ORDER BY Year"));
     QCOMPARE(rows.size(), 6);
     for (int c = 1; c <= rows.size(); ++c) {
         const QStringList values = rows[c - 1].split(QLatin1Char('|'));
