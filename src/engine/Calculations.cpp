@@ -800,7 +800,7 @@ void Calculations::Write_Report_Header()
                {{":unit", g.Current_BU_Name},
                 {":currency",
                  QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
-                {":abbreviation", g.Currency_Abbreviation.toString()},
+                {":abbreviation", g.Currency_Abbreviation.toSql()},
                 {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
                                 QString::number(g.Period_To)}}));
     if (q.numRowsAffected() < 1)

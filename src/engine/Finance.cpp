@@ -135,7 +135,11 @@ double IRR(std::span<const double> values, double guess)
     // A rate that zeroes the present value needs values of both signs.
     if (!positive || !negative || !finite)
         throw EngineError(Error::invalidArgument());
-    // Leading zeros move no root but make the present value vanish at high rates.
+    // Newton from the guess over the whole series first, so that the root found is the one
+    // the series itself leads to. Leading zeros move no root but make the present value
+    // vanish at high rates, so the fallbacks drop them.
+    if (const auto r = newton(values, guess); r && isRoot(values, *r))
+        return *r;
     while (values.front() == 0.0)
         values = values.subspan(1);
     if (const auto r = newton(values, guess); r && isRoot(values, *r))

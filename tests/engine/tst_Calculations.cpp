@@ -545,6 +545,10 @@ void CalculationsTest::reportHeader()
     f.g.Period_To = 1998;
     QVERIFY(c.Calculate_All());
     QCOMPARE(f.rows(HeaderQuery), QStringList{QStringLiteral("Example|Currency: KSEK|SEK|Period: 1996 - 1998")});
+    // An abbreviation never loaded stays without a value, as the state holds it.
+    f.g.Currency_Abbreviation = Variant();
+    QVERIFY(c.Calculate_All());
+    QCOMPARE(f.rows(HeaderQuery), QStringList{QStringLiteral("Example|Currency: K|NULL|Period: 1996 - 1998")});
 }
 
 void CalculationsTest::secondRunIsIdentical()
