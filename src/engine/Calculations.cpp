@@ -95,7 +95,8 @@ int toIndex(double d)
 class Snapshot
 {
 public:
-    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds) : m_query(db)
+    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+        : m_query(db)
     {
         m_query.setForwardOnly(true);
         check(exec(m_query, sql, binds));
@@ -133,7 +134,10 @@ private:
 
 } // namespace
 
-Calculations::Calculations(Context &ctx) : m_ctx(ctx) {}
+Calculations::Calculations(Context &ctx)
+    : m_ctx(ctx)
+{
+}
 
 // ---- Drivers and state ------------------------------------------------------------------
 
@@ -141,7 +145,7 @@ bool Calculations::Calculate_All()
 {
     Global_Variables &g = m_ctx.g;
     g.Exchange_Rate = 1.0;
-    return guarded([&] {
+    const bool ok = guarded([&] {
         Find_Investment_Years();
         Size_Engine_Arrays();
         Load_CPI_Series();
@@ -158,21 +162,37 @@ bool Calculations::Calculate_All()
         Write_SI_Ledger();
         Write_SI_Graphs();
         Write_Report_Header();
-        g.Recalc_Needed = False;
     });
+    if (ok)
+        g.Recalc_Needed = False;
+    return ok;
 }
 
 bool Calculations::guarded(const std::function<void()> &steps)
 {
+    std::optional<Error> failure;
     try {
-        steps();
-        return true;
+        // One transaction around the steps: their reads share one lock and each table
+        // rewrite is a savepoint. What the steps completed is committed even when a later
+        // one fails, as with a transaction per write; the failed step undid its own writes.
+        RunScope run(m_ctx.g.Main_Database);
+        try {
+            steps();
+        } catch (const EngineError &e) {
+            failure = e;
+        }
+        run.finish();
     } catch (const EngineError &e) {
-        reportError(e);
+        if (!failure)
+            failure = e;
     } catch (const std::bad_alloc &) {
-        reportError(Error{7, QStringLiteral("Out of memory")});
+        failure = Error{7, QStringLiteral("Out of memory")};
     }
-    return false;
+    if (failure) {
+        reportError(*failure);
+        return false;
+    }
+    return true;
 }
 
 void Calculations::reportError(const Error &e)
@@ -240,9 +260,10 @@ void Calculations::Check_Cash_Flow_Years()
     Find_Investment_Years();
     Global_Variables &g = m_ctx.g;
     QVariant count;
-    check(scalar(g.Main_Database,
-                 QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
-                 count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
+    check(scalar(
+        g.Main_Database,
+        QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
+        count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
     // A null year makes the comparison untrue: the rows are then checked one by one.
     const auto first = g.First_Year.number();
     const auto last = g.Last_Year.number();
@@ -270,8 +291,7 @@ void Calculations::Build_Years_Table()
     g.First_Year = Variant::fromSql(inUse);
     const int from = toIndex(numberOf(inUse));
     const int to = toIndex(numberOf(last));
-    Transaction t(db);
-    check(t.begun());
+    WriteScope scope(db);
     check(execute(db, QStringLiteral("DELETE FROM main.Years")));
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
@@ -281,7 +301,8 @@ void Calculations::Build_Years_Table()
         if (!insert.exec())
             raise(errorOf(insert.lastError()));
     }
-    check(t.commit());
+    insert.finish();
+    scope.commit();
 }
 
 void Calculations::Add_Missing_Cash_Flow_Years()
@@ -305,8 +326,7 @@ void Calculations::Add_Missing_Cash_Flow_Years()
         for (bool at = rows.moveFirst(); at; at = rows.moveNext())
             present.insert(numberOrZero(rows.field("Year")));
     }
-    Transaction t(db);
-    check(t.begun());
+    WriteScope scope(db);
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
         raise(errorOf(insert.lastError()));
@@ -319,7 +339,8 @@ void Calculations::Add_Missing_Cash_Flow_Years()
             raise(errorOf(insert.lastError()));
         present.insert(numberOf(year));
     }
-    check(t.commit());
+    insert.finish();
+    scope.commit();
 }
 
 bool Check_Cash_Flow_Years(Context &ctx)
@@ -384,13 +405,14 @@ void Calculations::Load_Investments()
     const Global_Variables &g = m_ctx.g;
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
-        Snapshot inv(g.Main_Database,
-                     QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
-                                    "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
-                                    "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
-                                    "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                                    "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
-                     {{":unit", g.Current_BU_ID}});
+        Snapshot inv(
+            g.Main_Database,
+            QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+                           "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
+                           "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
+                           "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                           "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
+            {{":unit", g.Current_BU_ID}});
         inv.moveFirst();
         const int ic = investmentCount();
         for (int i = 1; i <= ic; ++i) {
@@ -478,9 +500,9 @@ void Calculations::Release_Working_Capital()
         const int from = toIndex(Investment_Table(i, First_Outlay_Year));
         // Outlays of the off-use year itself are not released.
         for (int y = from; y <= o - 1; ++y) {
-            Investment_Flows(FlowKind::Outlay, i, o) = Investment_Flows(FlowKind::Outlay, i, o)
-                                                       - divide(CPI_Series(o) * Investment_Flows(FlowKind::Outlay, i, y),
-                                                                CPI_Series(y));
+            Investment_Flows(FlowKind::Outlay, i, o) =
+                Investment_Flows(FlowKind::Outlay, i, o) -
+                divide(CPI_Series(o) * Investment_Flows(FlowKind::Outlay, i, y), CPI_Series(y));
             Nominal_Outlays(i, o) = Nominal_Outlays(i, o) - Nominal_Outlays(i, y);
         }
     }
@@ -585,10 +607,11 @@ void Calculations::Calculate_Cash_Flow()
     for (auto *a : {&unitId, &sales, &costs, &workingCapital, &nsi})
         a->redim(IndexRange{start, last});
     {
-        Snapshot rows(g.Main_Database,
-                      QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
-                                     "ORDER BY Year"),
-                      {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
+        Snapshot rows(
+            g.Main_Database,
+            QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
+                           "ORDER BY Year"),
+            {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
         const int unitField = rows.indexOf("BU_id"), yearField = rows.indexOf("Year"),
                   salesField = rows.indexOf("Sales"), costsField = rows.indexOf("Costs"),
                   wcField = rows.indexOf("Working_Capital"), nsiField = rows.indexOf("N_S_I");
@@ -644,8 +667,8 @@ void Calculations::Calculate_Cash_Flow()
             for (int k = start + 1; k <= y; ++k)
                 Work_Series(k) = Cash_Flow_Series(k);
             if (cell(OCFD) != 0.0) {
-                const bool hasData = cell(Sales) != 0.0 || cell(Costs) != 0.0 || cell(WC) != 0.0 || cell(WCM) != 0.0
-                                     || cell(NSI) != 0.0;
+                const bool hasData =
+                    cell(Sales) != 0.0 || cell(Costs) != 0.0 || cell(WC) != 0.0 || cell(WCM) != 0.0 || cell(NSI) != 0.0;
                 if (hasData)
                     npvCf = NPV(Unit_Rate, Work_Series.values()) + Cash_Flow_Series(start);
                 else
@@ -664,10 +687,11 @@ void Calculations::Write_Cash_Flow_Results()
 {
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
-                       QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
-                                      "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
+    TableRewrite table(
+        g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
+        QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
+                       "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
     const int start = startYear();
     const int last = lastYear();
     for (int y = start; y <= last; ++y) {
@@ -774,10 +798,11 @@ void Calculations::Write_Report_Header()
                               "Currency_Abbreviation = :abbreviation, Period = :period "
                               "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
                {{":unit", g.Current_BU_Name},
-                {":currency", QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
+                {":currency",
+                 QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
                 {":abbreviation", g.Currency_Abbreviation.toString()},
-                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ")
-                                + QString::number(g.Period_To)}}));
+                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
+                                QString::number(g.Period_To)}}));
     if (q.numRowsAffected() < 1)
         raise(noCurrentRecord());
 }

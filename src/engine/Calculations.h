@@ -16,7 +16,7 @@ using CashFlowCell = std::optional<double>;
 namespace InvestmentAttribute {
 inline constexpr int ID = 1;
 inline constexpr int Category = 2;
-inline constexpr int IWACC = 3;            // as a fraction
+inline constexpr int IWACC = 3; // as a fraction
 inline constexpr int First_Outlay_Year = 4;
 inline constexpr int In_Use_Year = 5;
 inline constexpr int In_Use_Month = 6;
@@ -26,20 +26,20 @@ inline constexpr int Of_Use_Month = 8;
 
 // Kinds of Investment_Flows (first index).
 namespace FlowKind {
-inline constexpr int Outlay = 1;   // outlays negative, working-capital releases positive
-inline constexpr int Demand = 2;   // OCFD
-inline constexpr int Net = 3;      // Outlay + Demand
+inline constexpr int Outlay = 1; // outlays negative, working-capital releases positive
+inline constexpr int Demand = 2; // OCFD
+inline constexpr int Net = 3;    // Outlay + Demand
 } // namespace FlowKind
 
 // Columns of Cash_Flow_Table, named after the Cash_Flow_Results fields that receive them.
 namespace CashFlowColumn {
 inline constexpr int Unit_ID = 1;
 inline constexpr int Sales = 2;
-inline constexpr int Costs = 3;     // negative
+inline constexpr int Costs = 3; // negative
 inline constexpr int OS = 4;
 inline constexpr int WC = 5;
 inline constexpr int WCM = 6;
-inline constexpr int NSI = 7;       // negative
+inline constexpr int NSI = 7; // negative
 inline constexpr int OCF = 8;
 inline constexpr int OCFD = 9;
 inline constexpr int CVA = 10;
@@ -47,7 +47,7 @@ inline constexpr int CVAI = 11;
 inline constexpr int SI = 12;
 inline constexpr int CF = 13;
 inline constexpr int NPV_CFD = 14;
-inline constexpr int NPV_CF = 15;   // may be empty
+inline constexpr int NPV_CF = 15; // may be empty
 inline constexpr int Count = 15;
 } // namespace CashFlowColumn
 
@@ -87,7 +87,8 @@ public:
     void Find_Unit_Rate();
     void Build_NPV_Development();
     void Calculate_Cash_Flow();
-    // Each rewrites its table in one transaction: a failure leaves the previous run's rows.
+    // Each rewrites its table all or nothing (its own transaction, or a savepoint of the run's):
+    // a failure leaves the previous run's rows.
     void Write_Cash_Flow_Results();
     void Write_SI_Ledger();
     void Write_SI_Graphs();
@@ -100,9 +101,10 @@ public:
     void Build_Years_Table();
     void Add_Missing_Cash_Flow_Years();
 
-    // Runs `steps`; a failure shows the error report ("number description", application
-    // title) and gives false. For the drivers of this and later runs (value drivers,
-    // benchmark run).
+    // Runs `steps` inside one transaction (each rewrite a savepoint of it); a failure shows
+    // the error report ("number description", application title) after committing what
+    // the steps completed, and gives false. For the drivers of this and later runs (value
+    // drivers, benchmark run).
     bool guarded(const std::function<void()> &steps);
     void reportError(const Error &e);
 

@@ -2,8 +2,8 @@
 
 #include "core/Error.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct Value
 {
     double f;
     double df;
-    double magnitude;   // sum of |x(k)| / (1 + r)^k: the scale of the rounding in f
+    double magnitude; // sum of |x(k)| / (1 + r)^k: the scale of the rounding in f
 };
 
 Value presentValue(std::span<const double> x, double r)
@@ -65,7 +65,7 @@ std::optional<double> newton(std::span<const double> x, double guess)
         if (!std::isfinite(next))
             return std::nullopt;
         if (next <= -1.0)
-            next = (r - 1.0) / 2.0;   // stay above -1, halfway to it
+            next = (r - 1.0) / 2.0; // stay above -1, halfway to it
         const double step = std::fabs(next - r);
         r = next;
         if (step <= 1e-15 * std::max(1.0, std::fabs(r)))
@@ -142,8 +142,8 @@ double IRR(std::span<const double> values, double guess)
         return *r;
     if (const auto r = bracketed(values, guess); r && isRoot(values, *r)) {
         // Polish the bracketed root.
-        if (const auto polished = newton(values, *r); polished && isRoot(values, *polished)
-                                                      && std::fabs(*polished - *r) < 1e-6)
+        if (const auto polished = newton(values, *r);
+            polished && isRoot(values, *polished) && std::fabs(*polished - *r) < 1e-6)
             return *polished;
         return *r;
     }

@@ -24,8 +24,7 @@ struct IndexRange
 // index failure, which the engine's runs rely on (a unit whose years miss the current year
 // must fail exactly where that year is looked up). An array that was never dimensioned
 // fails on every access.
-template<typename T, std::size_t Rank>
-class OffsetArray
+template <typename T, std::size_t Rank> class OffsetArray
 {
 public:
     using Ranges = std::array<IndexRange, Rank>;
@@ -46,8 +45,7 @@ public:
         m_data.assign(n, T{});
         m_dimensioned = true;
     }
-    template<typename... R>
-    void redim(R... ranges)
+    template <typename... R> void redim(R... ranges)
     {
         static_assert(sizeof...(R) == Rank);
         redim(Ranges{IndexRange(ranges)...});
@@ -65,8 +63,7 @@ public:
     int lower(std::size_t dimension = 0) const { return m_ranges.at(dimension).lower; }
     int upper(std::size_t dimension = 0) const { return m_ranges.at(dimension).upper; }
 
-    template<typename... I>
-    bool contains(I... index) const
+    template <typename... I> bool contains(I... index) const
     {
         static_assert(sizeof...(I) == Rank);
         if (!m_dimensioned)
@@ -78,16 +75,8 @@ public:
         return true;
     }
 
-    template<typename... I>
-    T &operator()(I... index)
-    {
-        return m_data[offset({int(index)...})];
-    }
-    template<typename... I>
-    const T &operator()(I... index) const
-    {
-        return m_data[offset({int(index)...})];
-    }
+    template <typename... I> T &operator()(I... index) { return m_data[offset({int(index)...})]; }
+    template <typename... I> const T &operator()(I... index) const { return m_data[offset({int(index)...})]; }
 
     // The elements in storage order; for a one-dimensional series, its values in index
     // order (what the NPV and IRR helpers take).
@@ -96,8 +85,7 @@ public:
 
     friend bool operator==(const OffsetArray &a, const OffsetArray &b)
     {
-        return a.m_dimensioned == b.m_dimensioned && a.m_data == b.m_data
-               && (!a.m_dimensioned || a.sameRanges(b));
+        return a.m_dimensioned == b.m_dimensioned && a.m_data == b.m_data && (!a.m_dimensioned || a.sameRanges(b));
     }
 
 private:

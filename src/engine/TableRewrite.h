@@ -8,15 +8,60 @@ struct sqlite3_stmt;
 
 namespace tarvik {
 
-// Rewrites one result table as one transaction with one prepared insert: the constructor
-// begins the transaction and deletes every row, each row is bound and stored, commit()
-// ends it. Anything short of commit() rolls back, so a failed run leaves the previous
-// rows in place. Rows go through the SQLite handle behind the Qt connection, which costs a
-// fraction of a bound QSqlQuery per row. Failures throw the database EngineError.
+// The SQLite handle behind a Qt connection, or null when the driver is not SQLite.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
+// One all-or-nothing write: a transaction of its own, or, inside one already open (the
+// calculation run keeps one), a savepoint of it. Anything short of commit() undoes the
+// writes. Statements of the Qt connection and raw ones on its handle take part alike.
+// Failures throw the database EngineError.
+class WriteScope
+{
+public:
+    explicit WriteScope(sqlite3 *handle);
+    explicit WriteScope(const QSqlDatabase &db);
+    ~WriteScope();
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+    void commit();
+    sqlite3 *handle() const { return m_handle; }
+
+private:
+    sqlite3 *m_handle;
+    bool m_nested = false;
+    bool m_open = false;
+};
+
+// The transaction a calculation run keeps open from its first read to its end, so that its
+// reads share one lock and its table rewrites are savepoints. finish() commits whatever the
+// steps completed (a failed step has already undone its own writes); the destructor rolls
+// back only when finish() was never reached. Does nothing inside a transaction already open.
+class RunScope
+{
+public:
+    explicit RunScope(const QSqlDatabase &db);
+    ~RunScope();
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+
+    // Throws the database EngineError when the commit fails (the run's writes are then lost).
+    void finish();
+
+private:
+    sqlite3 *m_handle;
+    bool m_open = false;
+};
+
+// Rewrites one result table as one write scope with one prepared insert: the constructor
+// opens the scope and deletes every row, each row is bound and stored, commit() ends it.
+// Anything short of commit() rolls back, so a failed run leaves the previous rows in place.
+// Rows go through the SQLite handle behind the Qt connection, which costs a fraction of a
+// bound QSqlQuery per row.
 class TableRewrite
 {
 public:
-    // `insert` names its values by position (?1, ?2, ...).
+    // `insert` names its values by position (?1, ?2, ...); every row binds all of them.
     TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert);
     ~TableRewrite();
     TableRewrite(const TableRewrite &) = delete;
@@ -25,7 +70,7 @@ public:
     void bind(int position, double value);
     void bind(int position, int value);
     void bindNull(int position);
-    // Stores the bound row and clears the bindings.
+    // Stores the bound row.
     void store();
     void commit();
 
@@ -33,15 +78,10 @@ public:
 
 private:
     [[noreturn]] void fail() const;
-    void run(const char *sql);
 
-    sqlite3 *m_handle = nullptr;
+    WriteScope m_scope;
     sqlite3_stmt *m_insert = nullptr;
-    bool m_open = false;
     int m_rows = 0;
 };
-
-// The SQLite handle behind a Qt connection, or null when the driver is not SQLite.
-sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 } // namespace tarvik

@@ -36,7 +36,8 @@ int exampleUnit(Fixture &f)
     const int unit = f.addUnit(QStringLiteral("Example"), QStringLiteral("SEK"));
     const int inv = f.addInvestment(unit, QStringLiteral("Machine"), 2, 10.0, 1996, 1, 1998, 12);
     f.addOutlay(inv, 1000.0, 1995, 12);
-    const int currency = f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
+    const int currency =
+        f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
     for (int y = 1990; y <= 2000; ++y)
         f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, 100)"), {currency, y});
     for (int y = 1996; y <= 1998; ++y)
@@ -66,35 +67,34 @@ void CliCalculateTest::table()
     Fixture f;
     QVERIFY(f.ok());
     exampleUnit(f);
-    const Run r = cli({QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"), QStringLiteral("Example"),
-                       QStringLiteral("--as-of"), QStringLiteral("1998"), QStringLiteral("--decimals"),
-                       QStringLiteral("1")});
+    const Run r =
+        cli({QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"), QStringLiteral("Example"),
+             QStringLiteral("--as-of"), QStringLiteral("1998"), QStringLiteral("--decimals"), QStringLiteral("1")});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
-    const QString expected = QStringLiteral(
-        "Example\n"
-        "Currency: SEK\n"
-        "\n"
-        "                                1995     1996     1997     1998\n"
-        "Sales                            0.0  1,500.5  1,500.5  1,500.5\n"
-        "Costs                            0.0   -700.0   -700.0   -700.0\n"
-        "---------------------------------------------------------------\n"
-        "Operating Surplus                0.0    800.5    800.5    800.5\n"
-        "\n"
-        "Working Capital Movement         0.0      0.0      0.0      0.0\n"
-        "Non-strategic Investments        0.0    -20.0    -20.0    -20.0\n"
-        "---------------------------------------------------------------\n"
-        "Operating Cash Flow              0.0    780.5    780.5    780.5\n"
-        "\n"
-        "Operating Cash Flow Demand       0.0    402.1    402.1    402.1\n"
-        "---------------------------------------------------------------\n"
-        "Cash Value Added                 0.0    378.4    378.4    378.4\n"
-        "\n"
-        "CVA Index                       0.00     1.94     1.94     1.94\n"
-        "\n"
-        "Strategic Investments       -1,000.0      0.0      0.0      0.0\n"
-        "---------------------------------------------------------------\n"
-        "Cash Flow                   -1,000.0    780.5    780.5    780.5\n");
+    const QString expected = QStringLiteral("Example\n"
+                                            "Currency: SEK\n"
+                                            "\n"
+                                            "                                1995     1996     1997     1998\n"
+                                            "Sales                            0.0  1,500.5  1,500.5  1,500.5\n"
+                                            "Costs                            0.0   -700.0   -700.0   -700.0\n"
+                                            "---------------------------------------------------------------\n"
+                                            "Operating Surplus                0.0    800.5    800.5    800.5\n"
+                                            "\n"
+                                            "Working Capital Movement         0.0      0.0      0.0      0.0\n"
+                                            "Non-strategic Investments        0.0    -20.0    -20.0    -20.0\n"
+                                            "---------------------------------------------------------------\n"
+                                            "Operating Cash Flow              0.0    780.5    780.5    780.5\n"
+                                            "\n"
+                                            "Operating Cash Flow Demand       0.0    402.1    402.1    402.1\n"
+                                            "---------------------------------------------------------------\n"
+                                            "Cash Value Added                 0.0    378.4    378.4    378.4\n"
+                                            "\n"
+                                            "CVA Index                       0.00     1.94     1.94     1.94\n"
+                                            "\n"
+                                            "Strategic Investments       -1,000.0      0.0      0.0      0.0\n"
+                                            "---------------------------------------------------------------\n"
+                                            "Cash Flow                   -1,000.0    780.5    780.5    780.5\n");
     QCOMPARE(r.out, expected);
 }
 
@@ -102,8 +102,8 @@ void CliCalculateTest::csvAndJson()
 {
     Fixture f;
     const int unit = exampleUnit(f);
-    const QStringList base{QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"),
-                           QString::number(unit), QStringLiteral("--as-of"), QStringLiteral("1998"),
+    const QStringList base{QStringLiteral("calculate"),  f.path(QString()),         QStringLiteral("--unit"),
+                           QString::number(unit),        QStringLiteral("--as-of"), QStringLiteral("1998"),
                            QStringLiteral("--quantity"), QStringLiteral("thousand")};
     const Run csv = cli(base + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
     QCOMPARE(csv.code, 0);
@@ -121,7 +121,12 @@ void CliCalculateTest::csvAndJson()
     QCOMPARE(doc.value(QStringLiteral("Cash_Flow_Results")).toArray().size(), 4);
     QCOMPARE(doc.value(QStringLiteral("SI_Ledger")).toArray().size(), 1);
     QCOMPARE(doc.value(QStringLiteral("SI_Graphs")).toArray().size(), 3);
-    QCOMPARE(doc.value(QStringLiteral("SI_Ledger")).toArray().first().toObject().value(QStringLiteral("Quantity")).toDouble(),
+    QCOMPARE(doc.value(QStringLiteral("SI_Ledger"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("Quantity"))
+                 .toDouble(),
              1000.0);
     QCOMPARE(doc.value(QStringLiteral("Report_Header")).toObject().value(QStringLiteral("Currency")).toString(),
              QStringLiteral("Currency: KSEK"));
@@ -145,9 +150,9 @@ void CliCalculateTest::demoUnits()
     const QStringList units = f.rows(QStringLiteral("SELECT ID FROM Business_Units ORDER BY ID"));
     QCOMPARE(units.size(), 3);
     for (const QString &unit : units) {
-        const Run r = cli({QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"), unit,
-                           QStringLiteral("--as-of"), QString::number(asOf), QStringLiteral("--format"),
-                           QStringLiteral("json")});
+        const Run r =
+            cli({QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"), unit,
+                 QStringLiteral("--as-of"), QString::number(asOf), QStringLiteral("--format"), QStringLiteral("json")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.err, QString());
         const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
@@ -158,9 +163,9 @@ void CliCalculateTest::demoUnits()
             const double cvai = row.value(QStringLiteral("CVAI")).toDouble();
             if (row.value(QStringLiteral("OCFD")).toDouble() > 0 && row.value(QStringLiteral("Sales")).toDouble() > 0)
                 QVERIFY2(cvai > 0.5 && cvai < 3.0, qPrintable(QStringLiteral("unit %1 year %2 CVAI %3")
-                                                                   .arg(unit)
-                                                                   .arg(row.value(QStringLiteral("Year")).toInt())
-                                                                   .arg(cvai)));
+                                                                  .arg(unit)
+                                                                  .arg(row.value(QStringLiteral("Year")).toInt())
+                                                                  .arg(cvai)));
         }
     }
 }
@@ -176,7 +181,8 @@ void CliCalculateTest::refusals_data()
         << QStringList{"--unit", "Empty"} << 1
         << QStringLiteral("tarvik-cli calculate: the business unit 'Empty' has no investment outlays");
     QTest::newRow("bad quantity") << QStringList{"--unit", "Example", "--quantity", "dozen"} << 1
-                                  << QStringLiteral("tarvik-cli calculate: --quantity is single, thousand, million or billion");
+                                  << QStringLiteral(
+                                         "tarvik-cli calculate: --quantity is single, thousand, million or billion");
     QTest::newRow("current year outside the range")
         << QStringList{"--unit", "Example", "--as-of", "2001"} << 2 << QStringLiteral("9 Subscript out of range\n");
 }

@@ -17,11 +17,10 @@ bool near(double a, double b, double tolerance = 1e-9)
 }
 
 #define COMPARE_NEAR(actual, expected)                                                                                 \
-    QVERIFY2(near((actual), (expected)),                                                                               \
-             qPrintable(QStringLiteral("%1 is %2, expected %3")                                                        \
-                            .arg(QStringLiteral(#actual))                                                              \
-                            .arg((actual), 0, 'g', 17)                                                                 \
-                            .arg((expected), 0, 'g', 17)))
+    QVERIFY2(near((actual), (expected)), qPrintable(QStringLiteral("%1 is %2, expected %3")                            \
+                                                        .arg(QStringLiteral(#actual))                                  \
+                                                        .arg((actual), 0, 'g', 17)                                     \
+                                                        .arg((expected), 0, 'g', 17)))
 
 int currencyOf(Fixture &f, int unit)
 {
@@ -74,7 +73,8 @@ const QString ResultsQuery = QStringLiteral(
     "InPeriod FROM Cash_Flow_Results ORDER BY rowid");
 const QString LedgerQuery =
     QStringLiteral("SELECT Investment_ID, YI, Inom, IReal, OCFD, Quantity FROM SI_Ledger ORDER BY rowid");
-const QString GraphsQuery = QStringLiteral("SELECT Year, Category_ID, OCFD, SI, InPeriod FROM SI_Graphs ORDER BY rowid");
+const QString GraphsQuery =
+    QStringLiteral("SELECT Year, Category_ID, OCFD, SI, InPeriod FROM SI_Graphs ORDER BY rowid");
 const QString HeaderQuery =
     QStringLiteral("SELECT Business_Unit, Currency, Currency_Abbreviation, Period FROM Report_Header");
 
@@ -138,10 +138,13 @@ void CalculationsTest::demandExample()
     QVERIFY(f.ok());
     const int unit = ::demandExample(f);
     choose(f, unit);
+    // What a benchmark run left behind: a single-unit run starts from 1.0 again.
+    f.g.Exchange_Rate = 0.125;
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Exchange_Rate, 1.0);
     QCOMPARE(f.g.Start_Year, qint16(1995));
 
     COMPARE_NEAR(c.Demand_Trials(1, 2, 1), -909.09090909090909);
@@ -154,7 +157,7 @@ void CalculationsTest::demandExample()
     for (int y = 1996; y <= 1998; ++y) {
         COMPARE_NEAR(c.Investment_Flows(FlowKind::Demand, 1, y), level);
         COMPARE_NEAR(c.Investment_Flows(FlowKind::Net, 1, y), level);
-        COMPARE_NEAR(c.Investment_Flows(FlowKind::Demand, 2, y), level);   // the totals row
+        COMPARE_NEAR(c.Investment_Flows(FlowKind::Demand, 2, y), level); // the totals row
     }
     COMPARE_NEAR(c.Investment_Flows(FlowKind::Net, 2, 1995), -1000.0);
     // One investment: the unit's rate is its own.
@@ -165,19 +168,22 @@ void CalculationsTest::demandExample()
     QVERIFY(std::fabs(c.NPV_Demand_Series(1998)) < 1e-9);
 
     // The stored rows follow the cash flow table.
-    const QStringList rows = f.rows(QStringLiteral("SELECT Year, OCFD, SI, CF, OCF, CVA FROM Cash_Flow_Results ORDER BY Year"));
+    const QStringList rows =
+        f.rows(QStringLiteral("SELECT Year, OCFD, SI, CF, OCF, CVA FROM Cash_Flow_Results ORDER BY Year"));
     QCOMPARE(rows.size(), 4);
     QVERIFY(rows.at(0).startsWith(QLatin1String("1995|0|-1000|-1000|")));
     COMPARE_NEAR(f.scalar(QStringLiteral("SELECT OCFD FROM Cash_Flow_Results WHERE Year = 1997")).toDouble(), level);
-    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT CVA FROM Cash_Flow_Results WHERE Year = 1997")).toDouble(), 390.0 - level);
+    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT CVA FROM Cash_Flow_Results WHERE Year = 1997")).toDouble(),
+                 390.0 - level);
 }
 
 void CalculationsTest::demandRule_data()
 {
     QTest::addColumn<int>("inUseMonth");
-    QTest::addColumn<QList<double>>("cpi");       // 1996, 1997, 1998
-    QTest::addColumn<QList<double>>("factors");   // demand / level in 1996, 1997, 1998
-    QTest::newRow("July start, rising prices") << 7 << QList<double>{100, 105, 110.25} << QList<double>{0.5, 1.05, 1.1025};
+    QTest::addColumn<QList<double>>("cpi");     // 1996, 1997, 1998
+    QTest::addColumn<QList<double>>("factors"); // demand / level in 1996, 1997, 1998
+    QTest::newRow("July start, rising prices")
+        << 7 << QList<double>{100, 105, 110.25} << QList<double>{0.5, 1.05, 1.1025};
     QTest::newRow("December start") << 12 << QList<double>{100, 100, 100} << QList<double>{1.0 / 12, 1, 1};
     QTest::newRow("falling prices carry the level") << 1 << QList<double>{100, 90, 90} << QList<double>{1, 0.9, 1};
 }
@@ -219,6 +225,11 @@ void CalculationsTest::sameIwaccGivesUnitRate()
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     COMPARE_NEAR(c.Unit_Rate, 0.12);
+    // No cash flow rows at all: an empty row for every year in use, and the run goes on.
+    QCOMPARE(
+        f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = ? AND Sales = 0"), {unit}).toInt(),
+        2004 - 1996 + 1);
+    QCOMPARE(f.messages.texts(), QStringList());
 }
 
 void CalculationsTest::yearRange()
@@ -271,15 +282,15 @@ void CalculationsTest::outlayCompounding_data()
 {
     QTest::addColumn<double>("wacc");
     QTest::addColumn<int>("divisor");
-    QTest::addColumn<QList<double>>("amounts");   // outlays of 1996, paired with the months
+    QTest::addColumn<QList<double>>("amounts"); // outlays of 1996, paired with the months
     QTest::addColumn<QList<int>>("months");
-    QTest::addColumn<double>("loaded");           // the flow after Load_Outlays
-    QTest::addColumn<double>("compounded");       // the flow after Compound_Outlays
+    QTest::addColumn<double>("loaded");     // the flow after Load_Outlays
+    QTest::addColumn<double>("compounded"); // the flow after Compound_Outlays
     QTest::addColumn<double>("nominal");
-    QTest::newRow("April at 12 %") << 12.0 << 1 << QList<double>{1000} << QList<int>{4} << 1000 * 1.08 / 1.12
-                                   << -1080.0 << 1000.0;
-    QTest::newRow("December carries nothing") << 12.0 << 1 << QList<double>{1000} << QList<int>{12} << 1000 / 1.12
-                                              << -1000.0 << 1000.0;
+    QTest::newRow("April at 12 %") << 12.0 << 1 << QList<double>{1000} << QList<int>{4} << 1000 * 1.08 / 1.12 << -1080.0
+                                   << 1000.0;
+    QTest::newRow("December carries nothing")
+        << 12.0 << 1 << QList<double>{1000} << QList<int>{12} << 1000 / 1.12 << -1000.0 << 1000.0;
     QTest::newRow("January carries eleven months")
         << 12.0 << 1 << QList<double>{1000} << QList<int>{1} << 1000 * 1.11 / 1.12 << -1110.0 << 1000.0;
     QTest::newRow("two outlays of one year add up")
@@ -380,11 +391,10 @@ void CalculationsTest::workingCapitalMovement_data()
     // Two years of data, 1996 and 1997: sales, costs, working capital, NSI of each.
     QTest::addColumn<QVariantList>("y1996");
     QTest::addColumn<QVariantList>("y1997");
-    QTest::addColumn<double>("wcOutlay1996");   // a working-capital investment's outlay in December 1996
-    QTest::addColumn<QList<double>>("expected");   // 1997: Costs, OS, WCM, NSI, OCF
-    QTest::newRow("fall in working capital")
-        << QVariantList{1000, 700, 200, 0} << QVariantList{1000, 700, 150, 20} << 0.0
-        << QList<double>{-700, 300, 50, -20, 330};
+    QTest::addColumn<double>("wcOutlay1996");    // a working-capital investment's outlay in December 1996
+    QTest::addColumn<QList<double>>("expected"); // 1997: Costs, OS, WCM, NSI, OCF
+    QTest::newRow("fall in working capital") << QVariantList{1000, 700, 200, 0} << QVariantList{1000, 700, 150, 20}
+                                             << 0.0 << QList<double>{-700, 300, 50, -20, 330};
     QTest::newRow("working capital not entered") << QVariantList{1000, 700, 200, 0} << QVariantList{1000, 700, 0, 0}
                                                  << 0.0 << QList<double>{-700, 300, 0, 0, 300};
     QTest::newRow("investment stands in for the missing level")
@@ -424,7 +434,8 @@ void CalculationsTest::workingCapitalMovement()
     // CVA 0 where there is no OCF; the table follows the arrays.
     if (expected[4] == 0.0)
         QCOMPARE(c.cashFlowValue(1997, CVA), 0.0);
-    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT WCM FROM Cash_Flow_Results WHERE Year = 1997")).toDouble(), expected[2]);
+    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT WCM FROM Cash_Flow_Results WHERE Year = 1997")).toDouble(),
+                 expected[2]);
 }
 
 void CalculationsTest::npvCashFlowGap()
@@ -451,8 +462,9 @@ void CalculationsTest::npvCashFlowGap()
         QVERIFY2(!c.Cash_Flow_Table(y, NPV_CF).has_value(), qPrintable(QString::number(y)));
     // NPV_CF(1997) = CF(1994) + NPV of CF 1995..1997 at the unit's rate.
     const double r = c.Unit_Rate;
-    const double expected = c.Cash_Flow_Series(1994) + c.Cash_Flow_Series(1995) / (1 + r)
-                            + c.Cash_Flow_Series(1996) / std::pow(1 + r, 2) + c.Cash_Flow_Series(1997) / std::pow(1 + r, 3);
+    const double expected = c.Cash_Flow_Series(1994) + c.Cash_Flow_Series(1995) / (1 + r) +
+                            c.Cash_Flow_Series(1996) / std::pow(1 + r, 2) +
+                            c.Cash_Flow_Series(1997) / std::pow(1 + r, 3);
     COMPARE_NEAR(*c.Cash_Flow_Table(1997, NPV_CF), expected);
     QCOMPARE(f.rows(QStringLiteral("SELECT Year FROM Cash_Flow_Results WHERE NPV_CF IS NULL ORDER BY Year")),
              (QStringList{"1995", "1999", "2000", "2001"}));
@@ -501,9 +513,11 @@ void CalculationsTest::realSalesAndGraphs()
     choose(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
-    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT Real_Sales FROM Cash_Flow_Results WHERE Year = 1996")).toDouble(), 1200.0);
+    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT Real_Sales FROM Cash_Flow_Results WHERE Year = 1996")).toDouble(),
+                 1200.0);
     QVERIFY(f.scalar(QStringLiteral("SELECT Real_Sales FROM Cash_Flow_Results WHERE Year = 1997")).isNull());
-    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT Real_Sales FROM Cash_Flow_Results WHERE Year = 2000")).toDouble(), 1000.0);
+    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT Real_Sales FROM Cash_Flow_Results WHERE Year = 2000")).toDouble(),
+                 1000.0);
     // Cash_Flow_Results from Start_Year 1994, SI_Graphs from First_Year 1996, year by year
     // and within the year investment by investment.
     QCOMPARE(f.scalar(QStringLiteral("SELECT min(Year) FROM Cash_Flow_Results")).toInt(), 1994);
@@ -512,8 +526,9 @@ void CalculationsTest::realSalesAndGraphs()
     QCOMPARE(graphs.mid(0, 4), (QStringList{"1996|2", "1996|5", "1997|2", "1997|5"}));
     COMPARE_NEAR(f.scalar(QStringLiteral("SELECT SI FROM SI_Graphs WHERE Year = 1996 AND Category_ID = 5")).toDouble(),
                  240.0);
-    COMPARE_NEAR(f.scalar(QStringLiteral("SELECT OCFD FROM SI_Graphs WHERE Year = 1998 AND Category_ID = 2")).toDouble(),
-                 1.2 * c.Investment_Flows(FlowKind::Demand, 1, 1998));
+    COMPARE_NEAR(
+        f.scalar(QStringLiteral("SELECT OCFD FROM SI_Graphs WHERE Year = 1998 AND Category_ID = 2")).toDouble(),
+        1.2 * c.Investment_Flows(FlowKind::Demand, 1, 1998));
 }
 
 void CalculationsTest::reportHeader()
@@ -607,19 +622,21 @@ void CalculationsTest::badInput_data()
 {
     QTest::addColumn<Bad>("bad");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("no investments")
-        << Bad::NoInvestments
-        << QStringList{"There are no Investments for this Business Unit!", "3000: No current record.", "3000 No current record."};
-    QTest::newRow("no outlays")
-        << Bad::NoOutlays
-        << QStringList{"There are no Investments for this Business Unit!", "3000: No current record.", "3000 No current record."};
+    QTest::newRow("no investments") << Bad::NoInvestments
+                                    << QStringList{"There are no Investments for this Business Unit!",
+                                                   "3000: No current record.", "3000 No current record."};
+    QTest::newRow("no outlays") << Bad::NoOutlays
+                                << QStringList{"There are no Investments for this Business Unit!",
+                                               "3000: No current record.", "3000 No current record."};
     QTest::newRow("no CPI") << Bad::NoCpi
-                            << QStringList{" There is no CPI data for the selected currency and period!", "11 Division by zero"};
-    QTest::newRow("CPI years missing")
-        << Bad::CpiYearsMissing
-        << QStringList{"There is CPI data missing for the selected Period and Currency!", "11 Division by zero"};
+                            << QStringList{" There is no CPI data for the selected currency and period!",
+                                           "11 Division by zero"};
+    QTest::newRow("CPI years missing") << Bad::CpiYearsMissing
+                                       << QStringList{"There is CPI data missing for the selected Period and Currency!",
+                                                      "11 Division by zero"};
     QTest::newRow("in use after off use") << Bad::InUseAfterOffUse << QStringList{"11 Division by zero"};
-    QTest::newRow("empty IWACC") << Bad::EmptyIwacc << QStringList{"94: Invalid use of Null", "9 Subscript out of range"};
+    QTest::newRow("empty IWACC") << Bad::EmptyIwacc
+                                 << QStringList{"94: Invalid use of Null", "9 Subscript out of range"};
     QTest::newRow("outlay after the range") << Bad::OutlayOutsideRange << QStringList{"9 Subscript out of range"};
     QTest::newRow("IWACC -100 %") << Bad::NegativeHundredIwacc << QStringList{"11 Division by zero"};
     QTest::newRow("empty amount") << Bad::NullOutlayAmount << QStringList{"94 Invalid use of Null"};
@@ -637,9 +654,9 @@ void CalculationsTest::badInput()
     QVERIFY(c.Calculate_All());
     const Tables before = tablesOf(f);
     // The unit's own year range state is what the bad unit starts from.
-    const int unit = f.addUnit(QStringLiteral("Bad"), bad == Bad::NoCpi || bad == Bad::CpiYearsMissing
-                                                          ? QStringLiteral("EUR")
-                                                          : QStringLiteral("SEK"));
+    const int unit =
+        f.addUnit(QStringLiteral("Bad"),
+                  bad == Bad::NoCpi || bad == Bad::CpiYearsMissing ? QStringLiteral("EUR") : QStringLiteral("SEK"));
     if (bad == Bad::CpiYearsMissing)
         setCpi(f, unit, 1995, 1997, 100.0);
     auto invest = [&](double wacc, int inYear, int ofYear) {
@@ -695,7 +712,7 @@ void CalculationsTest::badInput()
 void CalculationsTest::yearsMissingCurrentOrPreviousYear_data()
 {
     QTest::addColumn<int>("currentYear");
-    QTest::addColumn<bool>("resultsRewritten");   // Cash_Flow_Results of the new unit stored
+    QTest::addColumn<bool>("resultsRewritten"); // Cash_Flow_Results of the new unit stored
     QTest::newRow("investments ended before last year") << 2026 << false;
     QTest::newRow("range ends the year before") << 1999 << false;
     QTest::newRow("range starts this year") << 1995 << true;

@@ -32,8 +32,7 @@ void FinanceTest::npv_data()
     QTest::addColumn<double>("expected");
     QTest::newRow("first value discounted one full period") << 0.1 << std::vector<double>{110.0} << 100.0;
     QTest::newRow("two periods") << 0.1 << std::vector<double>{0.0, 121.0} << 100.0;
-    QTest::newRow("mixed signs") << 0.1 << std::vector<double>{-1000.0, 0.0, 0.0, 0.0}
-                                 << -909.09090909090909;
+    QTest::newRow("mixed signs") << 0.1 << std::vector<double>{-1000.0, 0.0, 0.0, 0.0} << -909.09090909090909;
     QTest::newRow("zero rate is the plain sum") << 0.0 << std::vector<double>{1.0, 2.0, 3.0} << 6.0;
     QTest::newRow("negative rate") << -0.5 << std::vector<double>{1.0, 1.0} << 6.0;
 }
@@ -69,7 +68,7 @@ void FinanceTest::npvFailures()
 void FinanceTest::irr_data()
 {
     QTest::addColumn<std::vector<double>>("values");
-    QTest::addColumn<double>("expected");   // NaN: any root will do, checked by its present value
+    QTest::addColumn<double>("expected"); // NaN: any root will do, checked by its present value
     QTest::newRow("one period") << std::vector<double>{-100.0, 110.0} << 0.1;
     QTest::newRow("annuity") << std::vector<double>{-1000.0, 300.0, 400.0, 500.0} << 0.0889633947;
     QTest::newRow("leading zeros do not move the root") << std::vector<double>{0.0, 0.0, -100.0, 110.0} << 0.1;
@@ -79,10 +78,10 @@ void FinanceTest::irr_data()
     QTest::newRow("demand example") << std::vector<double>{-1000.0, 402.11480362537765, 402.11480362537765,
                                                            402.11480362537765}
                                     << 0.1;
-    QTest::newRow("late sign change")
-        << std::vector<double>{-50.0, -80.0, -20.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0,
-                               10.0, 10.0, 10.0, 10.0, 10.0, 10.0}
-        << qQNaN();
+    QTest::newRow("late sign change") << std::vector<double>{-50.0, -80.0, -20.0, 10.0, 10.0, 10.0, 10.0,
+                                                             10.0,  10.0,  10.0,  10.0, 10.0, 10.0, 10.0,
+                                                             10.0,  10.0,  10.0,  10.0, 10.0, 10.0}
+                                      << qQNaN();
 }
 
 void FinanceTest::irr()

@@ -19,15 +19,16 @@ namespace tarvik::cli {
 
 namespace {
 
-const char *const Usage = "Usage: tarvik-cli calculate DIR --unit NAME|ID [--quantity single|thousand|million|billion]\n"
-                          "                            [--decimals N] [--as-of YEAR] [--format table|csv|json]\n";
+const char *const Usage =
+    "Usage: tarvik-cli calculate DIR --unit NAME|ID [--quantity single|thousand|million|billion]\n"
+    "                            [--decimals N] [--as-of YEAR] [--format table|csv|json]\n";
 
 // The lines of the cash flow report, in its grid rows; a rule or a blank line between groups.
 struct Line
 {
     int row;
     const char *label;
-    int column;   // of Cash_Flow_Table; 0 for a rule, -1 for a blank line
+    int column; // of Cash_Flow_Table; 0 for a rule, -1 for a blank line
 };
 
 const Line ReportLines[] = {
@@ -53,7 +54,8 @@ const Line ReportLines[] = {
 };
 
 // Every row of a result table, each field by its name, in stored order.
-std::optional<Error> tableRows(const QSqlDatabase &db, const QString &sql, QStringList &fields, QList<QVariantList> &rows)
+std::optional<Error> tableRows(const QSqlDatabase &db, const QString &sql, QStringList &fields,
+                               QList<QVariantList> &rows)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -162,8 +164,8 @@ int calculate(const QStringList &args)
 {
     const Arguments a = parse(args, {QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("decimals"),
                                      QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.options.contains(QStringLiteral("unit"))
-        || !a.flags.isEmpty()) {
+    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.options.contains(QStringLiteral("unit")) ||
+        !a.flags.isEmpty()) {
         if (!a.error.isEmpty())
             err() << "tarvik-cli calculate: " << a.error << "\n";
         err() << Usage;
@@ -271,7 +273,7 @@ int calculate(const QStringList &args)
         for (const QVariantList &row : rows) {
             QStringList cells;
             for (const QVariant &v : row)
-                cells << (v.isNull() ? QString()
+                cells << (v.isNull()                        ? QString()
                           : v.typeId() == QMetaType::Double ? fullPrecision(v.toDouble())
                                                             : v.toString());
             out() << cells.join(QLatin1Char(',')) << "\n";
@@ -296,8 +298,10 @@ int calculate(const QStringList &args)
     doc.insert(QStringLiteral("Unit_Rate"), calculations.Unit_Rate);
     doc.insert(QStringLiteral("Cash_Flow_Results"), jsonRows(fields, rows));
     const std::pair<const char *, QString> others[] = {
-        {"SI_Ledger", QStringLiteral("SELECT Investment_ID, YI, Inom, IReal, OCFD, Quantity FROM main.SI_Ledger ORDER BY rowid")},
-        {"SI_Graphs", QStringLiteral("SELECT Year, Category_ID, OCFD, SI, InPeriod FROM main.SI_Graphs ORDER BY rowid")},
+        {"SI_Ledger",
+         QStringLiteral("SELECT Investment_ID, YI, Inom, IReal, OCFD, Quantity FROM main.SI_Ledger ORDER BY rowid")},
+        {"SI_Graphs",
+         QStringLiteral("SELECT Year, Category_ID, OCFD, SI, InPeriod FROM main.SI_Graphs ORDER BY rowid")},
     };
     for (const auto &[name, sql] : others) {
         QStringList f;
