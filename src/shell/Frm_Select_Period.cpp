@@ -42,8 +42,8 @@ std::optional<int> typedYear(const QString &text)
 } // namespace
 
 Frm_Select_Period::Frm_Select_Period(Context &ctx, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_ctx(ctx)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Frm_Select_Period"));
     setWindowTitle(QStringLiteral("Analysis Period"));
@@ -149,10 +149,10 @@ void Frm_Select_Period::Form_Load()
     setBoxText(Cmb_Period_To, QString::number(valid ? g.Period_To : g.Period_Upper_Limit));
     Cmb_Period_To_Click();
 
-    lbl_CPI->setText(QStringLiteral("CPI Data: ") + g.CPI_First_Year.toString() + QStringLiteral(" to ")
-                     + QString::number(g.CPI_Last_Year));
-    lbl_Investment->setText(QStringLiteral("Investment Data: ") + QString::number(g.Investment_From_Year)
-                            + QStringLiteral(" to ") + g.Last_Year.toString());
+    lbl_CPI->setText(QStringLiteral("CPI Data: ") + g.CPI_First_Year.toString() + QStringLiteral(" to ") +
+                     QString::number(g.CPI_Last_Year));
+    lbl_Investment->setText(QStringLiteral("Investment Data: ") + QString::number(g.Investment_From_Year) +
+                            QStringLiteral(" to ") + g.Last_Year.toString());
 }
 
 void Frm_Select_Period::Cmb_Period_From_Click()
@@ -210,7 +210,8 @@ void Frm_Select_Period::Cmd_OK_Click()
     const int upper = g.Period_Upper_Limit;
     const std::optional<int> from = typedYear(Cmb_Period_From->currentText());
     if (!from || *from < lower || *from > upper) {
-        refuse(Cmb_Period_From, QStringLiteral("The From year must be one of the years %1 to %2.").arg(lower).arg(upper));
+        refuse(Cmb_Period_From,
+               QStringLiteral("The From year must be one of the years %1 to %2.").arg(lower).arg(upper));
         return;
     }
     const std::optional<int> to = typedYear(Cmb_Period_To->currentText());

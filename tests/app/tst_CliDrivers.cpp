@@ -57,11 +57,12 @@ int currencyOf(Fixture &f, const QString &abbreviation, double rate)
 
 // One investment: 1000 in December 1995, in use 1996..1998 at 10 %, constant CPI, 1000 shares;
 // valued in 1998. Its demand is 402.11 a year, 1210 in the money of 1998.
-int exampleUnit(Fixture &f, const QString &name = QStringLiteral("Example"), const QString &currency = QStringLiteral("SEK"),
-                double rate = 1.0)
+int exampleUnit(Fixture &f, const QString &name = QStringLiteral("Example"),
+                const QString &currency = QStringLiteral("SEK"), double rate = 1.0)
 {
     const int currencyId = currencyOf(f, currency, rate);
-    f.exec(QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares) VALUES (?, ?, 1000)"), {name, currencyId});
+    f.exec(QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares) VALUES (?, ?, 1000)"),
+           {name, currencyId});
     const int unit = f.scalar(QStringLiteral("SELECT max(ID) FROM Business_Units")).toInt();
     const int inv = f.addInvestment(unit, QStringLiteral("Machine"), 2, 10.0, 1996, 1, 1998, 12);
     f.addOutlay(inv, 1000.0, 1995, 12);
@@ -74,14 +75,15 @@ int exampleUnit(Fixture &f, const QString &name = QStringLiteral("Example"), con
 
 QStringList drivers(const Fixture &f, const QString &unit, int from, int to)
 {
-    return {QStringLiteral("drivers"), f.path(QString()), QStringLiteral("--unit"), unit, QStringLiteral("--from"),
-            QString::number(from), QStringLiteral("--to"), QString::number(to)};
+    return {QStringLiteral("drivers"), f.path(QString()),     QStringLiteral("--unit"), unit,
+            QStringLiteral("--from"),  QString::number(from), QStringLiteral("--to"),   QString::number(to)};
 }
 
 QStringList benchmark(const Fixture &f, const QString &units, const QString &currency, int from, int to)
 {
-    return {QStringLiteral("benchmark"), f.path(QString()), QStringLiteral("--units"), units, QStringLiteral("--currency"),
-            currency, QStringLiteral("--from"), QString::number(from), QStringLiteral("--to"), QString::number(to)};
+    return {QStringLiteral("benchmark"),  f.path(QString()),  QStringLiteral("--units"), units,
+            QStringLiteral("--currency"), currency,           QStringLiteral("--from"),  QString::number(from),
+            QStringLiteral("--to"),       QString::number(to)};
 }
 
 const QStringList AsOf1998{QStringLiteral("--as-of"), QStringLiteral("1998")};
@@ -110,8 +112,8 @@ void CliDriversTest::driversTable()
 {
     Fixture f;
     exampleUnit(f);
-    const Run r = cli(drivers(f, QStringLiteral("Example"), 1996, 1998) + AsOf1998
-                      + QStringList{QStringLiteral("--decimals"), QStringLiteral("1")});
+    const Run r = cli(drivers(f, QStringLiteral("Example"), 1996, 1998) + AsOf1998 +
+                      QStringList{QStringLiteral("--decimals"), QStringLiteral("1")});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("Example\n"
@@ -140,21 +142,22 @@ void CliDriversTest::driversCsvAndJson()
 {
     Fixture f;
     const int unit = exampleUnit(f);
-    const QStringList base = drivers(f, QString::number(unit), 1996, 1998) + AsOf1998
-                             + QStringList{QStringLiteral("--quantity"), QStringLiteral("thousand")};
+    const QStringList base = drivers(f, QString::number(unit), 1996, 1998) + AsOf1998 +
+                             QStringList{QStringLiteral("--quantity"), QStringLiteral("thousand")};
     const Run csv = cli(base + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
     QCOMPARE(csv.code, 0);
     const QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0), QStringLiteral("BU_id,Business_Unit,Currency_Abbreviation,Quantity_Suffix,StartPeriod,EndPeriod,"
-                                         "Sales,NPV_Sales,OSM,WCM,NSIM,OCFDM,CVAI,OCF,OCFD,CVA,Quantity,Shares,"
-                                         "OCF_Per_Share,OCFD_Per_Share,CVA_Per_Share"));
+    QCOMPARE(lines.at(0),
+             QStringLiteral("BU_id,Business_Unit,Currency_Abbreviation,Quantity_Suffix,StartPeriod,EndPeriod,"
+                            "Sales,NPV_Sales,OSM,WCM,NSIM,OCFDM,CVAI,OCF,OCFD,CVA,Quantity,Shares,"
+                            "OCF_Per_Share,OCFD_Per_Share,CVA_Per_Share"));
     const QStringList cells = lines.at(1).split(QLatin1Char(','));
     QCOMPARE(cells.mid(0, 6), (QStringList{QString::number(unit), "Example", "SEK", "K", "1996", "1998"}));
     QVERIFY(near(cells.at(6).toDouble(), 1.5005));
-    QVERIFY(near(cells.at(14).toDouble(), 1.21));          // OCFD in thousands
-    QVERIFY(near(cells.at(20).toDouble(), 780.5 * (2.1 + 1 / 1.1) / 1000 - 1.21));   // CVA per share
-    QCOMPARE(cells.at(16), QStringLiteral("1000"));        // Quantity
+    QVERIFY(near(cells.at(14).toDouble(), 1.21));                                  // OCFD in thousands
+    QVERIFY(near(cells.at(20).toDouble(), 780.5 * (2.1 + 1 / 1.1) / 1000 - 1.21)); // CVA per share
+    QCOMPARE(cells.at(16), QStringLiteral("1000"));                                // Quantity
 
     const Run j = cli(base + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(j.code, 0);
@@ -176,19 +179,21 @@ void CliDriversTest::driversRefusals_data()
     QTest::addColumn<QString>("err");
     QTest::newRow("unknown unit") << "Nobody" << 1996 << 1998 << 1
                                   << "tarvik-cli drivers: there is no business unit 'Nobody' in ";
-    QTest::newRow("unit without outlays") << "Plans" << 1996 << 1998 << 1
-                                          << "tarvik-cli drivers: the business unit 'Plans' has no investment outlays";
-    QTest::newRow("period past Last_Year")
-        << "Example" << 1996 << 1999 << 1
-        << "tarvik-cli drivers: the period 1996 - 1999 lies outside the years of 'Example' that may be analysed: 1996 to 1998\n";
+    QTest::newRow("unit without outlays")
+        << "Plans" << 1996 << 1998 << 1 << "tarvik-cli drivers: the business unit 'Plans' has no investment outlays";
+    QTest::newRow("period past Last_Year") << "Example" << 1996 << 1999 << 1
+                                           << "tarvik-cli drivers: the period 1996 - 1999 lies outside the years of "
+                                              "'Example' that may be analysed: 1996 to 1998\n";
     QTest::newRow("period before the investment years")
         << "Example" << 1995 << 1998 << 1
-        << "tarvik-cli drivers: the period 1995 - 1998 lies outside the years of 'Example' that may be analysed: 1996 to 1998\n";
+        << "tarvik-cli drivers: the period 1995 - 1998 lies outside the years of 'Example' that may be analysed: 1996 "
+           "to 1998\n";
     QTest::newRow("period reversed") << "Example" << 1998 << 1997 << 1
                                      << "tarvik-cli drivers: the period ends (1997) before it starts (1998)\n";
-    QTest::newRow("no CPI") << "Without CPI" << 1996 << 1998 << 1 << " CPI data for the selected currency is missing!\n";
-    QTest::newRow("CPI overlapping one year") << "Late CPI" << 1998 << 1998 << 1
-                                              << "There is no CPI data for the Investment Period\n";
+    QTest::newRow("no CPI") << "Without CPI" << 1996 << 1998 << 1
+                            << " CPI data for the selected currency is missing!\n";
+    QTest::newRow("CPI overlapping one year")
+        << "Late CPI" << 1998 << 1998 << 1 << "There is no CPI data for the Investment Period\n";
 }
 
 void CliDriversTest::driversRefusals()
@@ -240,15 +245,18 @@ void CliDriversTest::benchmarkTable()
     const Run r = cli(benchmark(f, QStringLiteral("States,Nordic"), QStringLiteral("USD"), 1996, 1998) + AsOf1998);
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out,
-             QStringLiteral("Benchmarking: CVA Value Boxes\n"
-                            "Period: 1996 - 1998\n"
-                            "Currency: USD\n"
-                            "\n"
-                            "   Business Unit  Currency  Cash Flow  Real Sales   OSM   WCM   NSIM  OCFDM  CVAI   OCFD    OCF  CVA Index\n"
-                            "1  Nordic         SEK       OK                188  0.53  0.00  -0.01   0.27  1.94    151    294       1.94\n"
-                            "2  States         USD       OK              1,501  0.53  0.00  -0.01   0.27  1.94  1,210  2,349       1.94\n"
-                            "   Summary                                                                         1,361  2,642       1.94\n"));
+    QCOMPARE(r.out, QStringLiteral("Benchmarking: CVA Value Boxes\n"
+                                   "Period: 1996 - 1998\n"
+                                   "Currency: USD\n"
+                                   "\n"
+                                   "   Business Unit  Currency  Cash Flow  Real Sales   OSM   WCM   NSIM  OCFDM  CVAI  "
+                                   " OCFD    OCF  CVA Index\n"
+                                   "1  Nordic         SEK       OK                188  0.53  0.00  -0.01   0.27  1.94  "
+                                   "  151    294       1.94\n"
+                                   "2  States         USD       OK              1,501  0.53  0.00  -0.01   0.27  1.94  "
+                                   "1,210  2,349       1.94\n"
+                                   "   Summary                                                                         "
+                                   "1,361  2,642       1.94\n"));
 }
 
 void CliDriversTest::benchmarkRefusals_data()
@@ -258,18 +266,24 @@ void CliDriversTest::benchmarkRefusals_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<QString>("err");
-    QTest::newRow("unknown unit") << "Example,Nobody" << "SEK" << 1996 << 1998
+    QTest::newRow("unknown unit") << "Example,Nobody"
+                                  << "SEK" << 1996 << 1998
                                   << "tarvik-cli benchmark: there is no business unit 'Nobody' in ";
-    QTest::newRow("empty unit name") << "Example,," << "SEK" << 1996 << 1998
+    QTest::newRow("empty unit name") << "Example,,"
+                                     << "SEK" << 1996 << 1998
                                      << "tarvik-cli benchmark: there is no business unit '' in ";
-    QTest::newRow("unknown currency") << "Example" << "XYZ" << 1996 << 1998
+    QTest::newRow("unknown currency") << "Example"
+                                      << "XYZ" << 1996 << 1998
                                       << "tarvik-cli benchmark: there is no currency 'XYZ'; choose one of NUL, SEK\n";
-    QTest::newRow("comparison rate 0") << "Example" << "NUL" << 1996 << 1998
+    QTest::newRow("comparison rate 0") << "Example"
+                                       << "NUL" << 1996 << 1998
                                        << "Missing Data: Missing/bad data for the selected currency!\n";
     QTest::newRow("period outside the cash flow years")
-        << "Example" << "SEK" << 1996 << 1999
+        << "Example"
+        << "SEK" << 1996 << 1999
         << "tarvik-cli benchmark: the period 1996 - 1999 lies outside the cash flow years, 1996 to 1998\n";
-    QTest::newRow("period reversed") << "Example" << "SEK" << 1998 << 1996
+    QTest::newRow("period reversed") << "Example"
+                                     << "SEK" << 1998 << 1996
                                      << "tarvik-cli benchmark: the period ends (1996) before it starts (1998)\n";
 }
 
@@ -288,7 +302,8 @@ void CliDriversTest::benchmarkRefusals()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
     QCOMPARE(r.out, QString());
-    QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name FROM Business_Units_Local")), QStringList{QStringLiteral("77|kept")});
+    QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name FROM Business_Units_Local")),
+             QStringList{QStringLiteral("77|kept")});
 }
 
 void CliDriversTest::benchmarkSkipsAUnitWithoutCurrency()
@@ -297,8 +312,8 @@ void CliDriversTest::benchmarkSkipsAUnitWithoutCurrency()
     exampleUnit(f);
     const int lost = exampleUnit(f, QStringLiteral("Lost"));
     f.exec(QStringLiteral("UPDATE Business_Units SET Currency_ID = NULL WHERE ID = ?"), {lost});
-    const Run r = cli(benchmark(f, QStringLiteral("Lost,Example"), QStringLiteral("SEK"), 1996, 1998) + AsOf1998
-                      + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    const Run r = cli(benchmark(f, QStringLiteral("Lost,Example"), QStringLiteral("SEK"), 1996, 1998) + AsOf1998 +
+                      QStringList{QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QStringLiteral("Missing Data: Missing/bad data for one of the selected Business Units!\n"));
     const QJsonObject doc = json(r);
@@ -345,7 +360,7 @@ void CliDriversTest::demo()
 
     QStringList ids;
     for (int id : own.keys())
-        ids.prepend(QString::number(id));   // the output follows unit IDs, not this order
+        ids.prepend(QString::number(id)); // the output follows unit IDs, not this order
     const Run r = cli(benchmark(f, ids.join(QLatin1Char(',')), currency, 2020, 2025) + asOf);
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.err, QString());
@@ -362,7 +377,8 @@ void CliDriversTest::demo()
             QVERIFY2(std::fabs(u.value(QLatin1String(field)).toDouble() - expected) <= 1e-6 * expected,
                      qPrintable(QStringLiteral("%1 %2").arg(id).arg(QLatin1String(field))));
         }
-        QVERIFY(std::fabs(u.value(QStringLiteral("CVAI")).toDouble() - own[id].value(QStringLiteral("CVAI")).toDouble()) < 1e-6);
+        QVERIFY(std::fabs(u.value(QStringLiteral("CVAI")).toDouble() -
+                          own[id].value(QStringLiteral("CVAI")).toDouble()) < 1e-6);
         ocf += u.value(QStringLiteral("OCF")).toDouble();
         ocfd += u.value(QStringLiteral("OCFD")).toDouble();
     }

@@ -72,13 +72,14 @@ std::optional<Error> markUnits(const QSqlDatabase &db, const QList<int> &units, 
         if (auto e = execute(db, QStringLiteral("UPDATE main.Business_Units_Local SET Selected = -1 WHERE ID = :id"),
                              {{":id", id}}))
             return e;
-    if (auto e = execute(db,
-                         QStringLiteral("UPDATE main.Business_Units_Local SET CashFlowCheck = CASE WHEN "
-                                        "(SELECT count(Year) FROM Cash_Flow_Data f WHERE f.BU_id = Business_Units_Local.ID "
-                                        " AND f.Year BETWEEN :from AND :to AND (f.Sales > 0 OR f.Costs > 0 "
-                                        " OR f.Working_Capital > 0 OR f.N_S_I > 0)) = :years "
-                                        "THEN 'OK' ELSE 'Data Missing' END"),
-                         {{":from", from}, {":to", to}, {":years", to - from + 1}}))
+    if (auto e =
+            execute(db,
+                    QStringLiteral("UPDATE main.Business_Units_Local SET CashFlowCheck = CASE WHEN "
+                                   "(SELECT count(Year) FROM Cash_Flow_Data f WHERE f.BU_id = Business_Units_Local.ID "
+                                   " AND f.Year BETWEEN :from AND :to AND (f.Sales > 0 OR f.Costs > 0 "
+                                   " OR f.Working_Capital > 0 OR f.N_S_I > 0)) = :years "
+                                   "THEN 'OK' ELSE 'Data Missing' END"),
+                    {{":from", from}, {":to", to}, {":years", to - from + 1}}))
         return e;
     return t.commit();
 }
@@ -87,8 +88,8 @@ struct Row
 {
     int id = 0;
     QString name;
-    QString currency;     // the unit's own
-    QString check;        // the cash flow check
+    QString currency; // the unit's own
+    QString check;    // the cash flow check
     QVariant sales, npvSales, osm, wcm, nsim, ocfdm, cvai, ocfd, ocf, quantity, shares;
     double index() const { return ocfd.toDouble() == 0.0 ? 0.0 : ocf.toDouble() / ocfd.toDouble(); }
 };
@@ -96,17 +97,18 @@ struct Row
 std::optional<Error> readRows(const QSqlDatabase &db, QList<Row> &rows)
 {
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral(
-                             "SELECT r.BU_id, b.Name, c.Abbreviation, l.CashFlowCheck, r.Sales, r.NPV_Sales, r.OSM, r.WCM, "
-                             "r.NSIM, r.OCFDM, r.CVAI, r.OCFD, r.OCF, r.Quantity, r.Shares "
-                             "FROM Business_Ratio r JOIN Business_Units b ON b.ID = r.BU_id "
-                             "LEFT JOIN Currency c ON c.ID = b.Currency_ID "
-                             "LEFT JOIN main.Business_Units_Local l ON l.ID = r.BU_id ORDER BY b.ID")))
+    if (auto e =
+            exec(q, QStringLiteral(
+                        "SELECT r.BU_id, b.Name, c.Abbreviation, l.CashFlowCheck, r.Sales, r.NPV_Sales, r.OSM, r.WCM, "
+                        "r.NSIM, r.OCFDM, r.CVAI, r.OCFD, r.OCF, r.Quantity, r.Shares "
+                        "FROM Business_Ratio r JOIN Business_Units b ON b.ID = r.BU_id "
+                        "LEFT JOIN Currency c ON c.ID = b.Currency_ID "
+                        "LEFT JOIN main.Business_Units_Local l ON l.ID = r.BU_id ORDER BY b.ID")))
         return e;
     while (q.next())
-        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4),
-                     q.value(5), q.value(6), q.value(7), q.value(8), q.value(9), q.value(10), q.value(11), q.value(12),
-                     q.value(13), q.value(14)});
+        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4), q.value(5), q.value(6), q.value(7), q.value(8), q.value(9), q.value(10), q.value(11),
+                     q.value(12), q.value(13), q.value(14)});
     return std::nullopt;
 }
 
@@ -147,18 +149,37 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
     const QString ratio = QStringLiteral("0.00");
     const QStringList headings = {"",     "Business Unit", "Currency", "Cash Flow", "Real Sales", "OSM",      "WCM",
                                   "NSIM", "OCFDM",         "CVAI",     "OCFD",      "OCF",        "CVA Index"};
-    const int textColumns = 4;   // left-aligned; the figures are right-aligned
+    const int textColumns = 4; // left-aligned; the figures are right-aligned
     QList<QStringList> lines;
     for (int k = 0; k < rows.size(); ++k) {
         const Row &r = rows.at(k);
-        lines << QStringList{QString::number(k + 1), r.name, r.currency, r.check, shown(r.sales, amounts),
-                             shown(r.osm, ratio), shown(r.wcm, ratio), shown(r.nsim, ratio), shown(r.ocfdm, ratio),
-                             shown(r.cvai, ratio), shown(r.ocfd, amounts), shown(r.ocf, amounts),
+        lines << QStringList{QString::number(k + 1),
+                             r.name,
+                             r.currency,
+                             r.check,
+                             shown(r.sales, amounts),
+                             shown(r.osm, ratio),
+                             shown(r.wcm, ratio),
+                             shown(r.nsim, ratio),
+                             shown(r.ocfdm, ratio),
+                             shown(r.cvai, ratio),
+                             shown(r.ocfd, amounts),
+                             shown(r.ocf, amounts),
                              formatNumber(r.index(), ratio)};
     }
-    lines << QStringList{QString(), QStringLiteral("Summary"), QString(), QString(), QString(), QString(), QString(),
-                         QString(), QString(), QString(), formatNumber(totals.ocfd, amounts),
-                         formatNumber(totals.ocf, amounts), formatNumber(totals.index(), ratio)};
+    lines << QStringList{QString(),
+                         QStringLiteral("Summary"),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         formatNumber(totals.ocfd, amounts),
+                         formatNumber(totals.ocf, amounts),
+                         formatNumber(totals.index(), ratio)};
     QList<int> widths;
     for (int c = 0; c < headings.size(); ++c) {
         int w = headings.at(c).size();
@@ -171,7 +192,8 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
         for (int c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 text += QStringLiteral("  ");
-            text += c > 0 && c < textColumns ? cells.at(c).leftJustified(widths.at(c)) : cells.at(c).rightJustified(widths.at(c));
+            text += c > 0 && c < textColumns ? cells.at(c).leftJustified(widths.at(c))
+                                             : cells.at(c).rightJustified(widths.at(c));
         }
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
@@ -190,24 +212,54 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
 
 void printCsv(const Global_Variables &g, const QList<Row> &rows, const Totals &totals)
 {
-    out() << "No,BU_id,Business_Unit,Unit_Currency,CashFlowCheck,Sales,NPV_Sales,OSM,WCM,NSIM,OCFDM,CVAI,OCFD,OCF,Index,"
-             "Quantity,Shares,StartPeriod,EndPeriod,Currency_Abbreviation\n";
+    out()
+        << "No,BU_id,Business_Unit,Unit_Currency,CashFlowCheck,Sales,NPV_Sales,OSM,WCM,NSIM,OCFDM,CVAI,OCFD,OCF,Index,"
+           "Quantity,Shares,StartPeriod,EndPeriod,Currency_Abbreviation\n";
     const QString period = g.Period_From.toString() + QLatin1Char(',') + QString::number(g.Period_To);
     const QString currency = csvField(g.Currency_Abbreviation.toString());
     for (int k = 0; k < rows.size(); ++k) {
         const Row &r = rows.at(k);
-        out() << QStringList{QString::number(k + 1), QString::number(r.id), csvField(r.name), csvField(r.currency),
-                             csvField(r.check), csvNumber(r.sales), csvNumber(r.npvSales), csvNumber(r.osm),
-                             csvNumber(r.wcm), csvNumber(r.nsim), csvNumber(r.ocfdm), csvNumber(r.cvai),
-                             csvNumber(r.ocfd), csvNumber(r.ocf), fullPrecision(r.index()), csvNumber(r.quantity),
-                             csvNumber(r.shares), period, currency}
+        out() << QStringList{QString::number(k + 1),
+                             QString::number(r.id),
+                             csvField(r.name),
+                             csvField(r.currency),
+                             csvField(r.check),
+                             csvNumber(r.sales),
+                             csvNumber(r.npvSales),
+                             csvNumber(r.osm),
+                             csvNumber(r.wcm),
+                             csvNumber(r.nsim),
+                             csvNumber(r.ocfdm),
+                             csvNumber(r.cvai),
+                             csvNumber(r.ocfd),
+                             csvNumber(r.ocf),
+                             fullPrecision(r.index()),
+                             csvNumber(r.quantity),
+                             csvNumber(r.shares),
+                             period,
+                             currency}
                      .join(QLatin1Char(','))
               << "\n";
     }
-    out() << QStringList{QString(), QString(), QStringLiteral("Summary"), QString(), QString(), QString(), QString(),
-                         QString(), QString(), QString(), QString(), QString(), fullPrecision(totals.ocfd),
-                         fullPrecision(totals.ocf), fullPrecision(totals.index()), QString::number(g.Quantity_Divisor),
-                         QString(), period, currency}
+    out() << QStringList{QString(),
+                         QString(),
+                         QStringLiteral("Summary"),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         fullPrecision(totals.ocfd),
+                         fullPrecision(totals.ocf),
+                         fullPrecision(totals.index()),
+                         QString::number(g.Quantity_Divisor),
+                         QString(),
+                         period,
+                         currency}
                  .join(QLatin1Char(','))
           << "\n";
 }
@@ -260,9 +312,9 @@ int benchmark(const QStringList &args)
     const Arguments a = parse(args, {QStringLiteral("units"), QStringLiteral("currency"), QStringLiteral("from"),
                                      QStringLiteral("to"), QStringLiteral("quantity"), QStringLiteral("decimals"),
                                      QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty()
-        || !a.options.contains(QStringLiteral("units")) || !a.options.contains(QStringLiteral("currency"))
-        || !a.options.contains(QStringLiteral("from")) || !a.options.contains(QStringLiteral("to"))) {
+    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty() ||
+        !a.options.contains(QStringLiteral("units")) || !a.options.contains(QStringLiteral("currency")) ||
+        !a.options.contains(QStringLiteral("from")) || !a.options.contains(QStringLiteral("to"))) {
         if (!a.error.isEmpty())
             err() << "tarvik-cli benchmark: " << a.error << "\n";
         err() << Usage;
@@ -271,8 +323,8 @@ int benchmark(const QStringList &args)
     CommonOptions options;
     int from = 0;
     int to = 0;
-    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from)
-        || !readYear(a, command, QStringLiteral("to"), to))
+    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from) ||
+        !readYear(a, command, QStringLiteral("to"), to))
         return BadInput;
     if (to < from) {
         err() << "tarvik-cli benchmark: the period ends (" << to << ") before it starts (" << from << ")\n";
@@ -345,8 +397,8 @@ int benchmark(const QStringList &args)
         return BadInput;
     }
     if (from < firstYear.toInt() || to > lastYear.toInt()) {
-        err() << "tarvik-cli benchmark: the period " << from << " - " << to
-              << " lies outside the cash flow years, " << firstYear.toInt() << " to " << lastYear.toInt() << "\n";
+        err() << "tarvik-cli benchmark: the period " << from << " - " << to << " lies outside the cash flow years, "
+              << firstYear.toInt() << " to " << lastYear.toInt() << "\n";
         return BadInput;
     }
 

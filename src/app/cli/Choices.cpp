@@ -16,7 +16,7 @@ const Quantity Quantities[] = {
 QString fullPrecision(double v)
 {
     if (v == 0.0)
-        return QStringLiteral("0");   // also -0
+        return QStringLiteral("0"); // also -0
     return QString::number(v, 'g', 17);
 }
 
@@ -24,7 +24,8 @@ bool readCommonOptions(const Arguments &a, const QString &command, CommonOptions
 {
     const QString prefix = QStringLiteral("tarvik-cli ") + command + QStringLiteral(": ");
     out.format = a.value(QStringLiteral("format"), QStringLiteral("table"));
-    if (out.format != QLatin1String("table") && out.format != QLatin1String("csv") && out.format != QLatin1String("json")) {
+    if (out.format != QLatin1String("table") && out.format != QLatin1String("csv") &&
+        out.format != QLatin1String("json")) {
         err() << prefix << "--format is table, csv or json\n";
         return false;
     }

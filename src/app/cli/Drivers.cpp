@@ -44,7 +44,7 @@ std::optional<Error> readRatio(const QSqlDatabase &db, Ratio &r, bool &found)
     found = q.next();
     if (!found)
         return std::nullopt;
-    r = {q.value(0), q.value(1), q.value(2),  q.value(3),  q.value(4), q.value(5), q.value(6),
+    r = {q.value(0), q.value(1), q.value(2), q.value(3),  q.value(4),          q.value(5),         q.value(6),
          q.value(7), q.value(8), q.value(9), q.value(12), q.value(10).toInt(), q.value(11).toInt()};
     return std::nullopt;
 }
@@ -77,7 +77,9 @@ void printTable(const Global_Variables &g, const Ratio &r)
     const QString amounts = Number_Format(g);
     const QString ratio = QStringLiteral("0.00");
     const QString perShare = QStringLiteral("#,#0.00");
-    auto perShareText = [&](double amount) { return r.hasShares() ? formatNumber(r.perShare(amount), perShare) : QString(); };
+    auto perShareText = [&](double amount) {
+        return r.hasShares() ? formatNumber(r.perShare(amount), perShare) : QString();
+    };
     struct Line
     {
         QString label;
@@ -101,7 +103,8 @@ void printTable(const Global_Variables &g, const Ratio &r)
     const QStringList headings = {
         QStringLiteral("CVA Value Drivers for the period ") + period,
         QStringLiteral("Values for the period ") + period + QStringLiteral(" in today's value of Money"),
-        QStringLiteral("Values per share for the selected period(") + g.Currency_Abbreviation.toString() + QLatin1Char(')'),
+        QStringLiteral("Values per share for the selected period(") + g.Currency_Abbreviation.toString() +
+            QLatin1Char(')'),
     };
     int labelWidth = 0;
     int valueWidth = 0;
@@ -126,9 +129,27 @@ void printTable(const Global_Variables &g, const Ratio &r)
 
 void printCsv(const Global_Variables &g, const Ratio &r)
 {
-    const QStringList fields = {"BU_id", "Business_Unit", "Currency_Abbreviation", "Quantity_Suffix", "StartPeriod",
-                                "EndPeriod", "Sales", "NPV_Sales", "OSM", "WCM", "NSIM", "OCFDM", "CVAI", "OCF", "OCFD",
-                                "CVA", "Quantity", "Shares", "OCF_Per_Share", "OCFD_Per_Share", "CVA_Per_Share"};
+    const QStringList fields = {"BU_id",
+                                "Business_Unit",
+                                "Currency_Abbreviation",
+                                "Quantity_Suffix",
+                                "StartPeriod",
+                                "EndPeriod",
+                                "Sales",
+                                "NPV_Sales",
+                                "OSM",
+                                "WCM",
+                                "NSIM",
+                                "OCFDM",
+                                "CVAI",
+                                "OCF",
+                                "OCFD",
+                                "CVA",
+                                "Quantity",
+                                "Shares",
+                                "OCF_Per_Share",
+                                "OCFD_Per_Share",
+                                "CVA_Per_Share"};
     auto share = [&](double amount) { return r.hasShares() ? fullPrecision(r.perShare(amount)) : QString(); };
     const QStringList values = {QString::number(g.Current_BU_ID),
                                 csvField(g.Current_BU_Name),
@@ -191,12 +212,12 @@ void printJson(const Global_Variables &g, const Ratio &r, int currentYear, doubl
 int drivers(const QStringList &args)
 {
     const QString command = QStringLiteral("drivers");
-    const Arguments a = parse(args, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to"),
-                                     QStringLiteral("quantity"), QStringLiteral("decimals"), QStringLiteral("as-of"),
-                                     QStringLiteral("format")});
-    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty()
-        || !a.options.contains(QStringLiteral("unit")) || !a.options.contains(QStringLiteral("from"))
-        || !a.options.contains(QStringLiteral("to"))) {
+    const Arguments a =
+        parse(args, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("quantity"),
+                     QStringLiteral("decimals"), QStringLiteral("as-of"), QStringLiteral("format")});
+    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty() ||
+        !a.options.contains(QStringLiteral("unit")) || !a.options.contains(QStringLiteral("from")) ||
+        !a.options.contains(QStringLiteral("to"))) {
         if (!a.error.isEmpty())
             err() << "tarvik-cli drivers: " << a.error << "\n";
         err() << Usage;
@@ -205,8 +226,8 @@ int drivers(const QStringList &args)
     CommonOptions options;
     int from = 0;
     int to = 0;
-    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from)
-        || !readYear(a, command, QStringLiteral("to"), to))
+    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from) ||
+        !readYear(a, command, QStringLiteral("to"), to))
         return BadInput;
     if (to < from) {
         err() << "tarvik-cli drivers: the period ends (" << to << ") before it starts (" << from << ")\n";
@@ -284,8 +305,9 @@ int drivers(const QStringList &args)
         return BadInput;
     }
     if (!periodWithinLimits(g)) {
-        err() << "tarvik-cli drivers: the period " << from << " - " << to << " lies outside the years of '" << unit->name
-              << "' that may be analysed: " << g.Period_Lower_Limit.toString() << " to " << g.Period_Upper_Limit << "\n";
+        err() << "tarvik-cli drivers: the period " << from << " - " << to << " lies outside the years of '"
+              << unit->name << "' that may be analysed: " << g.Period_Lower_Limit.toString() << " to "
+              << g.Period_Upper_Limit << "\n";
         return BadInput;
     }
 
