@@ -113,6 +113,7 @@ Frm_Select_Period::Frm_Select_Period(Context &ctx, QWidget *parent)
 
     connect(Cmb_Period_From, &QComboBox::activated, this, &Frm_Select_Period::Cmb_Period_From_Click);
     connect(Cmb_Period_To, &QComboBox::activated, this, &Frm_Select_Period::Cmb_Period_To_Click);
+    connect(Cmb_Period_From->lineEdit(), &QLineEdit::editingFinished, this, &Frm_Select_Period::fromTyped);
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_Cancel_Click);
     Form_Load();
@@ -160,6 +161,7 @@ void Frm_Select_Period::Cmb_Period_From_Click()
     const Global_Variables &g = m_ctx.g;
     m_state.to = true;
     applyState();
+    m_toListFrom = Cmb_Period_From->currentText();
     const double a = std::nearbyint(plainNumber(Cmb_Period_To->currentText()));
     const double from = plainNumber(Cmb_Period_From->currentText());
 
@@ -179,6 +181,13 @@ void Frm_Select_Period::Cmb_Period_From_Click()
         applyState();
         Cmd_OK->setFocus();
     }
+}
+
+void Frm_Select_Period::fromTyped()
+{
+    const QString text = Cmb_Period_From->currentText().trimmed();
+    if (text != m_toListFrom && Cmb_Period_From->findText(text, Qt::MatchExactly) >= 0)
+        Cmb_Period_From_Click();
 }
 
 void Frm_Select_Period::Cmb_Period_To_Click()

@@ -262,6 +262,15 @@ void PeriodTest::fromAfterToEmptiesTo()
     QVERIFY(!d->Cmd_OK->isEnabled());
     QVERIFY(d->Cmd_Cancel->isEnabled());
 
+    // A From year typed and left behaves as one picked; one not in the list changes nothing.
+    type(d->Cmb_Period_From, QStringLiteral("2003"));
+    emit d->Cmb_Period_From->lineEdit()->editingFinished();
+    QCOMPARE(items(d->Cmb_Period_To), years(2003, 2005));
+    type(d->Cmb_Period_From, QStringLiteral("1980"));
+    emit d->Cmb_Period_From->lineEdit()->editingFinished();
+    QCOMPARE(items(d->Cmb_Period_To), years(2003, 2005));
+
+    pick(d->Cmb_Period_From, QStringLiteral("2001"));
     pick(d->Cmb_Period_To, QStringLiteral("2001")); // a one-year period is allowed
     QVERIFY(d->Cmd_OK->isEnabled());
     QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
