@@ -69,7 +69,7 @@ bool Calculations::Calculate_Benchmark()
     struct Marked
     {
         qint16 id;
-        int currencyId;   // 0 when the unit has none
+        int currencyId; // 0 when the unit has none
     };
     QList<Marked> marked;
     if (!guarded([&] {
@@ -102,7 +102,7 @@ bool Calculations::Calculate_Benchmark()
                 continue;
             bool hasOutlays = false;
             check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
-            Find_Investment_Years();   // without outlays: its message, and the year range is stale
+            Find_Investment_Years(); // without outlays: its message, and the year range is stale
             if (!hasOutlays)
                 continue;
             Size_Engine_Arrays();

@@ -75,7 +75,7 @@ void Calculations::Calculate_Value_Drivers()
     }
 
     const double averageSales = salesYears < 1 ? 0.0 : realSales / salesYears;
-    QVariant npvSales;   // left empty when the period has no sales
+    QVariant npvSales; // left empty when the period has no sales
     double osm = 0.0, wcmMargin = 0.0, nsim = 0.0, ocfdm = 0.0, cvai = 0.0;
     if (realSales != 0.0) {
         npvSales = NPV(r, sales);
@@ -92,24 +92,25 @@ void Calculations::Calculate_Value_Drivers()
     const qint32 shares = Get_Shares();
 
     QSqlQuery q(g.Main_Database);
-    check(exec(q,
-               QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, "
-                              "Quantity, StartPeriod, EndPeriod, Shares) VALUES (:unit, :sales, :npvSales, :osm, :wcm, "
-                              ":nsim, :ocfdm, :cvai, :ocf, :ocfd, :quantity, :start, :end, :shares)"),
-               {{":unit", g.Current_BU_ID},
-                {":sales", averageSales},
-                {":npvSales", npvSales},
-                {":osm", osm},
-                {":wcm", wcmMargin},
-                {":nsim", nsim},
-                {":ocfdm", ocfdm},
-                {":cvai", cvai},
-                {":ocf", ocfToday},
-                {":ocfd", ocfdToday},
-                {":quantity", g.Quantity_Divisor},
-                {":start", int(p1)},
-                {":end", p2},
-                {":shares", shares}}));
+    check(exec(
+        q,
+        QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, "
+                       "Quantity, StartPeriod, EndPeriod, Shares) VALUES (:unit, :sales, :npvSales, :osm, :wcm, "
+                       ":nsim, :ocfdm, :cvai, :ocf, :ocfd, :quantity, :start, :end, :shares)"),
+        {{":unit", g.Current_BU_ID},
+         {":sales", averageSales},
+         {":npvSales", npvSales},
+         {":osm", osm},
+         {":wcm", wcmMargin},
+         {":nsim", nsim},
+         {":ocfdm", ocfdm},
+         {":cvai", cvai},
+         {":ocf", ocfToday},
+         {":ocfd", ocfdToday},
+         {":quantity", g.Quantity_Divisor},
+         {":start", int(p1)},
+         {":end", p2},
+         {":shares", shares}}));
 
     if (salesYears < p2 - p1 + 1 && g.Menu_State == MenuState::ValueDrivers)
         m_ctx.messages.show(QStringLiteral("There is not a complete set of sales figures for the selected period!"),
@@ -119,7 +120,8 @@ void Calculations::Calculate_Value_Drivers()
 qint32 Calculations::Get_Shares()
 {
     QSqlQuery q(m_ctx.g.Main_Database);
-    check(exec(q, QStringLiteral("SELECT ID, Shares FROM Business_Units WHERE ID = :unit"), {{":unit", m_ctx.g.Current_BU_ID}}));
+    check(exec(q, QStringLiteral("SELECT ID, Shares FROM Business_Units WHERE ID = :unit"),
+               {{":unit", m_ctx.g.Current_BU_ID}}));
     if (!q.next())
         throw EngineError(ErrorNumber::Database, QStringLiteral("No current record."));
     const QVariant shares = q.value(1);

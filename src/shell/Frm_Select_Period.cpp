@@ -42,8 +42,8 @@ std::optional<int> typedYear(const QString &text)
 } // namespace
 
 Frm_Select_Period::Frm_Select_Period(Context &ctx, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_ctx(ctx)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Frm_Select_Period"));
     setWindowTitle(QStringLiteral("Analysis Period"));
@@ -113,6 +113,7 @@ Frm_Select_Period::Frm_Select_Period(Context &ctx, QWidget *parent)
 
     connect(Cmb_Period_From, &QComboBox::activated, this, &Frm_Select_Period::Cmb_Period_From_Click);
     connect(Cmb_Period_To, &QComboBox::activated, this, &Frm_Select_Period::Cmb_Period_To_Click);
+    connect(Cmb_Period_From->lineEdit(), &QLineEdit::editingFinished, this, &Frm_Select_Period::fromTyped);
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_Cancel_Click);
     Form_Load();
@@ -149,10 +150,10 @@ void Frm_Select_Period::Form_Load()
     setBoxText(Cmb_Period_To, QString::number(valid ? g.Period_To : g.Period_Upper_Limit));
     Cmb_Period_To_Click();
 
-    lbl_CPI->setText(QStringLiteral("CPI Data: ") + g.CPI_First_Year.toString() + QStringLiteral(" to ")
-                     + QString::number(g.CPI_Last_Year));
-    lbl_Investment->setText(QStringLiteral("Investment Data: ") + QString::number(g.Investment_From_Year)
-                            + QStringLiteral(" to ") + g.Last_Year.toString());
+    lbl_CPI->setText(QStringLiteral("CPI Data: ") + g.CPI_First_Year.toString() + QStringLiteral(" to ") +
+                     QString::number(g.CPI_Last_Year));
+    lbl_Investment->setText(QStringLiteral("Investment Data: ") + QString::number(g.Investment_From_Year) +
+                            QStringLiteral(" to ") + g.Last_Year.toString());
 }
 
 void Frm_Select_Period::Cmb_Period_From_Click()
@@ -160,6 +161,7 @@ void Frm_Select_Period::Cmb_Period_From_Click()
     const Global_Variables &g = m_ctx.g;
     m_state.to = true;
     applyState();
+    m_toListFrom = Cmb_Period_From->currentText();
     const double a = std::nearbyint(plainNumber(Cmb_Period_To->currentText()));
     const double from = plainNumber(Cmb_Period_From->currentText());
 
@@ -179,6 +181,13 @@ void Frm_Select_Period::Cmb_Period_From_Click()
         applyState();
         Cmd_OK->setFocus();
     }
+}
+
+void Frm_Select_Period::fromTyped()
+{
+    const QString text = Cmb_Period_From->currentText().trimmed();
+    if (text != m_toListFrom && Cmb_Period_From->findText(text, Qt::MatchExactly) >= 0)
+        Cmb_Period_From_Click();
 }
 
 void Frm_Select_Period::Cmb_Period_To_Click()
@@ -210,7 +219,8 @@ void Frm_Select_Period::Cmd_OK_Click()
     const int upper = g.Period_Upper_Limit;
     const std::optional<int> from = typedYear(Cmb_Period_From->currentText());
     if (!from || *from < lower || *from > upper) {
-        refuse(Cmb_Period_From, QStringLiteral("The From year must be one of the years %1 to %2.").arg(lower).arg(upper));
+        refuse(Cmb_Period_From,
+               QStringLiteral("The From year must be one of the years %1 to %2.").arg(lower).arg(upper));
         return;
     }
     const std::optional<int> to = typedYear(Cmb_Period_To->currentText());

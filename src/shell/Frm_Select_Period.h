@@ -35,6 +35,9 @@ public slots:
     void Cmd_Cancel_Click();
 
 private:
+    // A From year typed rather than picked counts as picked once the box is left, when it is
+    // one of the list's years: the To list follows it.
+    void fromTyped();
     void Form_Load();
 
     // The enabled states of the controls, set only through applyState().
@@ -56,6 +59,8 @@ private:
     qint16 m_menuState = 0;
     qint16 m_unit = 0;
     qint16 m_recalc = 0;
+    // The From year the To list was last filled for.
+    QString m_toListFrom;
 };
 
 } // namespace tarvik

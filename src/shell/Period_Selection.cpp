@@ -1,13 +1,13 @@
 #include "Period_Selection.h"
 
 #include "Frm_Select_Period.h"
-#include "frm_Main.h"
-#include "masterdata/frm_Investment_Data.h"
-#include "masterdata/frm_Cash_Flow_Data.h"
-#include "ledger/frm_sil.h"
-#include "views/frm_Cash_Flow.h"
 #include "engine/Calculations.h"
+#include "frm_Main.h"
+#include "ledger/frm_sil.h"
+#include "masterdata/frm_Cash_Flow_Data.h"
+#include "masterdata/frm_Investment_Data.h"
 #include "store/PeriodLimits.h"
+#include "views/frm_Cash_Flow.h"
 
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -100,10 +100,9 @@ void Open_Analysis_Form(Context &ctx, frm_Main &main)
         ctx.g.Pending_Form = nullptr;
     }
     const qint16 code = ctx.g.Menu_State;
+    // The cash flow data window runs Check_Cash_Flow_Years in its own load; running it here as
+    // well would only repeat its messages.
     switch (code) {
-    case MenuState::CashFlowData:
-        Check_Cash_Flow_Years(ctx);
-        break;
     case MenuState::ValueDrivers:
     case MenuState::ValueCreation:
         if (!fillBusinessRatio(ctx))

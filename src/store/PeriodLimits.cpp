@@ -31,8 +31,9 @@ std::optional<Error> Find_Period_Limits(Global_Variables &g, PeriodLimitsResult 
     g.Investment_From_Year = from;
 
     QSqlQuery q(g.Main_Database);
-    if (auto e = exec(q, QStringLiteral("SELECT max(Year) AS CPI_MaxYear, min(Year) AS CPI_MinYear FROM CPI "
-                                        "WHERE CPI > 0 AND Currency_id = :currency"),
+    if (auto e = exec(q,
+                      QStringLiteral("SELECT max(Year) AS CPI_MaxYear, min(Year) AS CPI_MinYear FROM CPI "
+                                     "WHERE CPI > 0 AND Currency_id = :currency"),
                       {{":currency", g.Current_Currency_ID}}))
         return e;
     if (!q.next() || q.value(0).isNull() || q.value(1).isNull()) {

@@ -12,9 +12,9 @@ inline const QString NoCpiForCurrencyMessage = QStringLiteral(" CPI data for the
 inline const QString NoCpiForInvestmentPeriodMessage = QStringLiteral("There is no CPI data for the Investment Period");
 
 enum class PeriodLimitsResult {
-    Ok,          // the limits span at least two years
-    NoCpi,       // the currency has no CPI above 0
-    NoOverlap,   // CPI years and investment years overlap in fewer than two years
+    Ok,        // the limits span at least two years
+    NoCpi,     // the currency has no CPI above 0
+    NoOverlap, // CPI years and investment years overlap in fewer than two years
 };
 
 // Works out which years an analysis period may cover for the current unit and currency,

@@ -25,7 +25,11 @@ bool near(double a, double b)
 // 1995..2003 in their own currency, valued in 2000. Currencies get their own rate and CPI.
 struct Bench
 {
-    Bench() : f(Fixture::Data::Empty, 2000) { f.ctx.calculations = &calc; }
+    Bench()
+        : f(Fixture::Data::Empty, 2000)
+    {
+        f.ctx.calculations = &calc;
+    }
 
     int currency(const QString &abbreviation, double rate, double inflation)
     {
@@ -53,8 +57,8 @@ struct Bench
         Global_Variables &g = f.g;
         g.Current_BU_ID = qint16(unit);
         g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
-        g.Current_Currency_ID = qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"),
-                                                {unit}).toInt());
+        g.Current_Currency_ID =
+            qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
         Load_Currency_Abbreviation(g, f.messages);
         g.Recalc_Needed = True;
     }
@@ -167,11 +171,15 @@ void BenchmarkTest::convertsIntoTheComparisonCurrency()
             const double expected = own[k].value(QLatin1String(field)).toDouble() * factor[k];
             const double actual = rows[k].value(QLatin1String(field)).toDouble();
             QVERIFY2(near(actual, expected), qPrintable(QStringLiteral("%1 %2: %3, expected %4")
-                                                            .arg(k).arg(QLatin1String(field)).arg(actual).arg(expected)));
+                                                            .arg(k)
+                                                            .arg(QLatin1String(field))
+                                                            .arg(actual)
+                                                            .arg(expected)));
         }
         for (const char *field : RatioFields)
-            QVERIFY2(near(rows[k].value(QLatin1String(field)).toDouble(), own[k].value(QLatin1String(field)).toDouble()),
-                     field);
+            QVERIFY2(
+                near(rows[k].value(QLatin1String(field)).toDouble(), own[k].value(QLatin1String(field)).toDouble()),
+                field);
         QCOMPARE(rows[k].value(QStringLiteral("Quantity")).toInt(), divisor);
         QCOMPARE(rows[k].value(QStringLiteral("StartPeriod")).toInt(), 1996);
         QCOMPARE(rows[k].value(QStringLiteral("EndPeriod")).toInt(), 2000);
@@ -211,7 +219,7 @@ void BenchmarkTest::recalculationAfterwardsInOwnCurrency()
     const QString results = QStringLiteral("SELECT * FROM Cash_Flow_Results ORDER BY Year");
     const QStringList before = b.f.rows(results);
     QVERIFY(b.benchmark(usd, {states, nordic}));
-    QCOMPARE(b.f.rows(results), before);   // not rewritten by the benchmark
+    QCOMPARE(b.f.rows(results), before); // not rewritten by the benchmark
     QCOMPARE(b.f.g.Current_BU_ID, qint16(nordic));
     QCOMPARE(b.f.g.Recalc_Needed, True);
 
@@ -236,7 +244,8 @@ void BenchmarkTest::noUnitSelected()
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Data Missing"));
     QCOMPARE(b.f.messages.records.first().icon, Messages::Icon::Information);
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
-    QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")), QStringList{QStringLiteral("%1|5").arg(unit)});
+    QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")),
+             QStringList{QStringLiteral("%1|5").arg(unit)});
     QCOMPARE(b.f.g.Recalc_Needed, False);
 }
 
@@ -283,8 +292,8 @@ void BenchmarkTest::unitsWithoutRateOrOutlaysAreSkipped()
     b.choose(good);
     QVERIFY(b.benchmark(usd, {good, badRate, noCurrency, noOutlays, alsoGood}));
     const QString unitMessage = QStringLiteral("Missing/bad data for one of the selected Business Units!");
-    QCOMPARE(b.f.messages.texts(),
-             (QStringList{unitMessage, unitMessage, QStringLiteral("There are no Investments for this Business Unit!")}));
+    QCOMPARE(b.f.messages.texts(), (QStringList{unitMessage, unitMessage,
+                                                QStringLiteral("There are no Investments for this Business Unit!")}));
     QCOMPARE(b.rowUnits(), (QList<int>{good, alsoGood}));
     QCOMPARE(b.f.g.Current_BU_ID, qint16(good));
 }

@@ -152,7 +152,7 @@ void DriversTest::margins()
     r.set(CashFlowColumn::WCM, 2010, {-50, -55});
     r.set(CashFlowColumn::NSI, 2010, {-30, -33});
     r.set(CashFlowColumn::OCFD, 2010, {80, 88});
-    r.set(CashFlowColumn::Sales, 2012, {5000});   // outside the period
+    r.set(CashFlowColumn::Sales, 2012, {5000}); // outside the period
     QVERIFY(r.drivers());
     QCOMPARE(r.f.messages.texts(), QStringList());
     QCOMPARE(r.field("Sales"), 1210.0);

@@ -28,7 +28,7 @@ struct Period
         currency = f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
         if (cpiFirst > 0)
             addCpi(currency, cpiFirst, cpiLast, 100.0);
-        Database::close(f.g.Main_Database);   // the window's load opens it
+        Database::close(f.g.Main_Database); // the window's load opens it
         ok = main.Form_Load();
         Global_Variables &g = f.g;
         g.Current_BU_ID = qint16(unit);
@@ -115,14 +115,16 @@ void PeriodTest::limits_data()
     QTest::addColumn<int>("firstYear");
     QTest::addColumn<int>("lastYear");
     QTest::addColumn<int>("menuState");
-    QTest::addColumn<QString>("message");   // empty: the dialog opens
+    QTest::addColumn<QString>("message"); // empty: the dialog opens
     QTest::addColumn<int>("lower");
     QTest::addColumn<int>("upper");
 
     const QString noCpi = QStringLiteral(" CPI data for the selected currency is missing!");
     const QString noOverlap = QStringLiteral("There is no CPI data for the Investment Period");
-    QTest::newRow("CPI inside the investment years") << 1990 << 2005 << 1992 << 1993 << 2010 << 7 << QString() << 1993 << 2005;
-    QTest::newRow("investment years inside CPI") << 1980 << 2030 << 1995 << 1996 << 2010 << 11 << QString() << 1996 << 2010;
+    QTest::newRow("CPI inside the investment years")
+        << 1990 << 2005 << 1992 << 1993 << 2010 << 7 << QString() << 1993 << 2005;
+    QTest::newRow("investment years inside CPI")
+        << 1980 << 2030 << 1995 << 1996 << 2010 << 11 << QString() << 1996 << 2010;
     QTest::newRow("strategic investments start with the first outlay")
         << 1980 << 2030 << 1994 << 1996 << 2010 << 8 << QString() << 1994 << 2010;
     QTest::newRow("other views start with the first in-use year")
@@ -182,7 +184,8 @@ void PeriodTest::cpiOfZeroOrOtherCurrencyDoesNotCount()
     p.addCpi(p.currency, 1995, 2003, 104.5);
     p.addCpi(p.currency, 2004, 2012, -1.0);
     const int other = p.f.addUnit(QStringLiteral("Works"), QStringLiteral("EUR"));
-    p.addCpi(p.f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {other}).toInt(), 1950, 2050, 100);
+    p.addCpi(p.f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {other}).toInt(), 1950,
+             2050, 100);
     Period_Selection::Select_Period(p.f.ctx, p.main);
     QVERIFY(p.dialog());
     QCOMPARE(items(p.dialog()->Cmb_Period_From), years(1995, 2003));
@@ -248,18 +251,27 @@ void PeriodTest::fromAfterToEmptiesTo()
     Frm_Select_Period *d = p.dialog();
     QVERIFY(d);
 
-    pick(d->Cmb_Period_From, QStringLiteral("1996"));   // still before To: To stays
+    pick(d->Cmb_Period_From, QStringLiteral("1996")); // still before To: To stays
     QCOMPARE(d->Cmb_Period_To->currentText(), QStringLiteral("1998"));
     QCOMPARE(items(d->Cmb_Period_To), years(1996, 2005));
     QVERIFY(d->Cmd_OK->isEnabled());
 
-    pick(d->Cmb_Period_From, QStringLiteral("2001"));   // after To: To emptied, OK off
+    pick(d->Cmb_Period_From, QStringLiteral("2001")); // after To: To emptied, OK off
     QCOMPARE(d->Cmb_Period_To->currentText(), QString());
     QCOMPARE(items(d->Cmb_Period_To), years(2001, 2005));
     QVERIFY(!d->Cmd_OK->isEnabled());
     QVERIFY(d->Cmd_Cancel->isEnabled());
 
-    pick(d->Cmb_Period_To, QStringLiteral("2001"));   // a one-year period is allowed
+    // A From year typed and left behaves as one picked; one not in the list changes nothing.
+    type(d->Cmb_Period_From, QStringLiteral("2003"));
+    emit d->Cmb_Period_From->lineEdit()->editingFinished();
+    QCOMPARE(items(d->Cmb_Period_To), years(2003, 2005));
+    type(d->Cmb_Period_From, QStringLiteral("1980"));
+    emit d->Cmb_Period_From->lineEdit()->editingFinished();
+    QCOMPARE(items(d->Cmb_Period_To), years(2003, 2005));
+
+    pick(d->Cmb_Period_From, QStringLiteral("2001"));
+    pick(d->Cmb_Period_To, QStringLiteral("2001")); // a one-year period is allowed
     QVERIFY(d->Cmd_OK->isEnabled());
     QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
     QCOMPARE(p.f.g.Period_From.toDouble(), 2001.0);
@@ -274,12 +286,12 @@ void PeriodTest::okKeepsThePeriod()
     pending->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> watch(pending);
     p.f.g.Pending_Form = pending;
-    Period_Selection::Select_Period(p.f.ctx, p.main);   // no period yet: the dialog, at the limits
+    Period_Selection::Select_Period(p.f.ctx, p.main); // no period yet: the dialog, at the limits
     QPointer<Frm_Select_Period> d = p.dialog();
     QVERIFY(d);
     QCOMPARE(d->Cmb_Period_From->currentText(), QStringLiteral("1993"));
     QCOMPARE(d->Cmb_Period_To->currentText(), QStringLiteral("2005"));
-    QVERIFY(watch);   // nothing is closed before OK
+    QVERIFY(watch); // nothing is closed before OK
 
     pick(d->Cmb_Period_From, QStringLiteral("1997"));
     pick(d->Cmb_Period_To, QStringLiteral("2003"));
@@ -288,7 +300,7 @@ void PeriodTest::okKeepsThePeriod()
     QCOMPARE(p.f.g.Period_To, qint16(2003));
     QCOMPARE(p.f.messages.texts(), QStringList());
     QTRY_VERIFY(!d);
-    QTRY_VERIFY(!watch);   // Open_Analysis_Form closed the window that was active
+    QTRY_VERIFY(!watch); // Open_Analysis_Form closed the window that was active
 }
 
 void PeriodTest::okRefuses_data()
@@ -299,16 +311,28 @@ void PeriodTest::okRefuses_data()
     QTest::addColumn<QString>("focus");
 
     const QString fromRange = QStringLiteral("The From year must be one of the years 1993 to 2005.");
-    QTest::newRow("from before the list") << "1992" << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from after the list") << "2006" << "2006" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from not a number") << "nineteen" << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from with a fraction") << "1995.5" << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from with trailing text") << "1995x" << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("to before from") << "1999" << "1996" << "The To year must be one of the years 1999 to 2005."
+    QTest::newRow("from before the list") << "1992"
+                                          << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from after the list") << "2006"
+                                         << "2006" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from not a number") << "nineteen"
+                                       << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from with a fraction") << "1995.5"
+                                          << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from with trailing text") << "1995x"
+                                             << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("to before from") << "1999"
+                                    << "1996"
+                                    << "The To year must be one of the years 1999 to 2005."
                                     << "Cmb_Period_To";
-    QTest::newRow("to after the list") << "1995" << "2010" << "The To year must be one of the years 1995 to 2005."
+    QTest::newRow("to after the list") << "1995"
+                                       << "2010"
+                                       << "The To year must be one of the years 1995 to 2005."
                                        << "Cmb_Period_To";
-    QTest::newRow("to empty") << "1995" << "" << "The To year must be one of the years 1995 to 2005." << "Cmb_Period_To";
+    QTest::newRow("to empty") << "1995"
+                              << ""
+                              << "The To year must be one of the years 1995 to 2005."
+                              << "Cmb_Period_To";
 }
 
 void PeriodTest::okRefuses()
@@ -337,7 +361,8 @@ void PeriodTest::okRefuses()
     QWidget *focused = d->focusWidget();
     QVERIFY(focused);
     QCOMPARE(focused == d->Cmb_Period_From->lineEdit() ? "Cmb_Period_From"
-             : focused == d->Cmb_Period_To->lineEdit() ? "Cmb_Period_To" : focused->objectName(),
+             : focused == d->Cmb_Period_To->lineEdit() ? "Cmb_Period_To"
+                                                       : focused->objectName(),
              focus);
 }
 
@@ -373,9 +398,10 @@ void PeriodTest::requestChangedMeanwhile()
     p.f.g.Current_BU_ID = 99;
     p.f.g.Recalc_Needed = True;
     QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
-    QCOMPARE(p.f.messages.texts(),
-             QStringList{QStringLiteral("The analysis has changed since the period dialog was opened. Choose the analysis "
-                                        "again to select its period.")});
+    QCOMPARE(
+        p.f.messages.texts(),
+        QStringList{QStringLiteral("The analysis has changed since the period dialog was opened. Choose the analysis "
+                                   "again to select its period.")});
     QVERIFY(p.f.g.Period_From.isEmpty());
     QCOMPARE(p.f.g.Period_To, qint16(0));
     QTRY_VERIFY(!d);
@@ -406,7 +432,8 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     Global_Variables &g = f.g;
     g.Current_BU_ID = qint16(unit);
     g.Current_BU_Name = QStringLiteral("Atlantic Foods");
-    g.Current_Currency_ID = qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
+    g.Current_Currency_ID =
+        qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
     main.Check_Investments();
     f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id) VALUES (99)"));
 

@@ -53,13 +53,6 @@ const Line ReportLines[] = {
     {21, "Cash Flow", CashFlowColumn::CF},
 };
 
-QString fullPrecision(double v)
-{
-    if (v == 0.0)
-        return QStringLiteral("0"); // also -0
-    return QString::number(v, 'g', 17);
-}
-
 // Every row of a result table, each field by its name, in stored order.
 std::optional<Error> tableRows(const QSqlDatabase &db, const QString &sql, QStringList &fields,
                                QList<QVariantList> &rows)

@@ -13,6 +13,59 @@ const Quantity Quantities[] = {
 
 } // namespace
 
+QString fullPrecision(double v)
+{
+    if (v == 0.0)
+        return QStringLiteral("0"); // also -0
+    return QString::number(v, 'g', 17);
+}
+
+bool readCommonOptions(const Arguments &a, const QString &command, CommonOptions &out)
+{
+    const QString prefix = QStringLiteral("tarvik-cli ") + command + QStringLiteral(": ");
+    out.format = a.value(QStringLiteral("format"), QStringLiteral("table"));
+    if (out.format != QLatin1String("table") && out.format != QLatin1String("csv") &&
+        out.format != QLatin1String("json")) {
+        err() << prefix << "--format is table, csv or json\n";
+        return false;
+    }
+    out.quantity = findQuantity(a.value(QStringLiteral("quantity"), QStringLiteral("single")));
+    if (!out.quantity) {
+        err() << prefix << "--quantity is single, thousand, million or billion\n";
+        return false;
+    }
+    if (a.options.contains(QStringLiteral("decimals"))) {
+        bool ok = false;
+        const int d = a.value(QStringLiteral("decimals")).toInt(&ok);
+        if (!ok || d < 0 || d > 3) {
+            err() << prefix << "--decimals needs a whole number from 0 to 3\n";
+            return false;
+        }
+        out.decimals = qint16(d);
+    }
+    if (a.options.contains(QStringLiteral("as-of"))) {
+        bool ok = false;
+        const int year = a.value(QStringLiteral("as-of")).toInt(&ok);
+        if (!ok || year < 1900 || year > 2100) {
+            err() << prefix << "--as-of needs a year between 1900 and 2100\n";
+            return false;
+        }
+        out.asOf = year;
+    }
+    return true;
+}
+
+bool readYear(const Arguments &a, const QString &command, const QString &option, int &year)
+{
+    bool ok = false;
+    year = a.value(option).trimmed().toInt(&ok);
+    if (!ok || year < 1000 || year > 9999) {
+        err() << "tarvik-cli " << command << ": --" << option << " needs a year, such as 2020\n";
+        return false;
+    }
+    return true;
+}
+
 const Quantity *findQuantity(const QString &name)
 {
     for (const Quantity &q : Quantities)

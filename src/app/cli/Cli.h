@@ -54,8 +54,26 @@ struct Quantity
 // By its name (single, thousand, million, billion); null for any other.
 const Quantity *findQuantity(const QString &name);
 
+// A number in full precision for CSV and JSON: 17 significant digits, "0" for zero (also -0).
+QString fullPrecision(double v);
+
+// The options the analysis commands share, checked; a refusal is printed, prefixed with
+// "tarvik-cli COMMAND: ", and gives false.
+struct CommonOptions
+{
+    const Quantity *quantity = nullptr;
+    qint16 decimals = 0;
+    std::optional<int> asOf;
+    QString format;   // table, csv or json
+};
+bool readCommonOptions(const Arguments &a, const QString &command, CommonOptions &out);
+// A year option (1000..9999); a refusal is printed and gives false.
+bool readYear(const Arguments &a, const QString &command, const QString &option, int &year);
+
 int init(const QStringList &args);
 int units(const QStringList &args);
 int calculate(const QStringList &args);
+int drivers(const QStringList &args);
+int benchmark(const QStringList &args);
 
 } // namespace tarvik::cli

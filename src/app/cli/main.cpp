@@ -22,6 +22,10 @@ const QList<Command> &commands()
         {"units", "units DIR                list the business units of DIR", cli::units},
         {"calculate", "calculate DIR --unit NAME|ID [--quantity Q] [--decimals N] [--as-of YEAR] [--format table|csv|json]\n"
                       "                           run the calculation of one unit and print its results", cli::calculate},
+        {"drivers", "drivers DIR --unit NAME|ID --from YEAR --to YEAR [--quantity Q] [--as-of YEAR] [--format F]\n"
+                    "                           the value drivers and the created value of one unit over a period", cli::drivers},
+        {"benchmark", "benchmark DIR --units NAME|ID,... --currency ABBR --from YEAR --to YEAR [--quantity Q] [--as-of YEAR]\n"
+                      "                           [--format F]  the value drivers of several units in one currency", cli::benchmark},
     };
     return list;
 }

@@ -1,0 +1,448 @@
+#include "Cli.h"
+
+#include "core/Context.h"
+#include "core/NumberPattern.h"
+#include "engine/Calculations.h"
+#include "store/Database.h"
+#include "store/Sql.h"
+#include "store/StateQueries.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace tarvik::cli {
+
+namespace {
+
+const char *const Usage = "Usage: tarvik-cli benchmark DIR --units NAME|ID,... --currency ABBR --from YEAR --to YEAR\n"
+                          "                            [--quantity single|thousand|million|billion] [--decimals N]\n"
+                          "                            [--as-of YEAR] [--format table|csv|json]\n";
+
+struct Currency
+{
+    int id = 0;
+    QString abbreviation;
+    QVariant rate;
+};
+
+// The comparison currencies the benchmarking window offers (those with a name), by
+// abbreviation: exactly, or ignoring case when only one matches.
+std::optional<Error> findCurrency(const QSqlDatabase &db, const QString &key, std::optional<Currency> &found,
+                                  QStringList &known)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Abbreviation, Rate_To_USD FROM Currency "
+                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Abbreviation, ID")))
+        return e;
+    QList<Currency> all;
+    while (q.next()) {
+        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2)});
+        known << q.value(1).toString();
+    }
+    for (const Currency &c : all)
+        if (c.abbreviation == key) {
+            found = c;
+            return std::nullopt;
+        }
+    QList<Currency> folded;
+    for (const Currency &c : all)
+        if (c.abbreviation.compare(key, Qt::CaseInsensitive) == 0)
+            folded.append(c);
+    if (folded.size() == 1)
+        found = folded.first();
+    return std::nullopt;
+}
+
+// Business_Units_Local as the benchmarking window leaves it: refilled from Business_Units,
+// exactly the given units marked, and each unit's cash flow check for the period ("OK" when
+// every year has a figure above 0). One transaction after the refill.
+std::optional<Error> markUnits(const QSqlDatabase &db, const QList<int> &units, int from, int to)
+{
+    if (auto e = refillBusinessUnitsLocal(db))
+        return e;
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    if (auto e = execute(db, QStringLiteral("UPDATE main.Business_Units_Local SET Selected = 0")))
+        return e;
+    for (int id : units)
+        if (auto e = execute(db, QStringLiteral("UPDATE main.Business_Units_Local SET Selected = -1 WHERE ID = :id"),
+                             {{":id", id}}))
+            return e;
+    if (auto e =
+            execute(db,
+                    QStringLiteral("UPDATE main.Business_Units_Local SET CashFlowCheck = CASE WHEN "
+                                   "(SELECT count(Year) FROM Cash_Flow_Data f WHERE f.BU_id = Business_Units_Local.ID "
+                                   " AND f.Year BETWEEN :from AND :to AND (f.Sales > 0 OR f.Costs > 0 "
+                                   " OR f.Working_Capital > 0 OR f.N_S_I > 0)) = :years "
+                                   "THEN 'OK' ELSE 'Data Missing' END"),
+                    {{":from", from}, {":to", to}, {":years", to - from + 1}}))
+        return e;
+    return t.commit();
+}
+
+struct Row
+{
+    int id = 0;
+    QString name;
+    QString currency; // the unit's own
+    QString check;    // the cash flow check
+    QVariant sales, npvSales, osm, wcm, nsim, ocfdm, cvai, ocfd, ocf, quantity, shares;
+    double index() const { return ocfd.toDouble() == 0.0 ? 0.0 : ocf.toDouble() / ocfd.toDouble(); }
+};
+
+std::optional<Error> readRows(const QSqlDatabase &db, QList<Row> &rows)
+{
+    QSqlQuery q(db);
+    if (auto e =
+            exec(q, QStringLiteral(
+                        "SELECT r.BU_id, b.Name, c.Abbreviation, l.CashFlowCheck, r.Sales, r.NPV_Sales, r.OSM, r.WCM, "
+                        "r.NSIM, r.OCFDM, r.CVAI, r.OCFD, r.OCF, r.Quantity, r.Shares "
+                        "FROM Business_Ratio r JOIN Business_Units b ON b.ID = r.BU_id "
+                        "LEFT JOIN Currency c ON c.ID = b.Currency_ID "
+                        "LEFT JOIN main.Business_Units_Local l ON l.ID = r.BU_id ORDER BY b.ID")))
+        return e;
+    while (q.next())
+        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4), q.value(5), q.value(6), q.value(7), q.value(8), q.value(9), q.value(10), q.value(11),
+                     q.value(12), q.value(13), q.value(14)});
+    return std::nullopt;
+}
+
+struct Totals
+{
+    double ocfd = 0.0;
+    double ocf = 0.0;
+    double index() const { return ocfd == 0.0 ? 0.0 : ocf / ocfd; }
+};
+
+QString shown(const QVariant &v, const QString &pattern)
+{
+    return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString csvNumber(const QVariant &v)
+{
+    return v.isNull() ? QString() : fullPrecision(v.toDouble());
+}
+
+QJsonValue jsonNumber(const QVariant &v)
+{
+    return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble() == 0.0 ? 0.0 : v.toDouble());
+}
+
+// One line per unit and the "Summary" line of the value boxes legend, with the value drivers
+// of each unit beside them.
+void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals &totals, const QStringList &skipped)
+{
+    const QString amounts = Number_Format(g);
+    const QString ratio = QStringLiteral("0.00");
+    const QStringList headings = {"",     "Business Unit", "Currency", "Cash Flow", "Real Sales", "OSM",      "WCM",
+                                  "NSIM", "OCFDM",         "CVAI",     "OCFD",      "OCF",        "CVA Index"};
+    const int textColumns = 4; // left-aligned; the figures are right-aligned
+    QList<QStringList> lines;
+    for (int k = 0; k < rows.size(); ++k) {
+        const Row &r = rows.at(k);
+        lines << QStringList{QString::number(k + 1),
+                             r.name,
+                             r.currency,
+                             r.check,
+                             shown(r.sales, amounts),
+                             shown(r.osm, ratio),
+                             shown(r.wcm, ratio),
+                             shown(r.nsim, ratio),
+                             shown(r.ocfdm, ratio),
+                             shown(r.cvai, ratio),
+                             shown(r.ocfd, amounts),
+                             shown(r.ocf, amounts),
+                             formatNumber(r.index(), ratio)};
+    }
+    lines << QStringList{QString(),
+                         QStringLiteral("Summary"),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         formatNumber(totals.ocfd, amounts),
+                         formatNumber(totals.ocf, amounts),
+                         formatNumber(totals.index(), ratio)};
+    QList<int> widths;
+    for (int c = 0; c < headings.size(); ++c) {
+        int w = headings.at(c).size();
+        for (const QStringList &line : lines)
+            w = qMax(w, int(line.at(c).size()));
+        widths << w;
+    }
+    auto print = [&](const QStringList &cells) {
+        QString text;
+        for (int c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                text += QStringLiteral("  ");
+            text += c > 0 && c < textColumns ? cells.at(c).leftJustified(widths.at(c))
+                                             : cells.at(c).rightJustified(widths.at(c));
+        }
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        out() << text << "\n";
+    };
+    QTextStream &s = out();
+    s << "Benchmarking: CVA Value Boxes\n";
+    s << "Period: " << g.Period_From.toString() << " - " << g.Period_To << "\n";
+    s << "Currency: " << g.Quantity_Suffix.toString() << g.Currency_Abbreviation.toString() << "\n\n";
+    print(headings);
+    for (const QStringList &line : lines)
+        print(line);
+    if (!skipped.isEmpty())
+        s << "\nNot computed: " << skipped.join(QStringLiteral(", ")) << "\n";
+}
+
+void printCsv(const Global_Variables &g, const QList<Row> &rows, const Totals &totals)
+{
+    out()
+        << "No,BU_id,Business_Unit,Unit_Currency,CashFlowCheck,Sales,NPV_Sales,OSM,WCM,NSIM,OCFDM,CVAI,OCFD,OCF,Index,"
+           "Quantity,Shares,StartPeriod,EndPeriod,Currency_Abbreviation\n";
+    const QString period = g.Period_From.toString() + QLatin1Char(',') + QString::number(g.Period_To);
+    const QString currency = csvField(g.Currency_Abbreviation.toString());
+    for (int k = 0; k < rows.size(); ++k) {
+        const Row &r = rows.at(k);
+        out() << QStringList{QString::number(k + 1),
+                             QString::number(r.id),
+                             csvField(r.name),
+                             csvField(r.currency),
+                             csvField(r.check),
+                             csvNumber(r.sales),
+                             csvNumber(r.npvSales),
+                             csvNumber(r.osm),
+                             csvNumber(r.wcm),
+                             csvNumber(r.nsim),
+                             csvNumber(r.ocfdm),
+                             csvNumber(r.cvai),
+                             csvNumber(r.ocfd),
+                             csvNumber(r.ocf),
+                             fullPrecision(r.index()),
+                             csvNumber(r.quantity),
+                             csvNumber(r.shares),
+                             period,
+                             currency}
+                     .join(QLatin1Char(','))
+              << "\n";
+    }
+    out() << QStringList{QString(),
+                         QString(),
+                         QStringLiteral("Summary"),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         QString(),
+                         fullPrecision(totals.ocfd),
+                         fullPrecision(totals.ocf),
+                         fullPrecision(totals.index()),
+                         QString::number(g.Quantity_Divisor),
+                         QString(),
+                         period,
+                         currency}
+                 .join(QLatin1Char(','))
+          << "\n";
+}
+
+void printJson(const Global_Variables &g, const QList<Row> &rows, const Totals &totals, const QStringList &skipped,
+               int currentYear, const QStringList &messages)
+{
+    QJsonArray units;
+    for (const Row &r : rows)
+        units.append(QJsonObject{
+            {QStringLiteral("BU_id"), r.id},
+            {QStringLiteral("Business_Unit"), r.name},
+            {QStringLiteral("Unit_Currency"), r.currency},
+            {QStringLiteral("CashFlowCheck"), r.check},
+            {QStringLiteral("Sales"), jsonNumber(r.sales)},
+            {QStringLiteral("NPV_Sales"), jsonNumber(r.npvSales)},
+            {QStringLiteral("OSM"), jsonNumber(r.osm)},
+            {QStringLiteral("WCM"), jsonNumber(r.wcm)},
+            {QStringLiteral("NSIM"), jsonNumber(r.nsim)},
+            {QStringLiteral("OCFDM"), jsonNumber(r.ocfdm)},
+            {QStringLiteral("CVAI"), jsonNumber(r.cvai)},
+            {QStringLiteral("OCFD"), jsonNumber(r.ocfd)},
+            {QStringLiteral("OCF"), jsonNumber(r.ocf)},
+            {QStringLiteral("Index"), r.index()},
+            {QStringLiteral("Quantity"), jsonNumber(r.quantity)},
+            {QStringLiteral("Shares"), jsonNumber(r.shares)},
+        });
+    const QJsonObject doc{
+        {QStringLiteral("Currency_Abbreviation"), g.Currency_Abbreviation.toString()},
+        {QStringLiteral("Quantity_Suffix"), g.Quantity_Suffix.toString()},
+        {QStringLiteral("Quantity_Divisor"), g.Quantity_Divisor},
+        {QStringLiteral("Period_From"), g.Period_From.toDouble()},
+        {QStringLiteral("Period_To"), g.Period_To},
+        {QStringLiteral("Current_Year"), currentYear},
+        {QStringLiteral("units"), units},
+        {QStringLiteral("Summary"), QJsonObject{{QStringLiteral("OCFD"), totals.ocfd},
+                                                {QStringLiteral("OCF"), totals.ocf},
+                                                {QStringLiteral("Index"), totals.index()}}},
+        {QStringLiteral("Not_Computed"), QJsonArray::fromStringList(skipped)},
+        {QStringLiteral("messages"), QJsonArray::fromStringList(messages)},
+    };
+    out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+int benchmark(const QStringList &args)
+{
+    const QString command = QStringLiteral("benchmark");
+    const Arguments a = parse(args, {QStringLiteral("units"), QStringLiteral("currency"), QStringLiteral("from"),
+                                     QStringLiteral("to"), QStringLiteral("quantity"), QStringLiteral("decimals"),
+                                     QStringLiteral("as-of"), QStringLiteral("format")});
+    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty() ||
+        !a.options.contains(QStringLiteral("units")) || !a.options.contains(QStringLiteral("currency")) ||
+        !a.options.contains(QStringLiteral("from")) || !a.options.contains(QStringLiteral("to"))) {
+        if (!a.error.isEmpty())
+            err() << "tarvik-cli benchmark: " << a.error << "\n";
+        err() << Usage;
+        return BadInput;
+    }
+    CommonOptions options;
+    int from = 0;
+    int to = 0;
+    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from) ||
+        !readYear(a, command, QStringLiteral("to"), to))
+        return BadInput;
+    if (to < from) {
+        err() << "tarvik-cli benchmark: the period ends (" << to << ") before it starts (" << from << ")\n";
+        return BadInput;
+    }
+
+    Clock clock;
+    if (options.asOf)
+        clock.pinYear(*options.asOf);
+    const QDir dir(a.positional.first());
+    Global_Variables g;
+    StreamMessages messages;
+    Context ctx{g, messages, clock};
+    if (auto e = Database::open(dir.absoluteFilePath(LocalFileName), g.Main_Database)) {
+        err() << "tarvik-cli benchmark: " << e->number << " " << e->description << "\n";
+        return BadInput;
+    }
+    g.DB_Path = dir.absoluteFilePath(LocalFileName);
+    struct Closer
+    {
+        QSqlDatabase &db;
+        ~Closer() { Database::close(db); }
+    } closer{g.Main_Database};
+    auto failed = [&](const Error &e, int code) {
+        err() << "tarvik-cli benchmark: " << e.number << " " << e.description << "\n";
+        return code;
+    };
+
+    // Every named unit must exist; each is computed once.
+    QList<Unit> units;
+    for (const QString &key : a.value(QStringLiteral("units")).split(QLatin1Char(','))) {
+        const QString name = key.trimmed();
+        std::optional<Unit> unit;
+        if (!name.isEmpty())
+            if (auto e = findUnit(g.Main_Database, name, unit))
+                return failed(*e, BadInput);
+        if (!unit) {
+            err() << "tarvik-cli benchmark: there is no business unit '" << name << "' in "
+                  << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
+            return BadInput;
+        }
+        if (std::none_of(units.cbegin(), units.cend(), [&](const Unit &u) { return u.id == unit->id; }))
+            units.append(*unit);
+    }
+    std::optional<Currency> currency;
+    QStringList known;
+    if (auto e = findCurrency(g.Main_Database, a.value(QStringLiteral("currency")), currency, known))
+        return failed(*e, BadInput);
+    if (!currency) {
+        err() << "tarvik-cli benchmark: there is no currency '" << a.value(QStringLiteral("currency")) << "'"
+              << (known.isEmpty() ? QStringLiteral("; the database has none")
+                                  : QStringLiteral("; choose one of ") + known.join(QStringLiteral(", ")))
+              << "\n";
+        return BadInput;
+    }
+    if (currency->rate.isNull() || currency->rate.toDouble() <= 0.0) {
+        // Every unit would fail alike; refused before anything is written.
+        messages.inform(QStringLiteral("Missing/bad data for the selected currency!"), QStringLiteral("Missing Data"));
+        return BadInput;
+    }
+    // The period boxes of the benchmarking window offer the cash flow years of all units.
+    QVariant firstYear, lastYear;
+    if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT min(Year) FROM Cash_Flow_Data"), firstYear))
+        return failed(*e, BadInput);
+    if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT max(Year) FROM Cash_Flow_Data"), lastYear))
+        return failed(*e, BadInput);
+    if (firstYear.isNull()) {
+        messages.inform(QStringLiteral("There is no cash flow data available!"), QStringLiteral("Data missing"),
+                        Messages::Icon::None);
+        return BadInput;
+    }
+    if (from < firstYear.toInt() || to > lastYear.toInt()) {
+        err() << "tarvik-cli benchmark: the period " << from << " - " << to << " lies outside the cash flow years, "
+              << firstYear.toInt() << " to " << lastYear.toInt() << "\n";
+        return BadInput;
+    }
+
+    // The state as the benchmarking window leaves it.
+    g.Current_Currency_ID = qint16(currency->id);
+    Load_Currency_Abbreviation(g, messages);
+    g.Quantity_Divisor = options.quantity->divisor;
+    g.Quantity_Suffix = Variant(QString::fromLatin1(options.quantity->suffix));
+    g.Decimals = options.decimals;
+    g.Period_From = from;
+    g.Period_To = qint16(to);
+    g.Menu_State = MenuState::Benchmarking;
+    QList<int> ids;
+    for (const Unit &u : units)
+        ids << u.id;
+    if (auto e = markUnits(g.Main_Database, ids, from, to))
+        return failed(*e, EngineFailed);
+
+    Calculations calculations(ctx);
+    ctx.calculations = &calculations;
+    if (!calculations.Calculate_Benchmark())
+        return EngineFailed;
+    QList<Row> rows;
+    if (auto e = readRows(g.Main_Database, rows))
+        return failed(*e, EngineFailed);
+    Totals totals;
+    for (const Row &r : rows) {
+        totals.ocfd += r.ocfd.toDouble();
+        totals.ocf += r.ocf.toDouble();
+    }
+    QStringList skipped;
+    std::sort(units.begin(), units.end(), [](const Unit &x, const Unit &y) { return x.id < y.id; });
+    for (const Unit &u : units)
+        if (std::none_of(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.id == u.id; }))
+            skipped << u.name;
+
+    if (options.format == QLatin1String("table"))
+        printTable(g, rows, totals, skipped);
+    else if (options.format == QLatin1String("csv"))
+        printCsv(g, rows, totals);
+    else
+        printJson(g, rows, totals, skipped, clock.currentYear(), messages.shown);
+    out().flush();
+    return Ok;
+}
+
+} // namespace tarvik::cli

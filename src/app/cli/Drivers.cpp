@@ -1,0 +1,338 @@
+#include "Cli.h"
+
+#include "core/Context.h"
+#include "core/NumberPattern.h"
+#include "engine/Calculations.h"
+#include "store/Database.h"
+#include "store/PeriodLimits.h"
+#include "store/Sql.h"
+#include "store/StateQueries.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+
+namespace tarvik::cli {
+
+namespace {
+
+const char *const Usage = "Usage: tarvik-cli drivers DIR --unit NAME|ID --from YEAR --to YEAR\n"
+                          "                          [--quantity single|thousand|million|billion] [--decimals N]\n"
+                          "                          [--as-of YEAR] [--format table|csv|json]\n";
+
+// The Business_Ratio row of the unit, with what the value creation view derives from it.
+struct Ratio
+{
+    QVariant sales, npvSales, osm, wcm, nsim, ocfdm, cvai, ocf, ocfd, quantity, shares;
+    int startPeriod = 0;
+    int endPeriod = 0;
+
+    double cva() const { return ocf.toDouble() - ocfd.toDouble(); }
+    bool hasShares() const { return shares.toDouble() > 0; }
+    // Amounts back in whole currency units, per share.
+    double perShare(double amount) const { return amount * quantity.toDouble() / shares.toDouble(); }
+};
+
+std::optional<Error> readRatio(const QSqlDatabase &db, Ratio &r, bool &found)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, Quantity, "
+                                        "StartPeriod, EndPeriod, Shares FROM Business_Ratio ORDER BY rowid")))
+        return e;
+    found = q.next();
+    if (!found)
+        return std::nullopt;
+    r = {q.value(0), q.value(1), q.value(2), q.value(3),  q.value(4),          q.value(5),         q.value(6),
+         q.value(7), q.value(8), q.value(9), q.value(12), q.value(10).toInt(), q.value(11).toInt()};
+    return std::nullopt;
+}
+
+QString shown(const QVariant &v, const QString &pattern)
+{
+    return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString csvNumber(const QVariant &v)
+{
+    return v.isNull() ? QString() : fullPrecision(v.toDouble());
+}
+
+QJsonValue jsonNumber(const QVariant &v)
+{
+    return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble() == 0.0 ? 0.0 : v.toDouble());
+}
+
+// The two views, one after the other, as their windows lay them out.
+void printTable(const Global_Variables &g, const Ratio &r)
+{
+    const QString amounts = Number_Format(g);
+    const QString ratio = QStringLiteral("0.00");
+    const QString perShare = QStringLiteral("#,#0.00");
+    auto perShareText = [&](double amount) {
+        return r.hasShares() ? formatNumber(r.perShare(amount), perShare) : QString();
+    };
+    struct Line
+    {
+        QString label;
+        QString value;
+    };
+    const QString period = g.Period_From.toString() + QStringLiteral(" - ") + QString::number(g.Period_To);
+    const QList<QList<Line>> blocks = {
+        {{QStringLiteral("Average Real Sales:"), shown(r.sales, amounts)},
+         {QStringLiteral("Operating Surplus margin:"), shown(r.osm, ratio)},
+         {QStringLiteral("Working Capital Movement margin:"), shown(r.wcm, ratio)},
+         {QStringLiteral("Non-strategic Investment margin:"), shown(r.nsim, ratio)},
+         {QStringLiteral("Operating Cashflow Demand margin:"), shown(r.ocfdm, ratio)},
+         {QStringLiteral("CVA Index:"), shown(r.cvai, ratio)}},
+        {{QStringLiteral("Total Created Value:"), shown(r.ocf, amounts)},
+         {QStringLiteral("Total Demanded Value"), shown(r.ocfd, amounts)},
+         {QStringLiteral("Total Cash Value Added:"), formatNumber(r.cva(), amounts)}},
+        {{QStringLiteral("Total Created Value:"), perShareText(r.ocf.toDouble())},
+         {QStringLiteral("Total Demanded Value"), perShareText(r.ocfd.toDouble())},
+         {QStringLiteral("Total Cash Value Added:"), perShareText(r.cva())}},
+    };
+    const QStringList headings = {
+        QStringLiteral("CVA Value Drivers for the period ") + period,
+        QStringLiteral("Values for the period ") + period + QStringLiteral(" in today's value of Money"),
+        QStringLiteral("Values per share for the selected period(") + g.Currency_Abbreviation.toString() +
+            QLatin1Char(')'),
+    };
+    int labelWidth = 0;
+    int valueWidth = 0;
+    for (const QList<Line> &block : blocks)
+        for (const Line &line : block) {
+            labelWidth = qMax(labelWidth, int(line.label.size()));
+            valueWidth = qMax(valueWidth, int(line.value.size()));
+        }
+    QTextStream &s = out();
+    s << g.Current_BU_Name << "\n";
+    s << "Currency: " << g.Quantity_Suffix.toString() << g.Currency_Abbreviation.toString() << "\n";
+    for (int b = 0; b < blocks.size(); ++b) {
+        s << "\n" << headings.at(b) << "\n";
+        if (b == 2 && !r.hasShares()) {
+            s << "  (none: the unit has no shares)\n";
+            continue;
+        }
+        for (const Line &line : blocks.at(b))
+            s << QStringLiteral("  %1  %2\n").arg(line.label, -labelWidth).arg(line.value, valueWidth);
+    }
+}
+
+void printCsv(const Global_Variables &g, const Ratio &r)
+{
+    const QStringList fields = {"BU_id",
+                                "Business_Unit",
+                                "Currency_Abbreviation",
+                                "Quantity_Suffix",
+                                "StartPeriod",
+                                "EndPeriod",
+                                "Sales",
+                                "NPV_Sales",
+                                "OSM",
+                                "WCM",
+                                "NSIM",
+                                "OCFDM",
+                                "CVAI",
+                                "OCF",
+                                "OCFD",
+                                "CVA",
+                                "Quantity",
+                                "Shares",
+                                "OCF_Per_Share",
+                                "OCFD_Per_Share",
+                                "CVA_Per_Share"};
+    auto share = [&](double amount) { return r.hasShares() ? fullPrecision(r.perShare(amount)) : QString(); };
+    const QStringList values = {QString::number(g.Current_BU_ID),
+                                csvField(g.Current_BU_Name),
+                                csvField(g.Currency_Abbreviation.toString()),
+                                g.Quantity_Suffix.toString(),
+                                QString::number(r.startPeriod),
+                                QString::number(r.endPeriod),
+                                csvNumber(r.sales),
+                                csvNumber(r.npvSales),
+                                csvNumber(r.osm),
+                                csvNumber(r.wcm),
+                                csvNumber(r.nsim),
+                                csvNumber(r.ocfdm),
+                                csvNumber(r.cvai),
+                                csvNumber(r.ocf),
+                                csvNumber(r.ocfd),
+                                fullPrecision(r.cva()),
+                                csvNumber(r.quantity),
+                                csvNumber(r.shares),
+                                share(r.ocf.toDouble()),
+                                share(r.ocfd.toDouble()),
+                                share(r.cva())};
+    out() << fields.join(QLatin1Char(',')) << "\n" << values.join(QLatin1Char(',')) << "\n";
+}
+
+void printJson(const Global_Variables &g, const Ratio &r, int currentYear, double unitRate, const QStringList &messages)
+{
+    auto share = [&](double amount) { return r.hasShares() ? QJsonValue(r.perShare(amount)) : QJsonValue(); };
+    QJsonObject doc{
+        {QStringLiteral("BU_id"), g.Current_BU_ID},
+        {QStringLiteral("Business_Unit"), g.Current_BU_Name},
+        {QStringLiteral("Currency_Abbreviation"), g.Currency_Abbreviation.toString()},
+        {QStringLiteral("Quantity_Suffix"), g.Quantity_Suffix.toString()},
+        {QStringLiteral("Current_Year"), currentYear},
+        {QStringLiteral("Unit_Rate"), unitRate},
+        {QStringLiteral("StartPeriod"), r.startPeriod},
+        {QStringLiteral("EndPeriod"), r.endPeriod},
+        {QStringLiteral("Sales"), jsonNumber(r.sales)},
+        {QStringLiteral("NPV_Sales"), jsonNumber(r.npvSales)},
+        {QStringLiteral("OSM"), jsonNumber(r.osm)},
+        {QStringLiteral("WCM"), jsonNumber(r.wcm)},
+        {QStringLiteral("NSIM"), jsonNumber(r.nsim)},
+        {QStringLiteral("OCFDM"), jsonNumber(r.ocfdm)},
+        {QStringLiteral("CVAI"), jsonNumber(r.cvai)},
+        {QStringLiteral("OCF"), jsonNumber(r.ocf)},
+        {QStringLiteral("OCFD"), jsonNumber(r.ocfd)},
+        {QStringLiteral("CVA"), r.cva()},
+        {QStringLiteral("Quantity"), jsonNumber(r.quantity)},
+        {QStringLiteral("Shares"), jsonNumber(r.shares)},
+        {QStringLiteral("OCF_Per_Share"), share(r.ocf.toDouble())},
+        {QStringLiteral("OCFD_Per_Share"), share(r.ocfd.toDouble())},
+        {QStringLiteral("CVA_Per_Share"), share(r.cva())},
+        {QStringLiteral("messages"), QJsonArray::fromStringList(messages)},
+    };
+    out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+int drivers(const QStringList &args)
+{
+    const QString command = QStringLiteral("drivers");
+    const Arguments a =
+        parse(args, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("quantity"),
+                     QStringLiteral("decimals"), QStringLiteral("as-of"), QStringLiteral("format")});
+    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty() ||
+        !a.options.contains(QStringLiteral("unit")) || !a.options.contains(QStringLiteral("from")) ||
+        !a.options.contains(QStringLiteral("to"))) {
+        if (!a.error.isEmpty())
+            err() << "tarvik-cli drivers: " << a.error << "\n";
+        err() << Usage;
+        return BadInput;
+    }
+    CommonOptions options;
+    int from = 0;
+    int to = 0;
+    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from) ||
+        !readYear(a, command, QStringLiteral("to"), to))
+        return BadInput;
+    if (to < from) {
+        err() << "tarvik-cli drivers: the period ends (" << to << ") before it starts (" << from << ")\n";
+        return BadInput;
+    }
+
+    Clock clock;
+    if (options.asOf)
+        clock.pinYear(*options.asOf);
+    const QDir dir(a.positional.first());
+    Global_Variables g;
+    StreamMessages messages;
+    Context ctx{g, messages, clock};
+    if (auto e = Database::open(dir.absoluteFilePath(LocalFileName), g.Main_Database)) {
+        err() << "tarvik-cli drivers: " << e->number << " " << e->description << "\n";
+        return BadInput;
+    }
+    g.DB_Path = dir.absoluteFilePath(LocalFileName);
+    struct Closer
+    {
+        QSqlDatabase &db;
+        ~Closer() { Database::close(db); }
+    } closer{g.Main_Database};
+    auto failed = [&](const Error &e, int code) {
+        err() << "tarvik-cli drivers: " << e.number << " " << e.description << "\n";
+        return code;
+    };
+
+    std::optional<Unit> unit;
+    if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
+        return failed(*e, BadInput);
+    if (!unit) {
+        err() << "tarvik-cli drivers: there is no business unit '" << a.value(QStringLiteral("unit")) << "' in "
+              << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
+        return BadInput;
+    }
+    bool hasOutlays = false;
+    if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays))
+        return failed(*e, BadInput);
+    if (!hasOutlays) {
+        // The program offers no analysis for such a unit (Menu_State 1000).
+        err() << "tarvik-cli drivers: the business unit '" << unit->name
+              << "' has no investment outlays; there are no value drivers to calculate\n";
+        return BadInput;
+    }
+
+    // The state as choosing the unit, the number format and the period leaves it, with the
+    // value drivers view requested.
+    g.Current_BU_ID = qint16(unit->id);
+    g.Current_BU_Name = unit->name;
+    g.Current_Currency_ID = qint16(unit->currencyId);
+    Load_Currency_Abbreviation(g, messages);
+    g.Quantity_Divisor = options.quantity->divisor;
+    g.Quantity_Suffix = Variant(QString::fromLatin1(options.quantity->suffix));
+    g.Decimals = options.decimals;
+    g.Recalc_Needed = True;
+    g.Menu_State = MenuState::ValueDrivers;
+    g.Period_From = from;
+    g.Period_To = qint16(to);
+
+    Calculations calculations(ctx);
+    ctx.calculations = &calculations;
+    // The years a period may cover, checked before anything is written.
+    if (!calculations.guarded([&] { calculations.Find_Investment_Years(); }))
+        return EngineFailed;
+    PeriodLimitsResult limits = PeriodLimitsResult::Ok;
+    if (auto e = Find_Period_Limits(g, limits))
+        return failed(*e, EngineFailed);
+    if (limits == PeriodLimitsResult::NoCpi) {
+        messages.plain(NoCpiForCurrencyMessage);
+        return BadInput;
+    }
+    if (limits == PeriodLimitsResult::NoOverlap) {
+        messages.plain(NoCpiForInvestmentPeriodMessage);
+        return BadInput;
+    }
+    if (!periodWithinLimits(g)) {
+        err() << "tarvik-cli drivers: the period " << from << " - " << to << " lies outside the years of '"
+              << unit->name << "' that may be analysed: " << g.Period_Lower_Limit.toString() << " to "
+              << g.Period_Upper_Limit << "\n";
+        return BadInput;
+    }
+
+    if (!calculations.Calculate_All())
+        return EngineFailed;
+    if (!calculations.guarded([&] {
+            calculations.Clear_Business_Ratio();
+            calculations.Calculate_Value_Drivers();
+        }))
+        return EngineFailed;
+    Ratio ratio;
+    bool found = false;
+    if (auto e = readRatio(g.Main_Database, ratio, found))
+        return failed(*e, EngineFailed);
+    if (!found)
+        return failed(Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
+
+    if (options.format == QLatin1String("table"))
+        printTable(g, ratio);
+    else if (options.format == QLatin1String("csv"))
+        printCsv(g, ratio);
+    else
+        printJson(g, ratio, clock.currentYear(), calculations.Unit_Rate, messages.shown);
+    out().flush();
+    return Ok;
+}
+
+} // namespace tarvik::cli
