@@ -1,5 +1,7 @@
 #include "shell/Frm_Select_Business_Units.h"
 #include "shell/WinSeek.h"
+#include "shell/frmSplash.h"
+#include "shell/frm_About.h"
 #include "shell/frm_Main.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -7,6 +9,7 @@
 #include "support/Screenshot.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -71,6 +74,7 @@ class ShellTest : public QObject
     Q_OBJECT
 private slots:
     void menuTree();
+    void splashAndAbout();
     void menusFollowTheUnit();
     void selectionDialog();
     void selectionTakesFirstOfEqualNames();
@@ -104,6 +108,27 @@ void ShellTest::menuTree()
     QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("mnu_Reports"))->isVisible());
     QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("line10"))->isVisible());
     QVERIFY(s.main.findChild<QAction *>(QStringLiteral("mnu_SIL"))->isEnabled());
+}
+
+void ShellTest::splashAndAbout()
+{
+    frmSplash splash;
+    splash.show();
+    QCOMPARE(splash.lblProductName->text(), QStringLiteral("Tarvik"));
+    QCOMPARE(splash.lblversion->text(), QStringLiteral("Version 2.0.1"));
+    QCOMPARE(splash.lblPlatform->text(), QStringLiteral("Windows 95"));
+    QTest::keyClick(&splash, Qt::Key_Space);   // any key closes it
+    QVERIFY(!splash.isVisible());
+
+    Fixture f;
+    frm_About about(f.ctx);
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Tarvik"));
+    QCOMPARE(about.lblTitle->text(), QStringLiteral("Tarvik"));
+    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 2.0.1"));
+    QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("&System Info..."));
+    about.show();
+    QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+    QVERIFY(!about.isVisible());
 }
 
 void ShellTest::menusFollowTheUnit()
