@@ -89,6 +89,11 @@ WinSeek::WinSeek(Context &ctx, QWidget *parent)
     layout->addLayout(buttons);
     resize(620, 380);
 
+    // The folder model reads lazily: show the folder again once its parents are read.
+    connect(m_dirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
+        if (m_folder.startsWith(path))
+            revealFolder();
+    });
     connect(drvList, &QComboBox::activated, this, &WinSeek::drvList_Change);
     connect(dirList, &QTreeView::clicked, this, &WinSeek::dirList_Change);
     connect(dirList, &QTreeView::activated, this, &WinSeek::dirList_Change);
@@ -110,12 +115,20 @@ void WinSeek::setFolder(const QString &folder)
 {
     m_folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     m_file.clear();
-    const QModelIndex dirIndex = m_dirModel->index(m_folder);
-    dirList->setCurrentIndex(dirIndex);
-    dirList->scrollTo(dirIndex);
+    revealFolder();
     filList->setRootIndex(m_fileModel->setRootPath(m_folder));
     filList->clearSelection();
     Cmd_Update->setEnabled(false);
+}
+
+void WinSeek::revealFolder()
+{
+    // Open the tree down to the folder, as a folder list shows its path.
+    const QModelIndex dirIndex = m_dirModel->index(m_folder);
+    for (QModelIndex up = dirIndex; up.isValid(); up = up.parent())
+        dirList->expand(up);
+    dirList->setCurrentIndex(dirIndex);
+    dirList->scrollTo(dirIndex, QAbstractItemView::PositionAtCenter);
 }
 
 void WinSeek::selectFile(const QString &name)

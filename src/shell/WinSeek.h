@@ -44,6 +44,7 @@ public slots:
 
 private:
     void Form_Load();
+    void revealFolder();
 
     Context &m_ctx;
     QFileSystemModel *m_dirModel = nullptr;

@@ -196,6 +196,16 @@ bool frm_Main::event(QEvent *e)
     return QMainWindow::event(e);
 }
 
+void frm_Main::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    // The first display checks the links even where no window manager activates windows.
+    if (!m_shown) {
+        m_shown = true;
+        scheduleLinkCheck();
+    }
+}
+
 void frm_Main::scheduleLinkCheck()
 {
     // Activations come in bursts (a message box closing, a dialog going away): one check.

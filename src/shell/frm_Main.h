@@ -79,6 +79,7 @@ public slots:
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void buildMenus();
@@ -104,6 +105,7 @@ private:
     QPointer<QWidget> m_currency;
     bool m_checkPending = false;
     bool m_checking = false;
+    bool m_shown = false;
 };
 
 } // namespace tarvik
