@@ -184,8 +184,9 @@ void Frm_Currency::applyState()
     Cmd_OK->setEnabled(!editing);
     Cmd_Save->setEnabled(editing);
     Cmd_Undo->setEnabled(editing);
+    // With no row current (an Undo of Add on an empty table) there is nothing to edit.
     for (QLineEdit *box : {Txt_Name, Txt_Abbreviation, Txt_Rate})
-        box->setEnabled(editing || m_boxesOpen);
+        box->setEnabled(editing || (m_boxesOpen && m_current >= 0));
 }
 
 void Frm_Currency::showRow(int row)
@@ -248,7 +249,7 @@ void Frm_Currency::editCheck()
 {
     if (!m_editFlag)
         return;
-    if (m_mode == Mode::Browsing)
+    if (m_mode == Mode::Browsing && m_current >= 0)
         m_mode = Mode::Editing;
     applyState();
 }

@@ -56,6 +56,7 @@ private slots:
     void saveNewCurrency();
     void editExistingCurrency();
     void undoRestoresRow();
+    void undoAfterAddWritesNothing_data();
     void undoAfterAddWritesNothing();
     void conversionLines_data();
     void conversionLines();
@@ -205,18 +206,46 @@ void tst_Frm_Currency::undoRestoresRow()
     QCOMPARE(f.rows(CurrencyRows), QStringList{"Sweden|SEK|0.1"});
 }
 
+void tst_Frm_Currency::undoAfterAddWritesNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("name");  // shown after Undo
+    QTest::addColumn<QString>("upper"); // the upper conversion line after Undo
+    QTest::addColumn<QString>("states");
+    QTest::newRow("back to the row shown") << true << "Sweden"
+                                           << "1 SEK = 0.1 USD "
+                                           << "A--C G B";
+    // No row to go back to: the boxes close, so nothing can be typed and "saved" into no row.
+    QTest::newRow("empty table") << false << ""
+                                 << ""
+                                 << "A--C G -";
+}
+
 void tst_Frm_Currency::undoAfterAddWritesNothing()
 {
+    QFETCH(bool, existing);
+    QFETCH(QString, name);
+    QFETCH(QString, upper);
+    QFETCH(QString, states);
     Fixture f;
-    addCurrency(f, QStringLiteral("Sweden"), QStringLiteral("SEK"), 0.1);
+    if (existing)
+        addCurrency(f, QStringLiteral("Sweden"), QStringLiteral("SEK"), 0.1);
+    const QStringList before = f.rows(CurrencyRows);
     Frm_Currency w(f.ctx);
-    w.show();
+    QVERIFY(showActive(w));
     click(w, "Cmd_Add");
     type(w, "Txt_Name", QStringLiteral("Utopia"));
     click(w, "Cmd_Undo");
-    QCOMPARE(f.rows(CurrencyRows), QStringList{"Sweden|SEK|0.1"});
-    QCOMPARE(text(w, "Txt_Name"), QStringLiteral("Sweden"));
-    QCOMPARE(text(w, "Txt_Rate_From_USD"), QStringLiteral("1 SEK = 0.1 USD "));
+    QCOMPARE(f.rows(CurrencyRows), before);
+    QCOMPARE(text(w, "Txt_Name"), name);
+    QCOMPARE(text(w, "Txt_Rate_From_USD"), upper);
+    QCOMPARE(::states(w), states);
+
+    type(w, "Txt_Rate", QStringLiteral("2"));
+    QCOMPARE(enabled(w, "Cmd_Save"), existing);
+    click(w, "Cmd_Save");
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.rows(CurrencyRows), existing ? QStringList{"Sweden|SEK|2"} : QStringList());
 }
 
 void tst_Frm_Currency::conversionLines_data()
