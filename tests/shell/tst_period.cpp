@@ -151,16 +151,20 @@ void PeriodTest::limits()
     Period p(cpiFirst, cpiLast, startYear, firstYear, lastYear);
     QVERIFY(p.ok);
     p.f.g.Menu_State = qint16(menuState);
+    p.f.g.Period_Dialog_Requested = True; // as Options > Select Period leaves it
     Period_Selection::Select_Period(p.f.ctx, p.main);
     if (!message.isEmpty()) {
         QCOMPARE(p.f.messages.texts(), QStringList{message});
         QCOMPARE(p.f.messages.records.first().title, QStringLiteral("Tarvik"));
         QCOMPARE(p.f.messages.records.first().icon, Messages::Icon::None);
         QVERIFY(!p.dialog());
+        // Cleared only when the dialog is shown.
+        QCOMPARE(p.f.g.Period_Dialog_Requested, True);
         if (cpiFirst == 0)
             return;
     } else {
         QCOMPARE(p.f.messages.texts(), QStringList());
+        QCOMPARE(p.f.g.Period_Dialog_Requested, False);
         Frm_Select_Period *d = p.dialog();
         QVERIFY(d);
         QVERIFY(d->isVisible());
