@@ -226,6 +226,7 @@ private slots:
     void summary_growsPastTwelveRows();
     void filter_listsOneCategory();
     void gridClick_showsInvestmentAndOutlays();
+    void gridClick_onEmptyRowDoesNothing_data();
     void gridClick_onEmptyRowDoesNothing();
 
     void states_data();
@@ -307,20 +308,24 @@ void InvestmentDataTest::summary_formatsAndOrders()
     const int inv = s.f.addInvestment(s.unit, QStringLiteral("Zeta"), 2, wacc, 2010, 1, 2030, 1);
     s.f.addOutlay(inv, 1234567.5, 2009, 1);
     s.f.addOutlay(inv, 1, 2009, 2);
+    // Earlier in use than Alpha and Zeta, and out of use before both.
+    const int early = s.f.addInvestment(s.unit, QStringLiteral("Early"), 2, 6, 2005, 1, 2020, 1);
+    s.f.addOutlay(early, 40, 2004, 1);
     auto *w = s.open();
     FlexGrid *g = w->Flexdata;
     // Category name, then in-use year up, then off-use year down; Idle has no outlays.
     QStringList rows;
-    for (int r = 1; r <= 3; ++r) {
+    for (int r = 1; r <= 4; ++r) {
         QStringList cells;
         for (int c = 1; c <= 7; ++c)
             cells << g->textMatrix(r, c);
         rows << cells.join(QLatin1Char('|'));
     }
     QCOMPARE(rows, (QStringList{QStringLiteral("Beta|Infrastructure|700|8%|2012|2030|%1").arg(s.beta),
+                                QStringLiteral("Early|Machinery|40|6%|2005|2020|%1").arg(early),
                                 QStringLiteral("Zeta|Machinery|1,234,569|%1|2010|2030|%2").arg(shown).arg(inv),
                                 QStringLiteral("Alpha|Machinery|3,500|9.5%|2010|2025|%1").arg(s.alpha)}));
-    QCOMPARE(g->textMatrix(4, 1), QString());
+    QCOMPARE(g->textMatrix(5, 1), QString());
 }
 
 void InvestmentDataTest::summary_growsPastTwelveRows()
@@ -373,10 +378,25 @@ void InvestmentDataTest::gridClick_showsInvestmentAndOutlays()
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing); // showing values is no edit
 }
 
+void InvestmentDataTest::gridClick_onEmptyRowDoesNothing_data()
+{
+    QTest::addColumn<bool>("investments");
+    QTest::newRow("unit with investments") << true;
+    QTest::newRow("unit without investments") << false;
+}
+
 void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
 {
+    QFETCH(bool, investments);
     Scene s;
+    if (!investments)
+        s.f.exec(QStringLiteral("DELETE FROM Investment WHERE BU_ID = ?"), {s.unit});
     auto *w = s.open();
+    if (!investments) {
+        QCOMPARE(w->Flexdata->rows(), 12); // the header and 11 empty rows
+        for (int r = 1; r < 12; ++r)
+            QCOMPARE(w->Flexdata->textMatrix(r, 1) + w->Flexdata->textMatrix(r, 7), QString());
+    }
     const QString before = enabledStates(w);
     clickCell(w->Flexdata, 5, 1);
     clickCell(w->Flexdata, 0, 1); // the header
@@ -527,6 +547,19 @@ void InvestmentDataTest::check_data()
         "Txt_WACC");
     row("no outlays", "N", "Machinery", "10", "2000", "6", "2005", "6", false, "You must enter investment outlays!",
         "Data Missing", "Txt_WACC");
+    // Where several checks fail, the first in order speaks.
+    row("no category, in-use year 1849", "N", "typed:Buildings", "10", "1849", "6", "2005", "6", true,
+        "Select an investment category!", inv, "Cmb_Category2");
+    row("in-use month 13, off-use year 1849", "N", "Machinery", "10", "2000", "13", "1849", "6", true, months, inv,
+        "Txt_In_Use_Month");
+    row("off-use month 0, same year", "N", "Machinery", "10", "2000", "6", "2000", "0", true, months, inv,
+        "Txt_Off_Use_Month");
+    row("same year, WACC with percent sign", "N", "Machinery", "12%", "2000", "1", "2000", "12", true, mest, inv,
+        "Txt_Off_Use_Year");
+    row("12 months, no outlays", "N", "Machinery", "10", "2000", "6", "2001", "7", false, must, inv,
+        "Txt_Off_Use_Year");
+    row("WACC with percent sign, no outlays", "N", "Machinery", "12%", "2000", "6", "2005", "6", false,
+        "13 :Type mismatch", "Tarvik", "Txt_WACC");
     row("13 months", "N", "Machinery", "10", "2000", "6", "2001", "8", true, "", "", "");
     row("December to January", "N", "Machinery", "10", "2000", "12", "2002", "1", true, "", "", "");
     row("bounds 1850 and 2100, months 1 and 12", "N", "Machinery", "10", "1850", "1", "2100", "12", true, "", "", "");
@@ -567,6 +600,11 @@ void InvestmentDataTest::check()
     }
     QCOMPARE(s.f.messages.texts(), QStringList{message});
     QCOMPARE(s.f.messages.records.first().title, title);
+    // The checks' own messages carry the information icon; a failed conversion is reported
+    // as a failure, with none.
+    QCOMPARE(s.f.messages.records.first().icon,
+             title == Messages::applicationTitle() ? Messages::Icon::None : Messages::Icon::Information);
+    QCOMPARE(s.f.messages.records.first().buttons, Messages::Buttons::Ok);
     QCOMPARE(focusName(w), focus);
     // Nothing written, everything kept as typed, still adding.
     QCOMPARE(s.investments(), investmentsBefore);
