@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,37 @@ void frm_Investment_Data::buildControls()
     connect(Cmd_Undo, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Undo_Click);
     connect(Cmd_Delete, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Delete_Click);
     connect(Frame4, &Investment_Outlay_Panel::outlaysEdited, this, &frm_Investment_Data::Frame4_Outlays_Edited);
+
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+// The main window's menu titles share letters with the buttons ("&Data" and "&Delete",
+// "&Analysis" and "&Add New"); left to the shortcut map, such a key only moves the focus and
+// then alternates with the menu. While a control of this window has the focus its buttons'
+// keys are its own: the focused control claims the key, and the press clicks the button.
+bool frm_Investment_Data::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        if (QPushButton *button = accessKeyButton(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                button->animateClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPushButton *frm_Investment_Data::accessKeyButton(const QKeyEvent &key) const
+{
+    if (key.modifiers() != Qt::AltModifier)
+        return nullptr;
+    const QKeySequence pressed(key.keyCombination());
+    for (QPushButton *b : {Cmd_Add, Cmd_Undo, Cmd_Save, Cmd_Delete})
+        if (b->isEnabled() && b->isVisible() && QKeySequence::mnemonic(b->text()) == pressed)
+            return b;
+    return nullptr;
 }
 
 void frm_Investment_Data::applyState()

@@ -10,6 +10,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -245,6 +248,8 @@ private slots:
     void delete_removesInvestmentWithItsOutlays();
     void delete_answeredNoChangesNothing();
     void delete_failureChangesNothing();
+
+    void accessKeys_winOverMenuTitles();
 };
 
 void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
@@ -861,6 +866,50 @@ void InvestmentDataTest::delete_failureChangesNothing()
     QCOMPARE(s.outlays(), outlaysBefore); // the outlays deleted first came back
     QCOMPARE(w->currentInvestmentId(), s.alpha);
     QCOMPARE(s.shell.checks, 0);
+}
+
+// Inside the main window, whose menu titles share two of the buttons' letters ("&Data",
+// "&Analysis"), each access key clicks its button at the first press and every press after.
+void InvestmentDataTest::accessKeys_winOverMenuTitles()
+{
+    Scene s;
+    QMainWindow main;
+    QMenu *data = main.menuBar()->addMenu(QStringLiteral("&Data"));
+    data->addAction(QStringLiteral("Investment Data"));
+    QMenu *analysis = main.menuBar()->addMenu(QStringLiteral("&Analysis"));
+    analysis->addAction(QStringLiteral("Cash Flow Report"));
+    auto *w = new frm_Investment_Data(s.f.ctx);
+    main.setCentralWidget(w);
+    main.resize(1300, 900);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+
+    w->Flexdata->setFocus();
+    press(Qt::Key_A);
+    QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Adding);
+    QCOMPARE(focusName(w), QStringLiteral("Txt_Name"));
+    press(Qt::Key_U);
+    QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+
+    selectInvestment(w, QStringLiteral("Alpha"));
+    s.f.messages.script = {Messages::Answer::No, Messages::Answer::No};
+    press(Qt::Key_D);
+    QTRY_COMPARE(s.f.messages.records.size(), 1);
+    QCOMPARE(s.f.messages.records.first().title, QStringLiteral("Delete Investment Data"));
+    press(Qt::Key_D);
+    QTRY_COMPARE(s.f.messages.records.size(), 2);
+
+    // The key does not reach the box that has the focus as typed text.
+    typeInto(w->Txt_Name, QStringLiteral("Alpha 2"));
+    press(Qt::Key_S);
+    QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+    QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha 2"});
+    QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha 2"));
+    QCOMPARE(s.f.messages.records.size(), 2);
+    QVERIFY(!data->isVisible());
+    QVERIFY(!analysis->isVisible());
 }
 
 QTEST_MAIN(InvestmentDataTest)
