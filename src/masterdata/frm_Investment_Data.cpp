@@ -689,10 +689,15 @@ void frm_Investment_Data::Cmd_Undo_Click()
 {
     if (m_mode == Mode::Browsing)
         return;
-    if (m_currentId > 0)
-        report(execute(m_ctx.g.Main_Database,
-                       QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id AND Tmp <> 0"),
-                       {{":id", m_currentId}}));
+    bool removed = false;
+    if (m_currentId > 0) {
+        QSqlQuery q(m_ctx.g.Main_Database);
+        if (auto e = exec(q, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id AND Tmp <> 0"),
+                          {{":id", m_currentId}}))
+            report(e);
+        else
+            removed = q.numRowsAffected() > 0;
+    }
     if (m_mode == Mode::Adding) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
@@ -703,6 +708,13 @@ void frm_Investment_Data::Cmd_Undo_Click()
     m_panelOn = false;
     Update_Investment_Data();
     loadOutlays();
+    if (removed) {
+        // Stored outlays are gone: the results, the menus and the summary's sums follow.
+        m_ctx.g.Recalc_Needed = True;
+        if (m_ctx.shell)
+            m_ctx.shell->Check_Investments();
+        fillMSFlex();
+    }
     applyState();
     Cmd_Add->setFocus();
 }

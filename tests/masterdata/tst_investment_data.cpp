@@ -243,6 +243,7 @@ private slots:
     void save_failureLeavesStoredRowsUntouched_data();
     void save_failureLeavesStoredRowsUntouched();
     void undo_afterAddNewStoresNothing();
+    void undo_afterEditingRestoresStoredValues_data();
     void undo_afterEditingRestoresStoredValues();
     void close_afterAddNewStoresNothing();
     void delete_removesInvestmentWithItsOutlays();
@@ -762,18 +763,32 @@ void InvestmentDataTest::undo_afterAddNewStoresNothing()
     QVERIFY(s.f.messages.records.isEmpty());
 }
 
+void InvestmentDataTest::undo_afterEditingRestoresStoredValues_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("no marked outlay") << false;
+    QTest::newRow("a marked outlay") << true;
+}
+
 void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
 {
+    QFETCH(bool, marked);
     Scene s;
-    s.f.addOutlay(s.alpha, 99, 2012, 1);
-    s.f.exec(QStringLiteral("UPDATE Sub_Investment SET Tmp = -1 WHERE Amount = 99"));
+    if (marked) {
+        s.f.addOutlay(s.alpha, 99, 2012, 1);
+        s.f.exec(QStringLiteral("UPDATE Sub_Investment SET Tmp = -1 WHERE Amount = 99"));
+    }
     auto *w = s.open();
+    s.f.g.Recalc_Needed = False;
+    QCOMPARE(w->Flexdata->textMatrix(summaryRow(w->Flexdata, QStringLiteral("Alpha")), 3),
+             marked ? QStringLiteral("3,599") : QStringLiteral("3,500"));
     selectInvestment(w, QStringLiteral("Alpha"));
     typeInto(w->Txt_Name, QStringLiteral("Changed"));
     clickCell(w->Frame4->Outlay_Flexgrid, 1, 1);
     QTest::mouseClick(w->Frame4->Cmd_Delete_IO, Qt::LeftButton);
     QTest::mouseClick(w->Cmd_Undo, Qt::LeftButton);
 
+    QVERIFY(s.f.messages.records.isEmpty());
     QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha"));
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     // The marked row is removed by Undo; the others come back from the database.
@@ -785,6 +800,11 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     QCOMPARE(og->textMatrix(2, 1), QStringLiteral("2,500"));
     QCOMPARE(og->textMatrix(3, 1), QString());
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha"});
+    // Removing a marked outlay changes what the results were computed from; an Undo that
+    // removes nothing leaves them current.
+    QCOMPARE(s.f.g.Recalc_Needed, marked ? True : False);
+    QCOMPARE(s.shell.checks, marked ? 1 : 0);
+    QCOMPARE(w->Flexdata->textMatrix(summaryRow(w->Flexdata, QStringLiteral("Alpha")), 3), QStringLiteral("3,500"));
 }
 
 void InvestmentDataTest::close_afterAddNewStoresNothing()
