@@ -600,7 +600,10 @@ bool frm_Investment_Data::Check_Inserted_Data()
     }
     if (!Frame4->hasOutlays()) {
         m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
-        Frame4->disableInputs();
+        // The input boxes go off with the panel's "Save", and "Add" comes on: a row entry
+        // under way would otherwise leave a "Save" of boxes that cannot be filled, and no way
+        // to an outlay but "&Undo".
+        Frame4->normalize();
         return false;
     }
     return true;

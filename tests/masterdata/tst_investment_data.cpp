@@ -242,6 +242,7 @@ private slots:
     void save_newInvestmentStoresItWithOutlays();
     void save_failureLeavesStoredRowsUntouched_data();
     void save_failureLeavesStoredRowsUntouched();
+    void save_refusedWithoutOutlays_leavesAWayToAddOne();
     void undo_afterAddNewStoresNothing();
     void undo_afterEditingRestoresStoredValues_data();
     void undo_afterEditingRestoresStoredValues();
@@ -454,7 +455,7 @@ void InvestmentDataTest::states_data()
                                         << "off off on on off on on on on off on off";
     QTest::newRow("save refused without outlays")
         << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"}
-        << "off off on on off on on on off on off off";
+        << "off off on on off on on on on off off off";
 }
 
 void InvestmentDataTest::states()
@@ -737,6 +738,30 @@ void InvestmentDataTest::save_failureLeavesStoredRowsUntouched()
     QCOMPARE(w->mode(), adding ? frm_Investment_Data::Mode::Adding : frm_Investment_Data::Mode::Editing);
     QCOMPARE(w->Cmd_Save->isEnabled(), true);
     QCOMPARE(w->Txt_Name->text(), adding ? ValidPanel.name : QStringLiteral("Renamed"));
+}
+
+// "Add" pressed in the outlay panel, then "&Save" of the window before the row was saved: the
+// refusal disables the input boxes, and the panel offers "Add" again rather than a "Save" of
+// boxes that cannot be filled.
+void InvestmentDataTest::save_refusedWithoutOutlays_leavesAWayToAddOne()
+{
+    Scene s;
+    auto *w = s.open();
+    Investment_Outlay_Panel *p = w->Frame4;
+    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    fillPanel(w, ValidPanel);
+    QTest::mouseClick(p->Cmd_Add_IO, Qt::LeftButton);
+    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
+    QCOMPARE(enabledStates(w), QStringLiteral("off off on on off on on off on off off off"));
+
+    addOutlay(w, QStringLiteral("250"), QStringLiteral("2019"), QStringLiteral("4"));
+    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
+    QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+    QCOMPARE(s.f.rows(QStringLiteral("SELECT Amount, YI, MI FROM Sub_Investment WHERE Investment_ID = ?"),
+                      {w->currentInvestmentId()}),
+             QStringList{"250|2019|4"});
 }
 
 void InvestmentDataTest::undo_afterAddNewStoresNothing()
