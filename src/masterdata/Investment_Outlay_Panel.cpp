@@ -140,12 +140,6 @@ void Investment_Outlay_Panel::normalize()
     applyState();
 }
 
-void Investment_Outlay_Panel::disableInputs()
-{
-    m_state.inputs = false;
-    applyState();
-}
-
 void Investment_Outlay_Panel::disableDelete()
 {
     m_state.remove = false;

@@ -38,7 +38,6 @@ public:
 
     // The resting state: "Add" on; "Save", "Delete" and the three input boxes off.
     void normalize();
-    void disableInputs();
     void disableDelete();
     int selectedRow() const { return m_selectedRow; }
 

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,37 @@ void frm_Investment_Data::buildControls()
     connect(Cmd_Undo, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Undo_Click);
     connect(Cmd_Delete, &QPushButton::clicked, this, &frm_Investment_Data::Cmd_Delete_Click);
     connect(Frame4, &Investment_Outlay_Panel::outlaysEdited, this, &frm_Investment_Data::Frame4_Outlays_Edited);
+
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+// The main window's menu titles share letters with the buttons ("&Data" and "&Delete",
+// "&Analysis" and "&Add New"); left to the shortcut map, such a key only moves the focus and
+// then alternates with the menu. While a control of this window has the focus its buttons'
+// keys are its own: the focused control claims the key, and the press clicks the button.
+bool frm_Investment_Data::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        if (QPushButton *button = accessKeyButton(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                button->animateClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPushButton *frm_Investment_Data::accessKeyButton(const QKeyEvent &key) const
+{
+    if (key.modifiers() != Qt::AltModifier)
+        return nullptr;
+    const QKeySequence pressed(key.keyCombination());
+    for (QPushButton *b : {Cmd_Add, Cmd_Undo, Cmd_Save, Cmd_Delete})
+        if (b->isEnabled() && b->isVisible() && QKeySequence::mnemonic(b->text()) == pressed)
+            return b;
+    return nullptr;
 }
 
 void frm_Investment_Data::applyState()
@@ -568,7 +600,10 @@ bool frm_Investment_Data::Check_Inserted_Data()
     }
     if (!Frame4->hasOutlays()) {
         m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
-        Frame4->disableInputs();
+        // The input boxes go off with the panel's "Save", and "Add" comes on: a row entry
+        // under way would otherwise leave a "Save" of boxes that cannot be filled, and no way
+        // to an outlay but "&Undo".
+        Frame4->normalize();
         return false;
     }
     return true;
@@ -657,10 +692,15 @@ void frm_Investment_Data::Cmd_Undo_Click()
 {
     if (m_mode == Mode::Browsing)
         return;
-    if (m_currentId > 0)
-        report(execute(m_ctx.g.Main_Database,
-                       QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id AND Tmp <> 0"),
-                       {{":id", m_currentId}}));
+    bool removed = false;
+    if (m_currentId > 0) {
+        QSqlQuery q(m_ctx.g.Main_Database);
+        if (auto e = exec(q, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id AND Tmp <> 0"),
+                          {{":id", m_currentId}}))
+            report(e);
+        else
+            removed = q.numRowsAffected() > 0;
+    }
     if (m_mode == Mode::Adding) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
@@ -671,6 +711,13 @@ void frm_Investment_Data::Cmd_Undo_Click()
     m_panelOn = false;
     Update_Investment_Data();
     loadOutlays();
+    if (removed) {
+        // Stored outlays are gone: the results, the menus and the summary's sums follow.
+        m_ctx.g.Recalc_Needed = True;
+        if (m_ctx.shell)
+            m_ctx.shell->Check_Investments();
+        fillMSFlex();
+    }
     applyState();
     Cmd_Add->setFocus();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,9 @@ public slots:
     void Cmd_Delete_Click();
     void Frame4_Outlays_Edited();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Category
     {
@@ -108,6 +112,8 @@ private:
     std::optional<Error> saveInvestment(int &id);
     std::optional<Error> deleteInvestment(int id);
     void loadOutlays();
+    // The enabled button of the window whose access key the key press is, or none.
+    QPushButton *accessKeyButton(const QKeyEvent &key) const;
     void report(const std::optional<Error> &e);
     int categoryIdOf(const QString &name) const;
 

@@ -10,6 +10,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -226,6 +229,7 @@ private slots:
     void summary_growsPastTwelveRows();
     void filter_listsOneCategory();
     void gridClick_showsInvestmentAndOutlays();
+    void gridClick_onEmptyRowDoesNothing_data();
     void gridClick_onEmptyRowDoesNothing();
 
     void states_data();
@@ -238,12 +242,16 @@ private slots:
     void save_newInvestmentStoresItWithOutlays();
     void save_failureLeavesStoredRowsUntouched_data();
     void save_failureLeavesStoredRowsUntouched();
+    void save_refusedWithoutOutlays_leavesAWayToAddOne();
     void undo_afterAddNewStoresNothing();
+    void undo_afterEditingRestoresStoredValues_data();
     void undo_afterEditingRestoresStoredValues();
     void close_afterAddNewStoresNothing();
     void delete_removesInvestmentWithItsOutlays();
     void delete_answeredNoChangesNothing();
     void delete_failureChangesNothing();
+
+    void accessKeys_winOverMenuTitles();
 };
 
 void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
@@ -307,20 +315,24 @@ void InvestmentDataTest::summary_formatsAndOrders()
     const int inv = s.f.addInvestment(s.unit, QStringLiteral("Zeta"), 2, wacc, 2010, 1, 2030, 1);
     s.f.addOutlay(inv, 1234567.5, 2009, 1);
     s.f.addOutlay(inv, 1, 2009, 2);
+    // Earlier in use than Alpha and Zeta, and out of use before both.
+    const int early = s.f.addInvestment(s.unit, QStringLiteral("Early"), 2, 6, 2005, 1, 2020, 1);
+    s.f.addOutlay(early, 40, 2004, 1);
     auto *w = s.open();
     FlexGrid *g = w->Flexdata;
     // Category name, then in-use year up, then off-use year down; Idle has no outlays.
     QStringList rows;
-    for (int r = 1; r <= 3; ++r) {
+    for (int r = 1; r <= 4; ++r) {
         QStringList cells;
         for (int c = 1; c <= 7; ++c)
             cells << g->textMatrix(r, c);
         rows << cells.join(QLatin1Char('|'));
     }
     QCOMPARE(rows, (QStringList{QStringLiteral("Beta|Infrastructure|700|8%|2012|2030|%1").arg(s.beta),
+                                QStringLiteral("Early|Machinery|40|6%|2005|2020|%1").arg(early),
                                 QStringLiteral("Zeta|Machinery|1,234,569|%1|2010|2030|%2").arg(shown).arg(inv),
                                 QStringLiteral("Alpha|Machinery|3,500|9.5%|2010|2025|%1").arg(s.alpha)}));
-    QCOMPARE(g->textMatrix(4, 1), QString());
+    QCOMPARE(g->textMatrix(5, 1), QString());
 }
 
 void InvestmentDataTest::summary_growsPastTwelveRows()
@@ -373,10 +385,25 @@ void InvestmentDataTest::gridClick_showsInvestmentAndOutlays()
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing); // showing values is no edit
 }
 
+void InvestmentDataTest::gridClick_onEmptyRowDoesNothing_data()
+{
+    QTest::addColumn<bool>("investments");
+    QTest::newRow("unit with investments") << true;
+    QTest::newRow("unit without investments") << false;
+}
+
 void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
 {
+    QFETCH(bool, investments);
     Scene s;
+    if (!investments)
+        s.f.exec(QStringLiteral("DELETE FROM Investment WHERE BU_ID = ?"), {s.unit});
     auto *w = s.open();
+    if (!investments) {
+        QCOMPARE(w->Flexdata->rows(), 12); // the header and 11 empty rows
+        for (int r = 1; r < 12; ++r)
+            QCOMPARE(w->Flexdata->textMatrix(r, 1) + w->Flexdata->textMatrix(r, 7), QString());
+    }
     const QString before = enabledStates(w);
     clickCell(w->Flexdata, 5, 1);
     clickCell(w->Flexdata, 0, 1); // the header
@@ -428,7 +455,7 @@ void InvestmentDataTest::states_data()
                                         << "off off on on off on on on on off on off";
     QTest::newRow("save refused without outlays")
         << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"}
-        << "off off on on off on on on off on off off";
+        << "off off on on off on on on on off off off";
 }
 
 void InvestmentDataTest::states()
@@ -527,6 +554,19 @@ void InvestmentDataTest::check_data()
         "Txt_WACC");
     row("no outlays", "N", "Machinery", "10", "2000", "6", "2005", "6", false, "You must enter investment outlays!",
         "Data Missing", "Txt_WACC");
+    // Where several checks fail, the first in order speaks.
+    row("no category, in-use year 1849", "N", "typed:Buildings", "10", "1849", "6", "2005", "6", true,
+        "Select an investment category!", inv, "Cmb_Category2");
+    row("in-use month 13, off-use year 1849", "N", "Machinery", "10", "2000", "13", "1849", "6", true, months, inv,
+        "Txt_In_Use_Month");
+    row("off-use month 0, same year", "N", "Machinery", "10", "2000", "6", "2000", "0", true, months, inv,
+        "Txt_Off_Use_Month");
+    row("same year, WACC with percent sign", "N", "Machinery", "12%", "2000", "1", "2000", "12", true, mest, inv,
+        "Txt_Off_Use_Year");
+    row("12 months, no outlays", "N", "Machinery", "10", "2000", "6", "2001", "7", false, must, inv,
+        "Txt_Off_Use_Year");
+    row("WACC with percent sign, no outlays", "N", "Machinery", "12%", "2000", "6", "2005", "6", false,
+        "13 :Type mismatch", "Tarvik", "Txt_WACC");
     row("13 months", "N", "Machinery", "10", "2000", "6", "2001", "8", true, "", "", "");
     row("December to January", "N", "Machinery", "10", "2000", "12", "2002", "1", true, "", "", "");
     row("bounds 1850 and 2100, months 1 and 12", "N", "Machinery", "10", "1850", "1", "2100", "12", true, "", "", "");
@@ -567,6 +607,11 @@ void InvestmentDataTest::check()
     }
     QCOMPARE(s.f.messages.texts(), QStringList{message});
     QCOMPARE(s.f.messages.records.first().title, title);
+    // The checks' own messages carry the information icon; a failed conversion is reported
+    // as a failure, with none.
+    QCOMPARE(s.f.messages.records.first().icon,
+             title == Messages::applicationTitle() ? Messages::Icon::None : Messages::Icon::Information);
+    QCOMPARE(s.f.messages.records.first().buttons, Messages::Buttons::Ok);
     QCOMPARE(focusName(w), focus);
     // Nothing written, everything kept as typed, still adding.
     QCOMPARE(s.investments(), investmentsBefore);
@@ -695,6 +740,30 @@ void InvestmentDataTest::save_failureLeavesStoredRowsUntouched()
     QCOMPARE(w->Txt_Name->text(), adding ? ValidPanel.name : QStringLiteral("Renamed"));
 }
 
+// "Add" pressed in the outlay panel, then "&Save" of the window before the row was saved: the
+// refusal disables the input boxes, and the panel offers "Add" again rather than a "Save" of
+// boxes that cannot be filled.
+void InvestmentDataTest::save_refusedWithoutOutlays_leavesAWayToAddOne()
+{
+    Scene s;
+    auto *w = s.open();
+    Investment_Outlay_Panel *p = w->Frame4;
+    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    fillPanel(w, ValidPanel);
+    QTest::mouseClick(p->Cmd_Add_IO, Qt::LeftButton);
+    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
+    QCOMPARE(enabledStates(w), QStringLiteral("off off on on off on on off on off off off"));
+
+    addOutlay(w, QStringLiteral("250"), QStringLiteral("2019"), QStringLiteral("4"));
+    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
+    QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+    QCOMPARE(s.f.rows(QStringLiteral("SELECT Amount, YI, MI FROM Sub_Investment WHERE Investment_ID = ?"),
+                      {w->currentInvestmentId()}),
+             QStringList{"250|2019|4"});
+}
+
 void InvestmentDataTest::undo_afterAddNewStoresNothing()
 {
     Scene s;
@@ -719,18 +788,32 @@ void InvestmentDataTest::undo_afterAddNewStoresNothing()
     QVERIFY(s.f.messages.records.isEmpty());
 }
 
+void InvestmentDataTest::undo_afterEditingRestoresStoredValues_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("no marked outlay") << false;
+    QTest::newRow("a marked outlay") << true;
+}
+
 void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
 {
+    QFETCH(bool, marked);
     Scene s;
-    s.f.addOutlay(s.alpha, 99, 2012, 1);
-    s.f.exec(QStringLiteral("UPDATE Sub_Investment SET Tmp = -1 WHERE Amount = 99"));
+    if (marked) {
+        s.f.addOutlay(s.alpha, 99, 2012, 1);
+        s.f.exec(QStringLiteral("UPDATE Sub_Investment SET Tmp = -1 WHERE Amount = 99"));
+    }
     auto *w = s.open();
+    s.f.g.Recalc_Needed = False;
+    QCOMPARE(w->Flexdata->textMatrix(summaryRow(w->Flexdata, QStringLiteral("Alpha")), 3),
+             marked ? QStringLiteral("3,599") : QStringLiteral("3,500"));
     selectInvestment(w, QStringLiteral("Alpha"));
     typeInto(w->Txt_Name, QStringLiteral("Changed"));
     clickCell(w->Frame4->Outlay_Flexgrid, 1, 1);
     QTest::mouseClick(w->Frame4->Cmd_Delete_IO, Qt::LeftButton);
     QTest::mouseClick(w->Cmd_Undo, Qt::LeftButton);
 
+    QVERIFY(s.f.messages.records.isEmpty());
     QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha"));
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     // The marked row is removed by Undo; the others come back from the database.
@@ -742,6 +825,11 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     QCOMPARE(og->textMatrix(2, 1), QStringLiteral("2,500"));
     QCOMPARE(og->textMatrix(3, 1), QString());
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha"});
+    // Removing a marked outlay changes what the results were computed from; an Undo that
+    // removes nothing leaves them current.
+    QCOMPARE(s.f.g.Recalc_Needed, marked ? True : False);
+    QCOMPARE(s.shell.checks, marked ? 1 : 0);
+    QCOMPARE(w->Flexdata->textMatrix(summaryRow(w->Flexdata, QStringLiteral("Alpha")), 3), QStringLiteral("3,500"));
 }
 
 void InvestmentDataTest::close_afterAddNewStoresNothing()
@@ -823,6 +911,50 @@ void InvestmentDataTest::delete_failureChangesNothing()
     QCOMPARE(s.outlays(), outlaysBefore); // the outlays deleted first came back
     QCOMPARE(w->currentInvestmentId(), s.alpha);
     QCOMPARE(s.shell.checks, 0);
+}
+
+// Inside the main window, whose menu titles share two of the buttons' letters ("&Data",
+// "&Analysis"), each access key clicks its button at the first press and every press after.
+void InvestmentDataTest::accessKeys_winOverMenuTitles()
+{
+    Scene s;
+    QMainWindow main;
+    QMenu *data = main.menuBar()->addMenu(QStringLiteral("&Data"));
+    data->addAction(QStringLiteral("Investment Data"));
+    QMenu *analysis = main.menuBar()->addMenu(QStringLiteral("&Analysis"));
+    analysis->addAction(QStringLiteral("Cash Flow Report"));
+    auto *w = new frm_Investment_Data(s.f.ctx);
+    main.setCentralWidget(w);
+    main.resize(1300, 900);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+
+    w->Flexdata->setFocus();
+    press(Qt::Key_A);
+    QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Adding);
+    QCOMPARE(focusName(w), QStringLiteral("Txt_Name"));
+    press(Qt::Key_U);
+    QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+
+    selectInvestment(w, QStringLiteral("Alpha"));
+    s.f.messages.script = {Messages::Answer::No, Messages::Answer::No};
+    press(Qt::Key_D);
+    QTRY_COMPARE(s.f.messages.records.size(), 1);
+    QCOMPARE(s.f.messages.records.first().title, QStringLiteral("Delete Investment Data"));
+    press(Qt::Key_D);
+    QTRY_COMPARE(s.f.messages.records.size(), 2);
+
+    // The key does not reach the box that has the focus as typed text.
+    typeInto(w->Txt_Name, QStringLiteral("Alpha 2"));
+    press(Qt::Key_S);
+    QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+    QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha 2"});
+    QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha 2"));
+    QCOMPARE(s.f.messages.records.size(), 2);
+    QVERIFY(!data->isVisible());
+    QVERIFY(!analysis->isVisible());
 }
 
 QTEST_MAIN(InvestmentDataTest)

@@ -236,6 +236,21 @@ void InvestmentOutlaysTest::rejected_data()
                                  << "2020"
                                  << "1" << check << "Invalid Data"
                                  << "Txt_Month";
+    // Where several checks fail, the first in order speaks.
+    QTest::newRow("negative amount, year 1849") << "-5"
+                                                << "1849"
+                                                << "13"
+                                                << " Negative values are not accepted"
+                                                << "Invalid data"
+                                                << "Txt_Amount";
+    QTest::newRow("year 2101, month 13") << "5"
+                                         << "2101"
+                                         << "13" << years << "Invalid data"
+                                         << "txt_Year";
+    QTest::newRow("amount 1e3x, month 13") << "1e3x"
+                                           << "2020"
+                                           << "13" << months << "Invalid data"
+                                           << "Txt_Month";
     QTest::newRow("year with letters after it") << "5"
                                                 << "2020a"
                                                 << "1" << check << "Invalid Data"
