@@ -6,7 +6,10 @@
 #include "support/Screenshot.h"
 #include "widgets/FlexGrid.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 using namespace tarvik;
@@ -74,6 +77,7 @@ private slots:
     void margins();
     void queryGroupsByCategory();
     void amountsFollowDecimals();
+    void headersStayInView();
     void afterAnEngineRun();
 };
 
@@ -316,6 +320,61 @@ void LedgerTest::amountsFollowDecimals()
     QCOMPARE(rowTexts(w.flexData, 4),
              (QStringList{"Mill", "123.50", "1,234.50", "2020", "2021", "2030", "10", "1,000,000.13", "0.00", "0.00"}));
     QCOMPARE(w.flexData->textMatrix(5, 2), QStringLiteral("123.50"));
+}
+
+// The two header rows stay in view while a long ledger scrolls, one whole row at a time, and
+// follow the columns when it scrolls sideways.
+void LedgerTest::headersStayInView()
+{
+    Fixture f(Fixture::Data::Empty, 2026);
+    Ledger l(f);
+    for (int i = 0; i < 40; ++i)
+        l.add(QStringLiteral("Investment %1").arg(i, 2, 10, QLatin1Char('0')), 1 + i % 7, 1000 + i, 900, 2020, 2021,
+              2030, 10);
+    frm_sil w(f.ctx);
+    w.resize(600, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    FlexGrid *g = w.flexData;
+    QScrollBar *bar = g->verticalScrollBar();
+    QVERIFY(bar->maximum() > bar->minimum());
+    const QRect strip(g->viewport()->x(), g->frameWidth(), g->viewport()->width(), g->rowHeight(0) + g->rowHeight(1));
+    QCOMPARE(g->viewport()->y(), strip.bottom() + 1);
+    const QImage first = g->grab(strip).toImage();
+    // The strip shows the headers: navy text on peach.
+    bool peach = false, navy = false;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor p = first.pixelColor(x, y);
+            peach = peach || p == Peach;
+            navy = navy || (p.blue() > p.red() + 60 && p.blue() > p.green() + 60);
+        }
+    QVERIFY(peach && navy);
+    QCOMPARE(g->rowAt(0), 2);
+    QCOMPARE(g->rowViewportPosition(2), 0);
+
+    for (int value : {bar->minimum() + 5, bar->maximum()}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        QCOMPARE(g->grab(strip).toImage(), first);
+        QCOMPARE(g->rowViewportPosition(g->rowAt(0)), 0); // no row cut off under the headers
+    }
+    const int last = g->rows() - 1;
+    QCOMPARE(g->textMatrix(last, 1), QStringLiteral("Total for the Business Unit:"));
+    QVERIFY(g->rowViewportPosition(last) + g->rowHeight(last) <= g->viewport()->height());
+
+    // Sideways the headers move with their columns.
+    QScrollBar *across = g->horizontalScrollBar();
+    QVERIFY(across->maximum() > across->minimum());
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    auto *headers = g->findChild<QTableView *>(QStringLiteral("flexData_FixedRows"));
+    QVERIFY(headers);
+    for (int c = 1; c < frm_sil::Columns; ++c)
+        QCOMPARE(headers->columnViewportPosition(c), g->columnViewportPosition(c));
+    QCOMPARE(g->columnViewportPosition(g->columnAt(0)), 0); // no figure cut off at the left
+    QVERIFY(g->columnViewportPosition(frm_sil::PerUnit) + g->columnWidth(frm_sil::PerUnit) <= g->viewport()->width());
+    test::screenshot(&w, QStringLiteral("sil_scrolled"));
 }
 
 // The ledger of a real run: one data row per SI_Ledger row, totals equal to the table's sums.

@@ -70,6 +70,7 @@ private slots:
     void runningWidth();
     void oneYear();
     void wideReportScrolls();
+    void labelsStayInView();
     void figuresOfAnEngineRun();
 };
 
@@ -326,7 +327,8 @@ void CashFlowReportTest::oneYear()
     w.resize(1000, 700);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(g->horizontalScrollBar()->maximum(), g->horizontalScrollBar()->minimum());
+    QVERIFY(!g->horizontalScrollBar()->isVisible());
 }
 
 // Columns wider than the grid together: the filler keeps its default width, the grid scrolls.
@@ -347,6 +349,52 @@ void CashFlowReportTest::wideReportScrolls()
     QVERIFY(g->horizontalScrollBar()->maximum() > 0);
     QVERIFY(g->horizontalScrollBar()->isVisible());
     QVERIFY(!g->verticalScrollBar()->isVisible());
+}
+
+// The fixed column stays in view while the years scroll, one whole year at a time: the
+// labels' strip looks the same wherever the grid is scrolled to, the first year in view starts
+// right beside it, and the last year shows whole.
+void CashFlowReportTest::labelsStayInView()
+{
+    Fixture f;
+    Results r(f, 1990, 2019);
+    for (int y = 1990; y <= 2019; ++y) {
+        r.set(y, CashFlowColumn::Sales, 1234567.0 + y);
+        r.set(y, CashFlowColumn::OCF, 1234.0);
+        r.set(y, CashFlowColumn::CF, 987654321.0);
+    }
+    frm_Cash_Flow w(f.ctx);
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    FlexGrid *g = w.Grid1;
+    QScrollBar *bar = g->horizontalScrollBar();
+    QVERIFY(bar->maximum() > bar->minimum());
+    const QRect strip(g->frameWidth(), g->frameWidth(), g->columnWidth(0), g->viewport()->height());
+    QCOMPARE(g->viewport()->x(), strip.right() + 1);
+    const QImage first = g->grab(strip).toImage();
+    // The strip shows the labels: the navy rules and the green of "Operating Cash Flow".
+    bool navy = false, green = false;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor p = first.pixelColor(x, y);
+            navy = navy || p == Navy;
+            green = green || (p.green() > p.red() + 60 && p.green() > p.blue() + 60);
+        }
+    QVERIFY(navy && green);
+    QCOMPARE(g->columnAt(0), 1);
+    QCOMPARE(g->columnViewportPosition(1), 0);
+
+    for (int value : {bar->minimum() + 1, bar->maximum()}) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        QCOMPARE(g->grab(strip).toImage(), first);
+        QCOMPARE(g->columnViewportPosition(g->columnAt(0)), 0); // no figure cut off at the left
+    }
+    const int last = g->cols() - 2;
+    QVERIFY(g->columnViewportPosition(last) >= 0);
+    QVERIFY(g->columnViewportPosition(last) + g->columnWidth(last) <= g->viewport()->width());
+    test::screenshot(&w, QStringLiteral("cash_flow_scrolled_to_the_end"));
 }
 
 // The report of a real run shows, cell by cell, what the engine stored for each year.
