@@ -6,11 +6,8 @@
 #include "store/Sql.h"
 #include "widgets/FlexGrid.h"
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
 #include <QSqlQuery>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -34,107 +31,6 @@ QString plainText(const QVariant &v)
     return Variant::fromSql(v).toString();
 }
 
-// A grid whose fixed header rows stay in view while the ledger scrolls. It scrolls by whole
-// rows and columns, so that no row shows cut off under the headers and no figure at the left
-// edge. The fixed rows keep their cells in the grid; the column header, as high as they are,
-// holds the place above the scrolling area, and a second view over the same cells lies on it
-// showing the fixed rows at the grid's sideways offset. The scrolling area starts below them.
-class FixedRowsGrid : public FlexGrid
-{
-public:
-    explicit FixedRowsGrid(QWidget *parent)
-        : FlexGrid(parent)
-        , m_fixed(new QTableView(this))
-    {
-        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        horizontalHeader()->setSectionsClickable(false);
-        horizontalHeader()->show();
-
-        m_fixed->setObjectName(QStringLiteral("flexData_FixedRows"));
-        m_fixed->setModel(model());
-        m_fixed->setFocusPolicy(Qt::NoFocus);
-        m_fixed->setSelectionMode(QAbstractItemView::NoSelection);
-        m_fixed->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_fixed->setFrameShape(QFrame::NoFrame);
-        m_fixed->horizontalHeader()->hide();
-        m_fixed->horizontalHeader()->setMinimumSectionSize(0);
-        m_fixed->verticalHeader()->hide();
-        m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // Wheel turns and clicks reach the grid, which does the scrolling.
-        m_fixed->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-        connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-                [this](int column, int, int width) { m_fixed->setColumnWidth(column, width); });
-        connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row) {
-            if (row < fixedRows())
-                sync();
-        });
-        connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { sync(); });
-        connect(model(), &QAbstractItemModel::columnsInserted, this, [this] { sync(); });
-        sync();
-    }
-
-protected:
-    void updateGeometries() override
-    {
-        FlexGrid::updateGeometries();
-        // The fixed rows show in the fixed view only: the scrolling area starts below them.
-        const int fixed = fixedRows();
-        if (rowCount() > fixed && fixed > 0)
-            verticalScrollBar()->setRange(fixed, qMax(fixed, verticalScrollBar()->maximum()));
-        m_fixed->setGeometry(horizontalHeader()->geometry());
-        align(); // sizes may have changed since the grid scrolled
-    }
-    void scrollContentsBy(int dx, int dy) override
-    {
-        FlexGrid::scrollContentsBy(dx, dy);
-        align();
-    }
-
-private:
-    // The row and the column the scroll bars name start at the top and left edges, at the end
-    // too (where the view would otherwise put the last one at the far edge and cut the first).
-    void align()
-    {
-        bool moved = false;
-        for (auto [header, bar] :
-             {std::pair{verticalHeader(), verticalScrollBar()}, std::pair{horizontalHeader(), horizontalScrollBar()}}) {
-            const int value = bar->value();
-            if (value < header->count() && header->offset() != header->sectionPosition(value)) {
-                header->setOffsetToSectionPosition(value);
-                moved = true;
-            }
-        }
-        if (moved)
-            viewport()->update();
-        if (m_fixed->horizontalHeader()->offset() != horizontalHeader()->offset()) {
-            m_fixed->horizontalHeader()->setOffset(horizontalHeader()->offset());
-            m_fixed->viewport()->update();
-        }
-    }
-    void sync()
-    {
-        const int fixed = fixedRows();
-        int height = 0;
-        for (int r = 0; r < rowCount(); ++r) {
-            m_fixed->setRowHidden(r, r >= fixed);
-            if (r < fixed) {
-                m_fixed->setRowHeight(r, rowHeight(r));
-                height += rowHeight(r);
-            }
-        }
-        for (int c = 0; c < columnCount(); ++c)
-            m_fixed->setColumnWidth(c, columnWidth(c));
-        horizontalHeader()->setFixedHeight(height);
-        updateGeometries();
-    }
-
-    QTableView *m_fixed;
-};
-
 } // namespace
 
 frm_sil::frm_sil(Context &ctx, QWidget *parent)
@@ -150,8 +46,13 @@ frm_sil::frm_sil(Context &ctx, QWidget *parent)
     lbl_Currency = new QLabel(this);
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
     lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
-    flexData = new FixedRowsGrid(this);
+    flexData = new FlexGrid(this);
     flexData->setObjectName(QStringLiteral("flexData"));
+    // The two header rows stay in view while a long ledger scrolls. It scrolls by whole rows
+    // and columns (it has no fixed columns), so that no row shows cut off under the headers
+    // and no figure at the left edge.
+    flexData->setFrozenFixedRows(true);
+    flexData->setFrozenFixedCols(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);

@@ -6,8 +6,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -23,90 +21,6 @@ const QColor White(255, 255, 255);
 const QColor Beyond(128, 128, 128); // the grid's area past its last cell
 constexpr int SeparatorTwips = 10;
 constexpr int PaddingTwips = 200;
-
-// A grid whose fixed column stays in view while the years scroll, one whole year at a time,
-// so that no figure shows cut off beside the labels. Column 0 keeps its cells in the grid; the
-// row header, as wide as the column, holds the place left of the scrolling area, and a second
-// view over the same cells lies on it showing column 0. The scrolling area starts at column 1.
-class FixedColumnGrid : public FlexGrid
-{
-public:
-    explicit FixedColumnGrid(QWidget *parent)
-        : FlexGrid(parent)
-        , m_fixed(new QTableView(this))
-    {
-        setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        verticalHeader()->setSectionsClickable(false);
-        verticalHeader()->show();
-
-        m_fixed->setObjectName(QStringLiteral("Grid1_FixedColumn"));
-        m_fixed->setModel(model());
-        m_fixed->setFocusPolicy(Qt::NoFocus);
-        m_fixed->setSelectionMode(QAbstractItemView::NoSelection);
-        m_fixed->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_fixed->setShowGrid(false);
-        m_fixed->setFrameShape(QFrame::NoFrame);
-        m_fixed->horizontalHeader()->hide();
-        m_fixed->verticalHeader()->hide();
-        m_fixed->verticalHeader()->setMinimumSectionSize(1);
-        m_fixed->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-        m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // Wheel turns and clicks reach the grid, which does the scrolling.
-        m_fixed->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-            if (column == 0)
-                sync();
-        });
-        connect(verticalHeader(), &QHeaderView::sectionResized, this,
-                [this](int row, int, int height) { m_fixed->setRowHeight(row, height); });
-        connect(model(), &QAbstractItemModel::columnsInserted, this, [this] { sync(); });
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_fixed->verticalScrollBar(), &QScrollBar::setValue);
-        sync();
-    }
-
-protected:
-    void updateGeometries() override
-    {
-        FlexGrid::updateGeometries();
-        // Column 0 shows in the fixed view only: the scrolling area never goes left of column 1.
-        if (columnCount() > 1) {
-            horizontalScrollBar()->setRange(1, qMax(1, horizontalScrollBar()->maximum()));
-            alignToColumn(); // column widths may have changed since the grid scrolled
-        }
-        m_fixed->setGeometry(verticalHeader()->geometry());
-    }
-    void scrollContentsBy(int dx, int dy) override
-    {
-        FlexGrid::scrollContentsBy(dx, dy);
-        alignToColumn();
-    }
-
-private:
-    // The column the scroll bar names starts at the left edge, at the end too (where the view
-    // would otherwise put the last column at the right edge and cut the first one).
-    void alignToColumn()
-    {
-        const int value = horizontalScrollBar()->value();
-        if (horizontalHeader()->offset() != horizontalHeader()->sectionPosition(value)) {
-            horizontalHeader()->setOffsetToSectionPosition(value);
-            viewport()->update();
-        }
-    }
-    void sync()
-    {
-        for (int c = 0; c < columnCount(); ++c)
-            m_fixed->setColumnHidden(c, c != 0);
-        const int width = columnCount() > 0 ? columnWidth(0) : 0;
-        m_fixed->setColumnWidth(0, width);
-        verticalHeader()->setFixedWidth(width);
-        updateGeometries();
-    }
-
-    QTableView *m_fixed;
-};
 
 } // namespace
 
@@ -142,7 +56,7 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
     lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
 
-    Grid1 = new FixedColumnGrid(this);
+    Grid1 = new FlexGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setShowGrid(false);
     Grid1->setFocusPolicy(Qt::NoFocus); // no focus rectangle
@@ -154,6 +68,9 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     QPalette gridPal = Grid1->palette();
     gridPal.setColor(QPalette::Base, Beyond);
     Grid1->setPalette(gridPal); // the fixed column's view takes it over
+    // The labels stay in view while the years scroll, one whole year at a time, so that no
+    // figure shows cut off beside them.
+    Grid1->setFrozenFixedCols(true);
     Grid1->setFixedWidth(twipsToPixels(Grid1, GridWidthTwips));
 
     auto *layout = new QVBoxLayout(this);

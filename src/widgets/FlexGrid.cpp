@@ -1,6 +1,8 @@
 #include "FlexGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 
 namespace tarvik {
 
@@ -21,7 +23,8 @@ int pixelsToTwips(const QWidget *w, int pixels)
     return dpi > 0 ? pixels * 1440 / dpi : pixels * 15;
 }
 
-FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
+FlexGrid::FlexGrid(QWidget *parent)
+    : QTableWidget(parent)
 {
     horizontalHeader()->hide();
     // Widths are set in twips, down to narrow fixed columns of a few pixels.
@@ -54,12 +57,14 @@ void FlexGrid::setFixedRows(int n)
 {
     m_fixedRows = n;
     restyleFixed();
+    syncFrozen();
 }
 
 void FlexGrid::setFixedCols(int n)
 {
     m_fixedCols = n;
     restyleFixed();
+    syncFrozen();
 }
 
 void FlexGrid::setFormatString(const QString &format)
@@ -191,6 +196,186 @@ void FlexGrid::clearAll()
 {
     clearContents();
     restyleFixed();
+}
+
+void FlexGrid::setFrozenFixedRows(bool on)
+{
+    if (on == frozenFixedRows())
+        return;
+    // The column header holds the place above the scrolling area; the frozen view lies on it,
+    // and clicks and drags pass through the view to it.
+    if (on) {
+        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setSectionsClickable(false);
+        m_frozenRows = newFrozenView(QStringLiteral("_FixedRows"));
+    } else {
+        delete m_frozenRows;
+        m_frozenRows = nullptr;
+        resetVerticalScrollMode();
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        horizontalHeader()->setSectionsClickable(true);
+        horizontalHeader()->setMinimumHeight(0);
+        horizontalHeader()->setMaximumHeight(QWIDGETSIZE_MAX);
+        horizontalHeader()->hide();
+    }
+    syncFrozen();
+}
+
+void FlexGrid::setFrozenFixedCols(bool on)
+{
+    if (on == frozenFixedCols())
+        return;
+    if (on) {
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setSectionsClickable(false);
+        m_frozenCols = newFrozenView(QStringLiteral("_FixedColumns"));
+    } else {
+        delete m_frozenCols;
+        m_frozenCols = nullptr;
+        resetHorizontalScrollMode();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        verticalHeader()->setSectionsClickable(true);
+        verticalHeader()->setMinimumWidth(0);
+        verticalHeader()->setMaximumWidth(QWIDGETSIZE_MAX);
+        verticalHeader()->hide();
+    }
+    syncFrozen();
+}
+
+QTableView *FlexGrid::newFrozenView(const QString &suffix)
+{
+    auto *view = new QTableView(this);
+    view->setObjectName(objectName() + suffix);
+    view->setModel(model());
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setFrameShape(QFrame::NoFrame);
+    for (QHeaderView *header : {view->horizontalHeader(), view->verticalHeader()}) {
+        header->hide();
+        header->setMinimumSectionSize(0); // its sizes are the grid's, down to none
+    }
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wheel turns and clicks reach the grid, which does the scrolling.
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // Connected after the view took the model, so that its headers know of new sections first.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(model(), signal, view, [this] { syncFrozen(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, view, [this, view](int column, int, int width) {
+        view->setColumnWidth(column, width);
+        if (view == m_frozenCols && column < m_fixedCols)
+            syncFrozen();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, view, [this, view](int row, int, int height) {
+        view->setRowHeight(row, height);
+        if (view == m_frozenRows && row < m_fixedRows)
+            syncFrozen();
+    });
+    return view;
+}
+
+// Each frozen view has the grid's sizes and shows only the fixed rows (columns); the header it
+// lies on is as high (wide) as they are.
+void FlexGrid::syncFrozen()
+{
+    if (!m_frozenRows && !m_frozenCols)
+        return;
+    for (QTableView *view : {m_frozenRows, m_frozenCols}) {
+        if (!view)
+            continue;
+        view->setShowGrid(showGrid());
+        view->setGridStyle(gridStyle());
+        for (int r = 0; r < rowCount(); ++r) {
+            view->setRowHidden(r, view == m_frozenRows && r >= m_fixedRows);
+            view->setRowHeight(r, rowHeight(r));
+        }
+        for (int c = 0; c < columnCount(); ++c) {
+            view->setColumnHidden(c, view == m_frozenCols && c >= m_fixedCols);
+            view->setColumnWidth(c, columnWidth(c));
+        }
+    }
+    if (m_frozenRows) {
+        int height = 0;
+        for (int r = 0; r < qMin(m_fixedRows, rowCount()); ++r)
+            height += rowHeight(r);
+        const bool shown = m_fixedRows > 0 && rowCount() > 0;
+        horizontalHeader()->setFixedHeight(height);
+        horizontalHeader()->setVisible(shown);
+        m_frozenRows->setVisible(shown);
+    }
+    if (m_frozenCols) {
+        int width = 0;
+        for (int c = 0; c < qMin(m_fixedCols, columnCount()); ++c)
+            width += columnWidth(c);
+        const bool shown = m_fixedCols > 0 && columnCount() > 0;
+        verticalHeader()->setFixedWidth(width);
+        verticalHeader()->setVisible(shown);
+        m_frozenCols->setVisible(shown);
+    }
+    updateGeometries();
+}
+
+void FlexGrid::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    if (!m_frozenRows && !m_frozenCols)
+        return;
+    // The fixed rows (columns) show in their frozen view only: the scrolling area starts past them.
+    if (m_frozenRows) {
+        if (rowCount() > m_fixedRows && m_fixedRows > 0)
+            verticalScrollBar()->setRange(m_fixedRows, qMax(m_fixedRows, verticalScrollBar()->maximum()));
+        m_frozenRows->setGeometry(horizontalHeader()->geometry());
+    }
+    if (m_frozenCols) {
+        if (columnCount() > m_fixedCols && m_fixedCols > 0)
+            horizontalScrollBar()->setRange(m_fixedCols, qMax(m_fixedCols, horizontalScrollBar()->maximum()));
+        m_frozenCols->setGeometry(verticalHeader()->geometry());
+    }
+    alignFrozen(); // sizes may have changed since the grid scrolled
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    if (m_frozenRows || m_frozenCols)
+        alignFrozen();
+}
+
+// Along a frozen axis the row (column) the scroll bar names starts at the top (left) edge, at
+// the end too, where the view would otherwise put the last one at the far edge and cut the
+// first. The frozen views move with the grid along the header they lie on.
+void FlexGrid::alignFrozen()
+{
+    bool moved = false;
+    const auto snap = [&moved](QHeaderView *header, const QScrollBar *bar) {
+        const int value = bar->value();
+        if (value < header->count() && header->offset() != header->sectionPosition(value)) {
+            header->setOffsetToSectionPosition(value);
+            moved = true;
+        }
+    };
+    if (m_frozenRows)
+        snap(verticalHeader(), verticalScrollBar());
+    if (m_frozenCols)
+        snap(horizontalHeader(), horizontalScrollBar());
+    if (moved)
+        viewport()->update();
+
+    const auto follow = [](QTableView *view, QHeaderView *along, const QHeaderView *grid) {
+        if (along->offset() != grid->offset()) {
+            along->setOffset(grid->offset());
+            view->viewport()->update();
+        }
+    };
+    if (m_frozenRows)
+        follow(m_frozenRows, m_frozenRows->horizontalHeader(), horizontalHeader());
+    if (m_frozenCols)
+        follow(m_frozenCols, m_frozenCols->verticalHeader(), verticalHeader());
 }
 
 void FlexGrid::styleFixed(int row, int col)

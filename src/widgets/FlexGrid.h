@@ -2,6 +2,8 @@
 
 #include <QTableWidget>
 
+class QTableView;
+
 namespace tarvik {
 
 // A 24-bit colour value with red in the low byte and blue in the high byte.
@@ -49,14 +51,35 @@ public:
     // Removes every row after the fixed ones' contents: all text and formats cleared.
     void clearAll();
 
+    // Keeps the fixed rows in view above the scrolling area, which then starts below them and
+    // scrolls by whole rows, so that no row shows cut off under them. A second view over the
+    // same cells, named after the grid with "_FixedRows", lies in the place of the column
+    // header. Off by default.
+    void setFrozenFixedRows(bool on);
+    bool frozenFixedRows() const { return m_frozenRows != nullptr; }
+    // The same for the fixed columns beside the scrolling area ("_FixedColumns"), scrolling by
+    // whole columns. Without fixed columns the grid only scrolls by whole columns. The corner
+    // where frozen fixed rows and columns would meet is not covered: freeze one of the two.
+    void setFrozenFixedCols(bool on);
+    bool frozenFixedCols() const { return m_frozenCols != nullptr; }
+
+protected:
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
 private:
     QTableWidgetItem *cell(int row, int col);
     void styleFixed(int row, int col);
     void restyleFixed();
+    QTableView *newFrozenView(const QString &suffix);
+    void syncFrozen();
+    void alignFrozen();
 
     int m_fixedRows = 1;
     int m_fixedCols = 1;
     QList<Qt::Alignment> m_alignment;
+    QTableView *m_frozenRows = nullptr; // shows the fixed rows while they are frozen
+    QTableView *m_frozenCols = nullptr; // shows the fixed columns while they are frozen
 };
 
 } // namespace tarvik
