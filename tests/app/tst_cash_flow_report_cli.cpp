@@ -1,4 +1,4 @@
-#include "shell/Frm_Select_Business_Units.h"
+#include "shell/ShellFixture.h"
 #include "shell/frm_Main.h"
 #include "store/Database.h"
 #include "views/frm_Cash_Flow.h"
@@ -118,14 +118,9 @@ void CashFlowReportCliTest::sameFiguresAsTheCli()
         frm_Main main(ctx);
         ctx.shell = &main;
         QVERIFY(main.Form_Load());
-        {
-            Frm_Select_Business_Units dialog(ctx);
-            const int i = dialog.Cmb_Business_Units->findText(unit);
-            QVERIFY(i >= 0);
-            dialog.Cmb_Business_Units->setCurrentIndex(i);
-            emit dialog.Cmb_Business_Units->activated(i);
-            QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
-        }
+        test::choose(ctx, unit);
+        if (QTest::currentTestFailed())
+            return;
         // As the Number Format dialog leaves the state.
         g.Quantity_Divisor = divisor;
         g.Quantity_Suffix = Variant(suffix);

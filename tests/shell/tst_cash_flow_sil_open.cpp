@@ -1,3 +1,4 @@
+#include "ShellFixture.h"
 #include "ledger/frm_sil.h"
 #include "shell/Frm_Select_Business_Units.h"
 #include "shell/frm_Main.h"
@@ -17,34 +18,10 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::Shell;
+using test::choose;
 
 namespace {
-
-struct Shell
-{
-    explicit Shell(Fixture &f)
-        : fixture(f)
-        , main(f.ctx)
-    {
-        f.ctx.shell = &main;
-        Database::close(f.g.Main_Database); // the window's load opens it
-    }
-    ~Shell() { fixture.ctx.shell = nullptr; }
-    void run(const char *command) { main.findChild<QAction *>(QString::fromLatin1(command))->trigger(); }
-    QList<QMdiSubWindow *> children() const { return main.mdiArea()->subWindowList(); }
-    Fixture &fixture;
-    frm_Main main;
-};
-
-void choose(Fixture &f, const QString &name)
-{
-    Frm_Select_Business_Units dialog(f.ctx);
-    const int i = dialog.Cmb_Business_Units->findText(name);
-    QVERIFY(i >= 0);
-    dialog.Cmb_Business_Units->setCurrentIndex(i);
-    emit dialog.Cmb_Business_Units->activated(i);
-    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
-}
 
 // Every text of the grid fits its column, in the font it is drawn with.
 void verifyNothingClipped(const FlexGrid *g)

@@ -1,3 +1,4 @@
+#include "ShellFixture.h"
 #include "shell/Frm_Select_Business_Units.h"
 #include "shell/WinSeek.h"
 #include "shell/frmSplash.h"
@@ -19,6 +20,8 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::Shell;
+using test::choose;
 
 namespace {
 
@@ -42,29 +45,6 @@ QStringList disabledEntries(frm_Main &w)
             off << QString::fromLatin1(name);
     }
     return off;
-}
-
-struct Shell
-{
-    explicit Shell(Fixture &f) : fixture(f), main(f.ctx)
-    {
-        f.ctx.shell = &main;
-        Database::close(f.g.Main_Database);   // the window's load opens it
-    }
-    ~Shell() { fixture.ctx.shell = nullptr; }
-    Fixture &fixture;
-    frm_Main main;
-};
-
-// Picks `name` in the selection dialog and presses OK.
-void choose(Fixture &f, const QString &name)
-{
-    Frm_Select_Business_Units dialog(f.ctx);
-    const int i = dialog.Cmb_Business_Units->findText(name);
-    QVERIFY(i >= 0);
-    dialog.Cmb_Business_Units->setCurrentIndex(i);
-    emit dialog.Cmb_Business_Units->activated(i);
-    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
 }
 
 } // namespace

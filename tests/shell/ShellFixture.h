@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/Frm_Select_Business_Units.h"
+#include "shell/frm_Main.h"
+#include "store/Database.h"
+#include "support/Fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarvik::test {
+
+// The main window over a fixture, serving the windows as their shell while it lives.
+struct Shell
+{
+    explicit Shell(Fixture &f)
+        : fixture(f)
+        , main(f.ctx)
+    {
+        f.ctx.shell = &main;
+        Database::close(f.g.Main_Database); // the window's load opens it
+    }
+    ~Shell() { fixture.ctx.shell = nullptr; }
+    // Triggers the menu entry named `command`.
+    void run(const char *command) { main.findChild<QAction *>(QString::fromLatin1(command))->trigger(); }
+    QList<QMdiSubWindow *> children() const { return main.mdiArea()->subWindowList(); }
+    Fixture &fixture;
+    frm_Main main;
+};
+
+// Picks `name` in the selection dialog and presses OK.
+inline void choose(Context &ctx, const QString &name)
+{
+    Frm_Select_Business_Units dialog(ctx);
+    const int i = dialog.Cmb_Business_Units->findText(name);
+    QVERIFY(i >= 0);
+    dialog.Cmb_Business_Units->setCurrentIndex(i);
+    emit dialog.Cmb_Business_Units->activated(i);
+    QTest::mouseClick(dialog.Cmd_OK, Qt::LeftButton);
+}
+
+inline void choose(Fixture &f, const QString &name)
+{
+    choose(f.ctx, name);
+}
+
+} // namespace tarvik::test
