@@ -1,34 +1,16 @@
+#include "CliProcess.h"
 #include "support/Fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
+using tarvik::test::cli;
 using tarvik::test::Fixture;
+using tarvik::test::Run;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TARVIK_CLI), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // One investment: 1000 in December 1995, in use 1996..1998 at 10 %, constant CPI.
 int exampleUnit(Fixture &f)

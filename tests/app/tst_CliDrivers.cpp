@@ -1,41 +1,19 @@
+#include "CliProcess.h"
 #include "support/Fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 #include <cmath>
 
+using tarvik::test::cli;
 using tarvik::test::Fixture;
+using tarvik::test::json;
+using tarvik::test::Run;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TARVIK_CLI), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QJsonObject json(const Run &r)
-{
-    return QJsonDocument::fromJson(r.out.toUtf8()).object();
-}
 
 bool near(double a, double b)
 {

@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "shell/ShellFixture.h"
 #include "shell/frm_Main.h"
 #include "store/Database.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,17 +20,6 @@ using namespace tarvik;
 namespace {
 
 constexpr int Year = 2026;
-
-QString cli(const QStringList &args, int &code)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARVIK_CLI), args);
-    code = p.waitForFinished(60000) ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The label of a report line and its texts, year by year, as the CLI's table prints them.
 QMap<QString, QStringList> tableLines(const QString &table, QStringList &years)
@@ -92,17 +81,15 @@ void CashFlowReportCliTest::sameFiguresAsTheCli()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    int code = -1;
-    cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QString::number(Year),
-         dir.path()},
-        code);
-    QCOMPARE(code, 0);
-    const QString table =
-        cli({QStringLiteral("calculate"), dir.path(), QStringLiteral("--unit"), unit, QStringLiteral("--quantity"),
-             quantity, QStringLiteral("--decimals"), QString::number(decimals), QStringLiteral("--as-of"),
-             QString::number(Year), QStringLiteral("--format"), QStringLiteral("table")},
-            code);
-    QCOMPARE(code, 0);
+    const test::Run init = test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"),
+                                      QString::number(Year), dir.path()});
+    QCOMPARE(init.code, 0);
+    const test::Run calculate = test::cli({QStringLiteral("calculate"), dir.path(), QStringLiteral("--unit"), unit,
+                                           QStringLiteral("--quantity"), quantity, QStringLiteral("--decimals"),
+                                           QString::number(decimals), QStringLiteral("--as-of"), QString::number(Year),
+                                           QStringLiteral("--format"), QStringLiteral("table")});
+    QCOMPARE(calculate.code, 0);
+    const QString table = calculate.out;
     QStringList years;
     const QMap<QString, QStringList> expected = tableLines(table, years);
     QCOMPARE(expected.size(), 11);
