@@ -119,28 +119,6 @@ struct Totals
     double index() const { return ocfd == 0.0 ? 0.0 : ocf / ocfd; }
 };
 
-QString shown(const QVariant &v, const QString &pattern)
-{
-    return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
-}
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString csvNumber(const QVariant &v)
-{
-    return v.isNull() ? QString() : fullPrecision(v.toDouble());
-}
-
-QJsonValue jsonNumber(const QVariant &v)
-{
-    return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble() == 0.0 ? 0.0 : v.toDouble());
-}
-
 // One line per unit and the "Summary" line of the value boxes legend, with the value drivers
 // of each unit beside them.
 void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals &totals, const QStringList &skipped)
@@ -323,13 +301,8 @@ int benchmark(const QStringList &args)
     CommonOptions options;
     int from = 0;
     int to = 0;
-    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from) ||
-        !readYear(a, command, QStringLiteral("to"), to))
+    if (!readCommonOptions(a, command, options) || !readPeriod(a, command, from, to))
         return BadInput;
-    if (to < from) {
-        err() << "tarvik-cli benchmark: the period ends (" << to << ") before it starts (" << from << ")\n";
-        return BadInput;
-    }
 
     Clock clock;
     if (options.asOf)
@@ -338,20 +311,9 @@ int benchmark(const QStringList &args)
     Global_Variables g;
     StreamMessages messages;
     Context ctx{g, messages, clock};
-    if (auto e = Database::open(dir.absoluteFilePath(LocalFileName), g.Main_Database)) {
-        err() << "tarvik-cli benchmark: " << e->number << " " << e->description << "\n";
+    const WorkingDatabase database(g, dir, command);
+    if (!database.isOpen())
         return BadInput;
-    }
-    g.DB_Path = dir.absoluteFilePath(LocalFileName);
-    struct Closer
-    {
-        QSqlDatabase &db;
-        ~Closer() { Database::close(db); }
-    } closer{g.Main_Database};
-    auto failed = [&](const Error &e, int code) {
-        err() << "tarvik-cli benchmark: " << e.number << " " << e.description << "\n";
-        return code;
-    };
 
     // Every named unit must exist; each is computed once.
     QList<Unit> units;
@@ -360,7 +322,7 @@ int benchmark(const QStringList &args)
         std::optional<Unit> unit;
         if (!name.isEmpty())
             if (auto e = findUnit(g.Main_Database, name, unit))
-                return failed(*e, BadInput);
+                return failed(command, *e, BadInput);
         if (!unit) {
             err() << "tarvik-cli benchmark: there is no business unit '" << name << "' in "
                   << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
@@ -372,7 +334,7 @@ int benchmark(const QStringList &args)
     std::optional<Currency> currency;
     QStringList known;
     if (auto e = findCurrency(g.Main_Database, a.value(QStringLiteral("currency")), currency, known))
-        return failed(*e, BadInput);
+        return failed(command, *e, BadInput);
     if (!currency) {
         err() << "tarvik-cli benchmark: there is no currency '" << a.value(QStringLiteral("currency")) << "'"
               << (known.isEmpty() ? QStringLiteral("; the database has none")
@@ -388,9 +350,9 @@ int benchmark(const QStringList &args)
     // The period boxes of the benchmarking window offer the cash flow years of all units.
     QVariant firstYear, lastYear;
     if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT min(Year) FROM Cash_Flow_Data"), firstYear))
-        return failed(*e, BadInput);
+        return failed(command, *e, BadInput);
     if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT max(Year) FROM Cash_Flow_Data"), lastYear))
-        return failed(*e, BadInput);
+        return failed(command, *e, BadInput);
     if (firstYear.isNull()) {
         messages.inform(QStringLiteral("There is no cash flow data available!"), QStringLiteral("Data missing"),
                         Messages::Icon::None);
@@ -415,7 +377,7 @@ int benchmark(const QStringList &args)
     for (const Unit &u : units)
         ids << u.id;
     if (auto e = markUnits(g.Main_Database, ids, from, to))
-        return failed(*e, EngineFailed);
+        return failed(command, *e, EngineFailed);
 
     Calculations calculations(ctx);
     ctx.calculations = &calculations;
@@ -423,7 +385,7 @@ int benchmark(const QStringList &args)
         return EngineFailed;
     QList<Row> rows;
     if (auto e = readRows(g.Main_Database, rows))
-        return failed(*e, EngineFailed);
+        return failed(command, *e, EngineFailed);
     Totals totals;
     for (const Row &r : rows) {
         totals.ocfd += r.ocfd.toDouble();

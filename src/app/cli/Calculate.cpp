@@ -162,6 +162,7 @@ void printTable(const Calculations &c, const Global_Variables &g)
 
 int calculate(const QStringList &args)
 {
+    const QString command = QStringLiteral("calculate");
     const Arguments a = parse(args, {QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("decimals"),
                                      QStringLiteral("as-of"), QStringLiteral("format")});
     if (!a.error.isEmpty() || a.positional.size() != 1 || !a.options.contains(QStringLiteral("unit")) ||
@@ -203,26 +204,16 @@ int calculate(const QStringList &args)
     }
 
     const QDir dir(a.positional.first());
-    const QString local = dir.absoluteFilePath(LocalFileName);
     Global_Variables g;
     StreamMessages messages;
     Context ctx{g, messages, clock};
-    if (auto e = Database::open(local, g.Main_Database)) {
-        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
+    const WorkingDatabase database(g, dir, command);
+    if (!database.isOpen())
         return BadInput;
-    }
-    g.DB_Path = local;
-    struct Closer
-    {
-        QSqlDatabase &db;
-        ~Closer() { Database::close(db); }
-    } closer{g.Main_Database};
 
     std::optional<Unit> unit;
-    if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit)) {
-        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
-        return BadInput;
-    }
+    if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
+        return failed(command, *e, BadInput);
     if (!unit) {
         err() << "tarvik-cli calculate: there is no business unit '" << a.value(QStringLiteral("unit")) << "' in "
               << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
@@ -239,10 +230,8 @@ int calculate(const QStringList &args)
     g.Decimals = decimals;
     g.Recalc_Needed = True;
     bool hasOutlays = false;
-    if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays)) {
-        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
-        return BadInput;
-    }
+    if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays))
+        return failed(command, *e, BadInput);
     if (!hasOutlays) {
         // The program offers no analysis for such a unit (Menu_State 1000).
         err() << "tarvik-cli calculate: the business unit '" << unit->name
@@ -264,10 +253,8 @@ int calculate(const QStringList &args)
 
     QStringList fields;
     QList<QVariantList> rows;
-    if (auto e = tableRows(g.Main_Database, CashFlowResultsQuery, fields, rows)) {
-        err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
-        return EngineFailed;
-    }
+    if (auto e = tableRows(g.Main_Database, CashFlowResultsQuery, fields, rows))
+        return failed(command, *e, EngineFailed);
     if (format == QLatin1String("csv")) {
         out() << fields.join(QLatin1Char(',')) << "\n";
         for (const QVariantList &row : rows) {
@@ -306,10 +293,8 @@ int calculate(const QStringList &args)
     for (const auto &[name, sql] : others) {
         QStringList f;
         QList<QVariantList> r;
-        if (auto e = tableRows(g.Main_Database, sql, f, r)) {
-            err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
-            return EngineFailed;
-        }
+        if (auto e = tableRows(g.Main_Database, sql, f, r))
+            return failed(command, *e, EngineFailed);
         doc.insert(QString::fromLatin1(name), jsonRows(f, r));
     }
     {
@@ -318,10 +303,8 @@ int calculate(const QStringList &args)
         if (auto e = tableRows(g.Main_Database,
                                QStringLiteral("SELECT Business_Unit, Currency, Currency_Abbreviation, Period "
                                               "FROM main.Report_Header"),
-                               f, r)) {
-            err() << "tarvik-cli calculate: " << e->number << " " << e->description << "\n";
-            return EngineFailed;
-        }
+                               f, r))
+            return failed(command, *e, EngineFailed);
         const QJsonArray header = jsonRows(f, r);
         doc.insert(QStringLiteral("Report_Header"), header.isEmpty() ? QJsonValue() : header.first());
     }

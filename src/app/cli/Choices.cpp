@@ -13,13 +13,6 @@ const Quantity Quantities[] = {
 
 } // namespace
 
-QString fullPrecision(double v)
-{
-    if (v == 0.0)
-        return QStringLiteral("0"); // also -0
-    return QString::number(v, 'g', 17);
-}
-
 bool readCommonOptions(const Arguments &a, const QString &command, CommonOptions &out)
 {
     const QString prefix = QStringLiteral("tarvik-cli ") + command + QStringLiteral(": ");
@@ -61,6 +54,17 @@ bool readYear(const Arguments &a, const QString &command, const QString &option,
     year = a.value(option).trimmed().toInt(&ok);
     if (!ok || year < 1000 || year > 9999) {
         err() << "tarvik-cli " << command << ": --" << option << " needs a year, such as 2020\n";
+        return false;
+    }
+    return true;
+}
+
+bool readPeriod(const Arguments &a, const QString &command, int &from, int &to)
+{
+    if (!readYear(a, command, QStringLiteral("from"), from) || !readYear(a, command, QStringLiteral("to"), to))
+        return false;
+    if (to < from) {
+        err() << "tarvik-cli " << command << ": the period ends (" << to << ") before it starts (" << from << ")\n";
         return false;
     }
     return true;

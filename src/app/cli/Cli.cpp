@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "core/Clock.h"
+#include "core/Global_Variables.h"
 #include "store/Database.h"
 #include "store/DemoData.h"
 #include "store/Schema.h"
@@ -21,6 +22,30 @@ QTextStream &err()
 {
     static QTextStream s(stderr);
     return s;
+}
+
+int failed(const QString &command, const Error &e, int code)
+{
+    err() << "tarvik-cli " << command << ": " << e.number << " " << e.description << "\n";
+    return code;
+}
+
+WorkingDatabase::WorkingDatabase(Global_Variables &g, const QDir &dir, const QString &command)
+    : m_g(g)
+{
+    const QString local = dir.absoluteFilePath(LocalFileName);
+    if (auto e = Database::open(local, g.Main_Database)) {
+        failed(command, *e, BadInput);
+        return;
+    }
+    g.DB_Path = local;
+    m_open = true;
+}
+
+WorkingDatabase::~WorkingDatabase()
+{
+    if (m_open)
+        Database::close(m_g.Main_Database);
 }
 
 Arguments parse(const QStringList &args, const QStringList &valueOptions)

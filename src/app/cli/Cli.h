@@ -2,12 +2,19 @@
 
 #include "core/Error.h"
 
+#include <QJsonValue>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTextStream>
 
 #include <optional>
+
+class QDir;
+
+namespace tarvik {
+struct Global_Variables;
+}
 
 namespace tarvik::cli {
 
@@ -56,6 +63,14 @@ const Quantity *findQuantity(const QString &name);
 
 // A number in full precision for CSV and JSON: 17 significant digits, "0" for zero (also -0).
 QString fullPrecision(double v);
+// A stored value as a table shows it in `pattern`, a CSV field and a JSON value holds it;
+// NULL is empty (null in JSON).
+QString shown(const QVariant &v, const QString &pattern);
+QString csvNumber(const QVariant &v);
+QJsonValue jsonNumber(const QVariant &v);
+// A text as one CSV field: quoted, with its quotes doubled, where it holds a comma, a quote or
+// a line break.
+QString csvField(const QString &text);
 
 // The options the analysis commands share, checked; a refusal is printed, prefixed with
 // "tarvik-cli COMMAND: ", and gives false.
@@ -69,6 +84,28 @@ struct CommonOptions
 bool readCommonOptions(const Arguments &a, const QString &command, CommonOptions &out);
 // A year option (1000..9999); a refusal is printed and gives false.
 bool readYear(const Arguments &a, const QString &command, const QString &option, int &year);
+// The period of --from and --to, two years of which the first is not after the second; a
+// refusal is printed and gives false.
+bool readPeriod(const Arguments &a, const QString &command, int &from, int &to);
+
+// Prints "tarvik-cli COMMAND: NUMBER DESCRIPTION" and gives `code`.
+int failed(const QString &command, const Error &e, int code);
+
+// The local file of a working folder opened on g.Main_Database (and named in DB_Path) while
+// it lives. A failure to open is printed for the command.
+class WorkingDatabase
+{
+public:
+    WorkingDatabase(Global_Variables &g, const QDir &dir, const QString &command);
+    ~WorkingDatabase();
+    WorkingDatabase(const WorkingDatabase &) = delete;
+    WorkingDatabase &operator=(const WorkingDatabase &) = delete;
+    bool isOpen() const { return m_open; }
+
+private:
+    Global_Variables &m_g;
+    bool m_open = false;
+};
 
 int init(const QStringList &args);
 int units(const QStringList &args);

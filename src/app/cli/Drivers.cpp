@@ -49,28 +49,6 @@ std::optional<Error> readRatio(const QSqlDatabase &db, Ratio &r, bool &found)
     return std::nullopt;
 }
 
-QString shown(const QVariant &v, const QString &pattern)
-{
-    return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
-}
-
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString csvNumber(const QVariant &v)
-{
-    return v.isNull() ? QString() : fullPrecision(v.toDouble());
-}
-
-QJsonValue jsonNumber(const QVariant &v)
-{
-    return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble() == 0.0 ? 0.0 : v.toDouble());
-}
-
 // The two views, one after the other, as their windows lay them out.
 void printTable(const Global_Variables &g, const Ratio &r)
 {
@@ -226,13 +204,8 @@ int drivers(const QStringList &args)
     CommonOptions options;
     int from = 0;
     int to = 0;
-    if (!readCommonOptions(a, command, options) || !readYear(a, command, QStringLiteral("from"), from) ||
-        !readYear(a, command, QStringLiteral("to"), to))
+    if (!readCommonOptions(a, command, options) || !readPeriod(a, command, from, to))
         return BadInput;
-    if (to < from) {
-        err() << "tarvik-cli drivers: the period ends (" << to << ") before it starts (" << from << ")\n";
-        return BadInput;
-    }
 
     Clock clock;
     if (options.asOf)
@@ -241,24 +214,13 @@ int drivers(const QStringList &args)
     Global_Variables g;
     StreamMessages messages;
     Context ctx{g, messages, clock};
-    if (auto e = Database::open(dir.absoluteFilePath(LocalFileName), g.Main_Database)) {
-        err() << "tarvik-cli drivers: " << e->number << " " << e->description << "\n";
+    const WorkingDatabase database(g, dir, command);
+    if (!database.isOpen())
         return BadInput;
-    }
-    g.DB_Path = dir.absoluteFilePath(LocalFileName);
-    struct Closer
-    {
-        QSqlDatabase &db;
-        ~Closer() { Database::close(db); }
-    } closer{g.Main_Database};
-    auto failed = [&](const Error &e, int code) {
-        err() << "tarvik-cli drivers: " << e.number << " " << e.description << "\n";
-        return code;
-    };
 
     std::optional<Unit> unit;
     if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
-        return failed(*e, BadInput);
+        return failed(command, *e, BadInput);
     if (!unit) {
         err() << "tarvik-cli drivers: there is no business unit '" << a.value(QStringLiteral("unit")) << "' in "
               << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
@@ -266,7 +228,7 @@ int drivers(const QStringList &args)
     }
     bool hasOutlays = false;
     if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays))
-        return failed(*e, BadInput);
+        return failed(command, *e, BadInput);
     if (!hasOutlays) {
         // The program offers no analysis for such a unit (Menu_State 1000).
         err() << "tarvik-cli drivers: the business unit '" << unit->name
@@ -295,7 +257,7 @@ int drivers(const QStringList &args)
         return EngineFailed;
     PeriodLimitsResult limits = PeriodLimitsResult::Ok;
     if (auto e = Find_Period_Limits(g, limits))
-        return failed(*e, EngineFailed);
+        return failed(command, *e, EngineFailed);
     if (limits == PeriodLimitsResult::NoCpi) {
         messages.plain(NoCpiForCurrencyMessage);
         return BadInput;
@@ -321,9 +283,9 @@ int drivers(const QStringList &args)
     Ratio ratio;
     bool found = false;
     if (auto e = readRatio(g.Main_Database, ratio, found))
-        return failed(*e, EngineFailed);
+        return failed(command, *e, EngineFailed);
     if (!found)
-        return failed(Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
+        return failed(command, Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
 
     if (options.format == QLatin1String("table"))
         printTable(g, ratio);
