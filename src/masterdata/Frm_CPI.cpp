@@ -2,6 +2,7 @@
 
 #include "core/NumberPattern.h"
 #include "store/Sql.h"
+#include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/WindowPlacement.h"
 
@@ -33,12 +34,6 @@ constexpr int ColumnTwips[] = {300, 600, 1000, 600, 600};
 
 // The currency's rows: the ID is held as a number whose integer part names the currency.
 const char *const OfCurrency = "CAST(Currency_id AS INTEGER) = :currency";
-
-template <typename T> T *named(T *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString where(const char *more = nullptr)
 {

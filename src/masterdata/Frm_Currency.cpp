@@ -2,6 +2,7 @@
 
 #include "core/Variant.h"
 #include "store/Sql.h"
+#include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
 #include "widgets/WindowPlacement.h"
@@ -21,19 +22,6 @@
 namespace tarvik {
 
 namespace {
-
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit *conversionLine(QWidget *parent, const char *name)
 {

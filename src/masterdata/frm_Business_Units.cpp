@@ -3,6 +3,7 @@
 #include "store/StateQueries.h"
 
 #include "store/Sql.h"
+#include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
 #include "widgets/WindowPlacement.h"
@@ -29,20 +30,6 @@ QVariant nullDouble()
 QString numberText(const QVariant &value)
 {
     return value.isNull() || !value.isValid() ? QString() : generalNumber(value.toDouble());
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/NumberPattern.h"
 #include "store/Database.h"
 #include "store/Sql.h"
+#include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
 
 #include <QComboBox>
@@ -75,11 +76,6 @@ frm_Investment_Data::frm_Investment_Data(Context &ctx, QWidget *parent)
 
 void frm_Investment_Data::buildControls()
 {
-    auto named = [this](auto *w, const char *name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-
     lbl_BU = named(new QLabel(this), "lbl_BU");
     QFont big = lbl_BU->font();
     big.setBold(true);
