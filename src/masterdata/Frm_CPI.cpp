@@ -53,6 +53,7 @@ Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Frm_CPI"));
     setWindowTitle(QStringLiteral("Consumer Price Index"));
     setAttribute(Qt::WA_DeleteOnClose);
+    centerOnFirstShow(this);
 
     auto *currencyLabel = named(new QLabel(QStringLiteral("Select Currency:"), this), QStringLiteral("lbl_Currency"));
     Cmb_Currency = named(new QComboBox(this), QStringLiteral("Cmb_Currency"));
@@ -139,15 +140,6 @@ Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
 
     fillMSFlex();
     Form_Load();
-}
-
-void Frm_CPI::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
-    if (!m_placed) {
-        m_placed = true;
-        centerOnScreen(this);
-    }
 }
 
 void Frm_CPI::Form_Load()

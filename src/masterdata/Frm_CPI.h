@@ -51,9 +51,6 @@ public slots:
     void Cmd_Update_Click();
     void Cmd_Close_Click();
 
-protected:
-    void showEvent(QShowEvent *e) override;
-
 private:
     struct Currency
     {
@@ -99,7 +96,6 @@ private:
     qint16 m_endYear = 0;
     double m_cpi = 0;
     float m_change = 0;
-    bool m_placed = false;
 };
 
 } // namespace tarvik

@@ -43,6 +43,7 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Frm_Currency"));
     setWindowTitle(QStringLiteral("Currency"));
     setAttribute(Qt::WA_DeleteOnClose);
+    centerOnFirstShow(this);
 
     Frame1 = named(new QGroupBox(QStringLiteral("Currency Data"), this), "Frame1");
     Txt_Name = named(new QLineEdit(Frame1), "Txt_Name");
@@ -120,15 +121,6 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
 
     Form_Load();
     resize(sizeHint().width() + 40, sizeHint().height());
-}
-
-void Frm_Currency::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
-    if (!m_placed) {
-        m_placed = true;
-        centerOnScreen(this);
-    }
 }
 
 void Frm_Currency::Form_Load()

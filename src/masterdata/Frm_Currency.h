@@ -47,9 +47,6 @@ public slots:
     void Data1_Reposition();
     void Data1_Validate();
 
-protected:
-    void showEvent(QShowEvent *e) override;
-
 private:
     enum class Mode { Browsing, Editing, Adding };
     enum Column { ColId, ColName, ColAbbreviation, ColRate };
@@ -70,7 +67,6 @@ private:
     Mode m_mode = Mode::Browsing;
     bool m_boxesOpen = false; // a grid click on a named row enables the boxes
     bool m_editFlag = false;
-    bool m_placed = false;
 };
 
 } // namespace tarvik

@@ -42,6 +42,7 @@ frm_Business_Units::frm_Business_Units(Context &ctx, QWidget *parent)
     setObjectName(QStringLiteral("frm_Business_Units"));
     setWindowTitle(QStringLiteral("Business Units"));
     setAttribute(Qt::WA_DeleteOnClose);
+    centerOnFirstShow(this);
 
     lbl_Select = named(new QLabel(QStringLiteral("Select Business Unit"), this), "lbl_Select");
     Cmb_Business_Units = named(new QComboBox(this), "Cmb_Business_Units");
@@ -131,15 +132,6 @@ frm_Business_Units::frm_Business_Units(Context &ctx, QWidget *parent)
     });
 
     Form_Load();
-}
-
-void frm_Business_Units::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
-    if (!m_placed) {
-        m_placed = true;
-        centerOnScreen(this);
-    }
 }
 
 void frm_Business_Units::Form_Load()

@@ -56,9 +56,6 @@ public slots:
     void Data1_Reposition();
     void Data1_Validate();
 
-protected:
-    void showEvent(QShowEvent *e) override;
-
 private:
     enum class Mode { Browsing, Editing, Adding };
 
@@ -97,7 +94,6 @@ private:
     int m_beforeAdd = -1;         // row shown when Add was pressed, for Undo
     Mode m_mode = Mode::Browsing;
     bool m_editFlag = false;
-    bool m_placed = false;
 };
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -18,6 +19,33 @@ void centerOnScreen(QWidget *window)
     const QRect area = screen->availableGeometry();
     const QSize size = window->size().expandedTo(window->sizeHint());
     window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+namespace {
+
+class FirstShowCentering : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            centerOnScreen(static_cast<QWidget *>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void centerOnFirstShow(QWidget *window)
+{
+    if (window)
+        window->installEventFilter(new FirstShowCentering(window));
 }
 
 } // namespace tarvik
