@@ -290,14 +290,11 @@ int benchmark(const QStringList &args)
     const Arguments a = parse(args, {QStringLiteral("units"), QStringLiteral("currency"), QStringLiteral("from"),
                                      QStringLiteral("to"), QStringLiteral("quantity"), QStringLiteral("decimals"),
                                      QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty() ||
-        !a.options.contains(QStringLiteral("units")) || !a.options.contains(QStringLiteral("currency")) ||
-        !a.options.contains(QStringLiteral("from")) || !a.options.contains(QStringLiteral("to"))) {
-        if (!a.error.isEmpty())
-            err() << "tarvik-cli benchmark: " << a.error << "\n";
-        err() << Usage;
+    if (!argumentsComplete(a, command,
+                           {QStringLiteral("units"), QStringLiteral("currency"), QStringLiteral("from"),
+                            QStringLiteral("to")},
+                           Usage))
         return BadInput;
-    }
     CommonOptions options;
     int from = 0;
     int to = 0;
@@ -323,11 +320,8 @@ int benchmark(const QStringList &args)
         if (!name.isEmpty())
             if (auto e = findUnit(g.Main_Database, name, unit))
                 return failed(command, *e, BadInput);
-        if (!unit) {
-            err() << "tarvik-cli benchmark: there is no business unit '" << name << "' in "
-                  << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
-            return BadInput;
-        }
+        if (!unit)
+            return noSuchUnit(command, name, dir);
         if (std::none_of(units.cbegin(), units.cend(), [&](const Unit &u) { return u.id == unit->id; }))
             units.append(*unit);
     }

@@ -165,13 +165,8 @@ int calculate(const QStringList &args)
     const QString command = QStringLiteral("calculate");
     const Arguments a = parse(args, {QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("decimals"),
                                      QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.options.contains(QStringLiteral("unit")) ||
-        !a.flags.isEmpty()) {
-        if (!a.error.isEmpty())
-            err() << "tarvik-cli calculate: " << a.error << "\n";
-        err() << Usage;
+    if (!argumentsComplete(a, command, {QStringLiteral("unit")}, Usage))
         return BadInput;
-    }
     const QString format = a.value(QStringLiteral("format"), QStringLiteral("table"));
     if (format != QLatin1String("table") && format != QLatin1String("csv") && format != QLatin1String("json")) {
         err() << "tarvik-cli calculate: --format is table, csv or json\n";
@@ -214,11 +209,8 @@ int calculate(const QStringList &args)
     std::optional<Unit> unit;
     if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
         return failed(command, *e, BadInput);
-    if (!unit) {
-        err() << "tarvik-cli calculate: there is no business unit '" << a.value(QStringLiteral("unit")) << "' in "
-              << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
-        return BadInput;
-    }
+    if (!unit)
+        return noSuchUnit(command, a.value(QStringLiteral("unit")), dir);
 
     // The state as choosing the unit and the number format leaves it.
     g.Current_BU_ID = qint16(unit->id);

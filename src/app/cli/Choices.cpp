@@ -2,6 +2,7 @@
 
 #include "store/Sql.h"
 
+#include <QDir>
 #include <QSqlQuery>
 
 namespace tarvik::cli {
@@ -106,6 +107,13 @@ std::optional<Error> findUnit(const QSqlDatabase &db, const QString &key, std::o
     if (folded.size() == 1)
         found = folded.first();
     return std::nullopt;
+}
+
+int noSuchUnit(const QString &command, const QString &key, const QDir &dir)
+{
+    err() << "tarvik-cli " << command << ": there is no business unit '" << key << "' in "
+          << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
+    return BadInput;
 }
 
 } // namespace tarvik::cli

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tarvik::cli {
 
 QTextStream &out()
@@ -75,6 +77,17 @@ Arguments parse(const QStringList &args, const QStringList &valueOptions)
         }
     }
     return a;
+}
+
+bool argumentsComplete(const Arguments &a, const QString &command, const QStringList &required, const char *usage)
+{
+    if (a.error.isEmpty() && a.positional.size() == 1 && a.flags.isEmpty() &&
+        std::all_of(required.cbegin(), required.cend(), [&](const QString &o) { return a.options.contains(o); }))
+        return true;
+    if (!a.error.isEmpty())
+        err() << "tarvik-cli " << command << ": " << a.error << "\n";
+    err() << usage;
+    return false;
 }
 
 int init(const QStringList &args)

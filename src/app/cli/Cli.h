@@ -39,6 +39,9 @@ struct Arguments
 };
 // `valueOptions` take a value; every other "--x" is a flag.
 Arguments parse(const QStringList &args, const QStringList &valueOptions);
+// Whether the arguments name one folder, give no flags and every option of `required`; where
+// they do not, the parse error (if any) and `usage` are printed.
+bool argumentsComplete(const Arguments &a, const QString &command, const QStringList &required, const char *usage);
 
 // A business unit as the commands name it.
 struct Unit
@@ -50,6 +53,8 @@ struct Unit
 // A unit by ID (an all-digit value that is an ID) or else by name, exactly or, when that
 // finds none, ignoring case if only one unit matches. `found` stays empty when none does.
 std::optional<Error> findUnit(const QSqlDatabase &db, const QString &key, std::optional<Unit> &found);
+// Prints that the working folder `dir` holds no unit `key`; gives BadInput.
+int noSuchUnit(const QString &command, const QString &key, const QDir &dir);
 
 // The quantity choices of the Number Format dialog and the benchmarking window.
 struct Quantity

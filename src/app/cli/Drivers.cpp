@@ -193,14 +193,8 @@ int drivers(const QStringList &args)
     const Arguments a =
         parse(args, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("quantity"),
                      QStringLiteral("decimals"), QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!a.error.isEmpty() || a.positional.size() != 1 || !a.flags.isEmpty() ||
-        !a.options.contains(QStringLiteral("unit")) || !a.options.contains(QStringLiteral("from")) ||
-        !a.options.contains(QStringLiteral("to"))) {
-        if (!a.error.isEmpty())
-            err() << "tarvik-cli drivers: " << a.error << "\n";
-        err() << Usage;
+    if (!argumentsComplete(a, command, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to")}, Usage))
         return BadInput;
-    }
     CommonOptions options;
     int from = 0;
     int to = 0;
@@ -221,11 +215,8 @@ int drivers(const QStringList &args)
     std::optional<Unit> unit;
     if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
         return failed(command, *e, BadInput);
-    if (!unit) {
-        err() << "tarvik-cli drivers: there is no business unit '" << a.value(QStringLiteral("unit")) << "' in "
-              << QDir::toNativeSeparators(dir.absolutePath()) << " (tarvik-cli units lists them)\n";
-        return BadInput;
-    }
+    if (!unit)
+        return noSuchUnit(command, a.value(QStringLiteral("unit")), dir);
     bool hasOutlays = false;
     if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays))
         return failed(command, *e, BadInput);
