@@ -198,26 +198,39 @@ void FlexGrid::clearAll()
     restyleFixed();
 }
 
+namespace {
+
+// The grid's header that holds the place of a frozen view: shown (by syncFrozen) at the size of
+// the fixed rows or columns, which mouse drags and clicks passing through the view do not change.
+void holdPlace(QHeaderView *header, bool on)
+{
+    header->setSectionResizeMode(on ? QHeaderView::Fixed : QHeaderView::Interactive);
+    header->setSectionsClickable(!on);
+    if (!on) {
+        header->setMinimumSize(0, 0);
+        header->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        header->hide();
+    }
+}
+
+} // namespace
+
 void FlexGrid::setFrozenFixedRows(bool on)
 {
     if (on == frozenFixedRows())
         return;
-    // The column header holds the place above the scrolling area; the frozen view lies on it,
-    // and clicks and drags pass through the view to it.
+    holdPlace(horizontalHeader(), on);
     if (on) {
         setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        horizontalHeader()->setSectionsClickable(false);
         m_frozenRows = newFrozenView(QStringLiteral("_FixedRows"));
     } else {
         delete m_frozenRows;
         m_frozenRows = nullptr;
+        // The fixed rows come back just above the rows in view (the bar counts whole rows).
+        const int top = verticalScrollBar()->value();
         resetVerticalScrollMode();
-        horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        horizontalHeader()->setSectionsClickable(true);
-        horizontalHeader()->setMinimumHeight(0);
-        horizontalHeader()->setMaximumHeight(QWIDGETSIZE_MAX);
-        horizontalHeader()->hide();
+        updateGeometries(); // the scrolling area takes the header's place again
+        verticalScrollBar()->setValue(qMax(0, top - m_fixedRows));
     }
     syncFrozen();
 }
@@ -226,20 +239,17 @@ void FlexGrid::setFrozenFixedCols(bool on)
 {
     if (on == frozenFixedCols())
         return;
+    holdPlace(verticalHeader(), on);
     if (on) {
         setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        verticalHeader()->setSectionsClickable(false);
         m_frozenCols = newFrozenView(QStringLiteral("_FixedColumns"));
     } else {
         delete m_frozenCols;
         m_frozenCols = nullptr;
+        const int top = horizontalScrollBar()->value();
         resetHorizontalScrollMode();
-        verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        verticalHeader()->setSectionsClickable(true);
-        verticalHeader()->setMinimumWidth(0);
-        verticalHeader()->setMaximumWidth(QWIDGETSIZE_MAX);
-        verticalHeader()->hide();
+        updateGeometries(); // the scrolling area takes the header's place again
+        horizontalScrollBar()->setValue(qMax(0, top - m_fixedCols));
     }
     syncFrozen();
 }

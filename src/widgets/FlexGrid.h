@@ -54,12 +54,13 @@ public:
     // Keeps the fixed rows in view above the scrolling area, which then starts below them and
     // scrolls by whole rows, so that no row shows cut off under them. A second view over the
     // same cells, named after the grid with "_FixedRows", lies in the place of the column
-    // header. Off by default.
+    // header. Off by default; off again, the fixed rows come back just above the rows in view.
     void setFrozenFixedRows(bool on);
     bool frozenFixedRows() const { return m_frozenRows != nullptr; }
     // The same for the fixed columns beside the scrolling area ("_FixedColumns"), scrolling by
     // whole columns. Without fixed columns the grid only scrolls by whole columns. The corner
-    // where frozen fixed rows and columns would meet is not covered: freeze one of the two.
+    // where frozen fixed rows and columns would meet is not covered: where a grid has both,
+    // freeze only one of the two.
     void setFrozenFixedCols(bool on);
     bool frozenFixedCols() const { return m_frozenCols != nullptr; }
 
