@@ -3,6 +3,7 @@
 #include "Finance.h"
 #include "TableRewrite.h"
 #include "store/Sql.h"
+#include "store/StatementCache.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -90,16 +91,59 @@ int toIndex(double d)
     return int(r);
 }
 
+// A query run on one of the engine's kept statements (StatementCache): the kept one, or, when
+// none can be kept for the connection or the kept one is still being read, a query of its own,
+// prepared and run as exec() does. A kept query is reset when done, so that it holds no row set.
+class KeptQuery
+{
+public:
+    KeptQuery(StatementCache &cache, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds,
+              bool forwardOnly)
+        : m_query(cache.query(db, sql))
+    {
+        if (m_query && !m_query->isActive()) {
+            if (auto e = execPrepared(*m_query, binds)) {
+                m_query->finish();
+                raise(*e);
+            }
+            return;
+        }
+        m_own.emplace(db);
+        m_own->setForwardOnly(forwardOnly);
+        m_query = &*m_own;
+        check(exec(*m_query, sql, binds));
+    }
+    ~KeptQuery()
+    {
+        if (!m_own)
+            m_query->finish();
+    }
+    KeptQuery(const KeptQuery &) = delete;
+    KeptQuery &operator=(const KeptQuery &) = delete;
+
+    QSqlQuery &query() { return *m_query; }
+    const QSqlQuery &query() const { return *m_query; }
+
+private:
+    QSqlQuery *m_query;
+    std::optional<QSqlQuery> m_own;
+};
+
+// scalar() on a kept statement: the first column of the first row, or null without a row.
+QVariant scalarOf(StatementCache &cache, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+{
+    KeptQuery q(cache, db, sql, binds, false);
+    return q.query().next() ? q.query().value(0) : QVariant();
+}
+
 // A read-only, forward-only record set over one query: "move first" and "next", and field
 // values of the current row; reading with no current row is the database failure.
 class Snapshot
 {
 public:
-    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
-        : m_query(db)
+    Snapshot(StatementCache &cache, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+        : m_kept(cache, db, sql, binds, true)
     {
-        m_query.setForwardOnly(true);
-        check(exec(m_query, sql, binds));
     }
     // True when there is a row.
     bool moveFirst() { return advance(); }
@@ -109,26 +153,27 @@ public:
     {
         if (!m_atRow)
             raise(noCurrentRecord());
-        return m_query.value(QString::fromLatin1(name));
+        return m_kept.query().value(QString::fromLatin1(name));
     }
     QVariant field(int index) const
     {
         if (!m_atRow)
             raise(noCurrentRecord());
-        return m_query.value(index);
+        return m_kept.query().value(index);
     }
-    int indexOf(const char *name) const { return m_query.record().indexOf(QString::fromLatin1(name)); }
+    int indexOf(const char *name) const { return m_kept.query().record().indexOf(QString::fromLatin1(name)); }
 
 private:
     bool advance()
     {
-        m_atRow = m_query.next();
-        if (!m_atRow && m_query.lastError().isValid())
-            raise(errorOf(m_query.lastError()));
+        QSqlQuery &q = m_kept.query();
+        m_atRow = q.next();
+        if (!m_atRow && q.lastError().isValid())
+            raise(errorOf(q.lastError()));
         return m_atRow;
     }
 
-    QSqlQuery m_query;
+    KeptQuery m_kept;
     bool m_atRow = false;
 };
 
@@ -175,7 +220,7 @@ bool Calculations::guarded(const std::function<void()> &steps)
         // One transaction around the steps: their reads share one lock and each table
         // rewrite is a savepoint. What the steps completed is committed even when a later
         // one fails, as with a transaction per write; the failed step undid its own writes.
-        RunScope run(m_ctx.g.Main_Database);
+        RunScope run(m_ctx.g.Main_Database, &m_statements);
         try {
             steps();
         } catch (const EngineError &e) {
@@ -231,18 +276,18 @@ void Calculations::Find_Investment_Years()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
-    QVariant count;
-    check(scalar(db,
+    const QVariant count =
+        scalarOf(m_statements, db,
                  QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
                                 "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
-                 count, {{":unit", g.Current_BU_ID}}));
+                 {{":unit", g.Current_BU_ID}});
     if (count.toLongLong() == 0) {
         m_ctx.messages.plain(QStringLiteral("There are no Investments for this Business Unit!"));
         return;
     }
     g.Investment_Count = toInt16(count.toDouble());
 
-    Snapshot range(db,
+    Snapshot range(m_statements, db,
                    QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
                                   "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
                                   "WHERE i.BU_ID = :unit"),
@@ -259,11 +304,10 @@ void Calculations::Check_Cash_Flow_Years()
 {
     Find_Investment_Years();
     Global_Variables &g = m_ctx.g;
-    QVariant count;
-    check(scalar(
-        g.Main_Database,
+    const QVariant count = scalarOf(
+        m_statements, g.Main_Database,
         QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
-        count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
+        {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}});
     // A null year makes the comparison untrue: the rows are then checked one by one.
     const auto first = g.First_Year.number();
     const auto last = g.Last_Year.number();
@@ -277,7 +321,7 @@ void Calculations::Build_Years_Table()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
-    Snapshot range(db,
+    Snapshot range(m_statements, db,
                    QStringLiteral("SELECT min(i.In_Use_Year) AS InUseYear, max(i.Of_Use_Year) AS LastYear "
                                   "FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID WHERE b.ID = :unit"),
                    {{":unit", g.Current_BU_ID}});
@@ -311,7 +355,7 @@ void Calculations::Add_Missing_Cash_Flow_Years()
     const QSqlDatabase &db = g.Main_Database;
     QList<QVariant> years;
     {
-        Snapshot rows(db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"), {});
+        Snapshot rows(m_statements, db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"), {});
         for (bool at = rows.moveFirst(); at; at = rows.moveNext())
             years << rows.field("Year");
     }
@@ -321,7 +365,7 @@ void Calculations::Add_Missing_Cash_Flow_Years()
     }
     QSet<double> present;
     {
-        Snapshot rows(db, QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
+        Snapshot rows(m_statements, db, QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
                       {{":unit", g.Current_BU_ID}});
         for (bool at = rows.moveFirst(); at; at = rows.moveNext())
             present.insert(numberOrZero(rows.field("Year")));
@@ -373,14 +417,14 @@ void Calculations::Load_CPI_Series()
     const QSqlDatabase &db = g.Main_Database;
     QVariant currency;
     {
-        Snapshot unit(db, QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
+        Snapshot unit(m_statements, db, QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
                       {{":unit", g.Current_BU_ID}});
         unit.moveFirst();
         currency = unit.field("Currency_ID");
     }
     const int from = startYear();
     const int to = lastYear();
-    Snapshot cpi(db,
+    Snapshot cpi(m_statements, db,
                  QStringLiteral("SELECT Year, Currency_id, CPI FROM CPI WHERE Currency_id = :currency "
                                 "AND Year BETWEEN :from AND :to ORDER BY Year"),
                  {{":currency", currency}, {":from", from}, {":to", to}});
@@ -406,7 +450,7 @@ void Calculations::Load_Investments()
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
         Snapshot inv(
-            g.Main_Database,
+            m_statements, g.Main_Database,
             QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
                            "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
                            "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
@@ -438,7 +482,7 @@ void Calculations::Load_Investments()
 void Calculations::Load_Outlays()
 {
     const Global_Variables &g = m_ctx.g;
-    Snapshot rows(g.Main_Database,
+    Snapshot rows(m_statements, g.Main_Database,
                   QStringLiteral("SELECT i.ID AS ID, s.Amount AS Amount, s.YI AS YI, s.MI AS MI FROM Business_Units b "
                                  "JOIN Investment i ON i.BU_ID = b.ID JOIN Sub_Investment s ON s.Investment_ID = i.ID "
                                  "WHERE b.ID = :unit ORDER BY i.ID, s.YI, s.MI"),
@@ -608,7 +652,7 @@ void Calculations::Calculate_Cash_Flow()
         a->redim(IndexRange{start, last});
     {
         Snapshot rows(
-            g.Main_Database,
+            m_statements, g.Main_Database,
             QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
                            "ORDER BY Year"),
             {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
@@ -688,7 +732,7 @@ void Calculations::Write_Cash_Flow_Results()
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
     TableRewrite table(
-        g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
+        m_statements, g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
         QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
                        "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
@@ -730,7 +774,7 @@ void Calculations::Write_Cash_Flow_Results()
 void Calculations::Write_SI_Ledger()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(g.Main_Database, QStringLiteral("main.SI_Ledger"),
+    TableRewrite table(m_statements, g.Main_Database, QStringLiteral("main.SI_Ledger"),
                        QStringLiteral("INSERT INTO main.SI_Ledger (Inom, IReal, Investment_ID, OCFD, YI, Quantity) "
                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     const int ic = investmentCount();
@@ -768,7 +812,7 @@ void Calculations::Write_SI_Ledger()
 void Calculations::Write_SI_Graphs()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(g.Main_Database, QStringLiteral("main.SI_Graphs"),
+    TableRewrite table(m_statements, g.Main_Database, QStringLiteral("main.SI_Graphs"),
                        QStringLiteral("INSERT INTO main.SI_Graphs (Year, SI, OCFD, Category_ID, InPeriod) "
                                       "VALUES (?1, ?2, ?3, ?4, ?5)"));
     const int ic = investmentCount();
@@ -792,18 +836,18 @@ void Calculations::Write_SI_Graphs()
 void Calculations::Write_Report_Header()
 {
     const Global_Variables &g = m_ctx.g;
-    QSqlQuery q(g.Main_Database);
-    check(exec(q,
-               QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
-                              "Currency_Abbreviation = :abbreviation, Period = :period "
-                              "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
-               {{":unit", g.Current_BU_Name},
-                {":currency",
-                 QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
-                {":abbreviation", g.Currency_Abbreviation.toSql()},
-                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
-                                QString::number(g.Period_To)}}));
-    if (q.numRowsAffected() < 1)
+    KeptQuery q(m_statements, g.Main_Database,
+                QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
+                               "Currency_Abbreviation = :abbreviation, Period = :period "
+                               "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
+                {{":unit", g.Current_BU_Name},
+                 {":currency",
+                  QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
+                 {":abbreviation", g.Currency_Abbreviation.toSql()},
+                 {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
+                                 QString::number(g.Period_To)}},
+                false);
+    if (q.query().numRowsAffected() < 1)
         raise(noCurrentRecord());
 }
 

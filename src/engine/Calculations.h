@@ -3,6 +3,7 @@
 #include "OffsetArray.h"
 #include "core/Context.h"
 #include "core/Error.h"
+#include "store/StatementCache.h"
 
 #include <functional>
 #include <optional>
@@ -155,6 +156,9 @@ public:
 
 private:
     Context &m_ctx;
+    // The run's statements, prepared on the first run and kept for the next ones on the same
+    // connection.
+    StatementCache m_statements;
 
 public:
     // ---- Value drivers and the benchmark run (ValueDrivers.cpp, Benchmark.cpp) ----

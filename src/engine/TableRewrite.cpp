@@ -2,8 +2,6 @@
 
 #include "core/Error.h"
 
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -22,6 +20,30 @@ void run(sqlite3 *handle, const char *sql)
         fail(handle);
 }
 
+// Steps a statement without rows to its end and resets it; the failure as sqlite3_exec gives it.
+void runStatement(sqlite3 *handle, sqlite3_stmt *s)
+{
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_reset(s);
+        throw EngineError(Error::database(message));
+    }
+    sqlite3_reset(s);
+}
+
+// `sql` run on the kept statement of `kept`, or by sqlite3_exec without one.
+void run(StatementCache *kept, const QSqlDatabase &db, sqlite3 *handle, const char *sql)
+{
+    if (!kept) {
+        run(handle, sql);
+        return;
+    }
+    sqlite3_stmt *s = kept->statement(db, sql);
+    if (!s)
+        fail(handle);
+    runStatement(handle, s);
+}
+
 sqlite3 *requireHandle(const QSqlDatabase &db)
 {
     sqlite3 *h = sqliteHandle(db);
@@ -32,29 +54,16 @@ sqlite3 *requireHandle(const QSqlDatabase &db)
 
 } // namespace
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // ---- WriteScope ---------------------------------------------------------------------------
 
-WriteScope::WriteScope(sqlite3 *handle)
-    : m_handle(handle)
+WriteScope::WriteScope(const QSqlDatabase &db, StatementCache *kept)
+    : m_db(db)
+    , m_handle(requireHandle(db))
+    , m_kept(kept)
 {
     m_nested = sqlite3_get_autocommit(m_handle) == 0;
-    run(m_handle, m_nested ? "SAVEPOINT engine_write" : "BEGIN");
+    run(m_kept, m_db, m_handle, m_nested ? "SAVEPOINT engine_write" : "BEGIN");
     m_open = true;
-}
-
-WriteScope::WriteScope(const QSqlDatabase &db)
-    : WriteScope(requireHandle(db))
-{
 }
 
 WriteScope::~WriteScope()
@@ -71,18 +80,20 @@ WriteScope::~WriteScope()
 
 void WriteScope::commit()
 {
-    run(m_handle, m_nested ? "RELEASE engine_write" : "COMMIT");
+    run(m_kept, m_db, m_handle, m_nested ? "RELEASE engine_write" : "COMMIT");
     m_open = false;
 }
 
 // ---- RunScope -----------------------------------------------------------------------------
 
-RunScope::RunScope(const QSqlDatabase &db)
-    : m_handle(sqliteHandle(db))
+RunScope::RunScope(const QSqlDatabase &db, StatementCache *kept)
+    : m_db(db)
+    , m_handle(sqliteHandle(db))
+    , m_kept(kept)
 {
     if (!m_handle || sqlite3_get_autocommit(m_handle) == 0)
         return;
-    run(m_handle, "BEGIN");
+    run(m_kept, m_db, m_handle, "BEGIN");
     m_open = true;
 }
 
@@ -96,25 +107,21 @@ void RunScope::finish()
 {
     if (!m_open)
         return;
-    run(m_handle, "COMMIT");
+    run(m_kept, m_db, m_handle, "COMMIT");
     m_open = false;
 }
 
 // ---- TableRewrite -------------------------------------------------------------------------
 
-TableRewrite::TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert)
-    : m_scope(db)
+TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const QString &table, const QString &insert)
+    : m_scope(db, &kept)
 {
-    run(m_scope.handle(), QStringLiteral("DELETE FROM %1").arg(table).toUtf8().constData());
-    const QByteArray sql = insert.toUtf8();
-    if (sqlite3_prepare_v2(m_scope.handle(), sql.constData(), int(sql.size()), &m_insert, nullptr) != SQLITE_OK)
+    run(&kept, db, m_scope.handle(), QStringLiteral("DELETE FROM %1").arg(table).toUtf8().constData());
+    m_insert = kept.statement(db, insert.toUtf8().constData());
+    if (!m_insert)
         fail();
-}
-
-TableRewrite::~TableRewrite()
-{
-    if (m_insert)
-        sqlite3_finalize(m_insert);
+    // As freshly prepared: a value a row does not bind is null.
+    sqlite3_clear_bindings(m_insert);
 }
 
 void TableRewrite::fail() const
@@ -153,8 +160,6 @@ void TableRewrite::store()
 
 void TableRewrite::commit()
 {
-    sqlite3_finalize(m_insert);
-    m_insert = nullptr;
     m_scope.commit();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StatementCache.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -8,18 +10,15 @@ struct sqlite3_stmt;
 
 namespace tarvik {
 
-// The SQLite handle behind a Qt connection, or null when the driver is not SQLite.
-sqlite3 *sqliteHandle(const QSqlDatabase &db);
-
 // One all-or-nothing write: a transaction of its own, or, inside one already open (the
 // calculation run keeps one), a savepoint of it. Anything short of commit() undoes the
 // writes. Statements of the Qt connection and raw ones on its handle take part alike.
-// Failures throw the database EngineError.
+// Failures throw the database EngineError. With `kept`, the statements that open and end the
+// scope are taken from it.
 class WriteScope
 {
 public:
-    explicit WriteScope(sqlite3 *handle);
-    explicit WriteScope(const QSqlDatabase &db);
+    explicit WriteScope(const QSqlDatabase &db, StatementCache *kept = nullptr);
     ~WriteScope();
     WriteScope(const WriteScope &) = delete;
     WriteScope &operator=(const WriteScope &) = delete;
@@ -28,7 +27,9 @@ public:
     sqlite3 *handle() const { return m_handle; }
 
 private:
+    const QSqlDatabase &m_db;
     sqlite3 *m_handle;
+    StatementCache *m_kept;
     bool m_nested = false;
     bool m_open = false;
 };
@@ -40,7 +41,7 @@ private:
 class RunScope
 {
 public:
-    explicit RunScope(const QSqlDatabase &db);
+    explicit RunScope(const QSqlDatabase &db, StatementCache *kept = nullptr);
     ~RunScope();
     RunScope(const RunScope &) = delete;
     RunScope &operator=(const RunScope &) = delete;
@@ -49,7 +50,9 @@ public:
     void finish();
 
 private:
+    const QSqlDatabase &m_db;
     sqlite3 *m_handle;
+    StatementCache *m_kept;
     bool m_open = false;
 };
 
@@ -57,13 +60,13 @@ private:
 // opens the scope and deletes every row, each row is bound and stored, commit() ends it.
 // Anything short of commit() rolls back, so a failed run leaves the previous rows in place.
 // Rows go through the SQLite handle behind the Qt connection, which costs a fraction of a
-// bound QSqlQuery per row.
+// bound QSqlQuery per row. Its statements (the scope's, the delete and the insert) are kept
+// in `kept` for the next rewrite.
 class TableRewrite
 {
 public:
     // `insert` names its values by position (?1, ?2, ...); every row binds all of them.
-    TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert);
-    ~TableRewrite();
+    TableRewrite(StatementCache &kept, const QSqlDatabase &db, const QString &table, const QString &insert);
     TableRewrite(const TableRewrite &) = delete;
     TableRewrite &operator=(const TableRewrite &) = delete;
 
