@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -153,7 +154,7 @@ public:
     {
         if (!m_atRow)
             raise(noCurrentRecord());
-        return m_kept.query().value(QString::fromLatin1(name));
+        return m_kept.query().value(fieldIndex(name));
     }
     QVariant field(int index) const
     {
@@ -164,6 +165,19 @@ public:
     int indexOf(const char *name) const { return m_kept.query().record().indexOf(QString::fromLatin1(name)); }
 
 private:
+    // The index QSqlQuery::value(name) would look up, once per name: the columns do not
+    // change between the rows of one query.
+    int fieldIndex(const char *name) const
+    {
+        for (int k = 0; k < m_named; ++k)
+            if (m_names[k].first == name)
+                return m_names[k].second;
+        const int index = indexOf(name);
+        if (m_named < int(m_names.size()))
+            m_names[m_named++] = {name, index};
+        return index;
+    }
+
     bool advance()
     {
         QSqlQuery &q = m_kept.query();
@@ -175,6 +189,8 @@ private:
 
     KeptQuery m_kept;
     bool m_atRow = false;
+    mutable std::array<std::pair<const char *, int>, 12> m_names{};
+    mutable int m_named = 0;
 };
 
 } // namespace
