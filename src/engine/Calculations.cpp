@@ -1,6 +1,8 @@
 #include "Calculations.h"
 
 #include "Finance.h"
+#include "KeptQuery.h"
+#include "Snapshot.h"
 #include "TableRewrite.h"
 #include "store/Sql.h"
 #include "store/StatementCache.h"
@@ -9,7 +11,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -91,107 +92,6 @@ int toIndex(double d)
         raise(Error::indexOutOfRange());
     return int(r);
 }
-
-// A query run on one of the engine's kept statements (StatementCache): the kept one, or, when
-// none can be kept for the connection or the kept one is still being read, a query of its own,
-// prepared and run as exec() does. A kept query is reset when done, so that it holds no row set.
-class KeptQuery
-{
-public:
-    KeptQuery(StatementCache &cache, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds,
-              bool forwardOnly)
-        : m_query(cache.query(db, sql))
-    {
-        if (m_query && !m_query->isActive()) {
-            if (auto e = execPrepared(*m_query, binds)) {
-                m_query->finish();
-                raise(*e);
-            }
-            return;
-        }
-        m_own.emplace(db);
-        m_own->setForwardOnly(forwardOnly);
-        m_query = &*m_own;
-        check(exec(*m_query, sql, binds));
-    }
-    ~KeptQuery()
-    {
-        if (!m_own)
-            m_query->finish();
-    }
-    KeptQuery(const KeptQuery &) = delete;
-    KeptQuery &operator=(const KeptQuery &) = delete;
-
-    QSqlQuery &query() { return *m_query; }
-    const QSqlQuery &query() const { return *m_query; }
-
-private:
-    QSqlQuery *m_query;
-    std::optional<QSqlQuery> m_own;
-};
-
-// scalar() on a kept statement: the first column of the first row, or null without a row.
-QVariant scalarOf(StatementCache &cache, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
-{
-    KeptQuery q(cache, db, sql, binds, false);
-    return q.query().next() ? q.query().value(0) : QVariant();
-}
-
-// A read-only, forward-only record set over one query: "move first" and "next", and field
-// values of the current row; reading with no current row is the database failure.
-class Snapshot
-{
-public:
-    Snapshot(StatementCache &cache, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
-        : m_kept(cache, db, sql, binds, true)
-    {
-    }
-    // True when there is a row.
-    bool moveFirst() { return advance(); }
-    bool moveNext() { return advance(); }
-    bool eof() const { return !m_atRow; }
-    QVariant field(const char *name) const
-    {
-        if (!m_atRow)
-            raise(noCurrentRecord());
-        return m_kept.query().value(fieldIndex(name));
-    }
-    QVariant field(int index) const
-    {
-        if (!m_atRow)
-            raise(noCurrentRecord());
-        return m_kept.query().value(index);
-    }
-    int indexOf(const char *name) const { return m_kept.query().record().indexOf(QString::fromLatin1(name)); }
-
-private:
-    // The index QSqlQuery::value(name) would look up, once per name: the columns do not
-    // change between the rows of one query.
-    int fieldIndex(const char *name) const
-    {
-        for (int k = 0; k < m_named; ++k)
-            if (m_names[k].first == name)
-                return m_names[k].second;
-        const int index = indexOf(name);
-        if (m_named < int(m_names.size()))
-            m_names[m_named++] = {name, index};
-        return index;
-    }
-
-    bool advance()
-    {
-        QSqlQuery &q = m_kept.query();
-        m_atRow = q.next();
-        if (!m_atRow && q.lastError().isValid())
-            raise(errorOf(q.lastError()));
-        return m_atRow;
-    }
-
-    KeptQuery m_kept;
-    bool m_atRow = false;
-    mutable std::array<std::pair<const char *, int>, 12> m_names{};
-    mutable int m_named = 0;
-};
 
 } // namespace
 
@@ -747,13 +647,13 @@ void Calculations::Write_Cash_Flow_Results()
 {
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(
-        m_statements, g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
-        QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
-                       "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
+    TableRewrite table(m_statements, g.Main_Database, "main.Cash_Flow_Results",
+                       "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, "
+                       "NPV_CFD, NPV_CF, InPeriod",
+                       TableRewrite::Rows::Batched);
     const int start = startYear();
     const int last = lastYear();
+    table.fill([&] {
     for (int y = start; y <= last; ++y) {
         const int y0 = currentYear();
         table.bind(1, y);
@@ -784,15 +684,17 @@ void Calculations::Write_Cash_Flow_Results()
         table.bind(18, 1);
         table.store();
     }
+    });
     table.commit();
 }
 
 void Calculations::Write_SI_Ledger()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(m_statements, g.Main_Database, QStringLiteral("main.SI_Ledger"),
-                       QStringLiteral("INSERT INTO main.SI_Ledger (Inom, IReal, Investment_ID, OCFD, YI, Quantity) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    // One by one: a row's totals stay in Ledger_Totals, and a row that fails to be inserted
+    // leaves the later ones at 0.
+    TableRewrite table(m_statements, g.Main_Database, "main.SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity",
+                       TableRewrite::Rows::OneByOne);
     const int ic = investmentCount();
     Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
     for (int i = 1; i <= ic; ++i) {
@@ -828,12 +730,12 @@ void Calculations::Write_SI_Ledger()
 void Calculations::Write_SI_Graphs()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(m_statements, g.Main_Database, QStringLiteral("main.SI_Graphs"),
-                       QStringLiteral("INSERT INTO main.SI_Graphs (Year, SI, OCFD, Category_ID, InPeriod) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    TableRewrite table(m_statements, g.Main_Database, "main.SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod",
+                       TableRewrite::Rows::Batched);
     const int ic = investmentCount();
     const int first = firstYear();
     const int last = lastYear();
+    table.fill([&] {
     for (int y = first; y <= last; ++y) {
         for (int i = 1; i <= ic; ++i) {
             const int y0 = currentYear();
@@ -846,6 +748,7 @@ void Calculations::Write_SI_Graphs()
             table.store();
         }
     }
+    });
     table.commit();
 }
 

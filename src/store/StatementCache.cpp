@@ -80,19 +80,31 @@ QSqlQuery *StatementCache::query(const QSqlDatabase &db, const QString &sql)
 
 sqlite3_stmt *StatementCache::statement(const QSqlDatabase &db, const char *sql)
 {
+    return statement(db, std::string(sql), [sql] { return QByteArray(sql); });
+}
+
+sqlite3_stmt *StatementCache::statement(const QSqlDatabase &db, const std::string &key,
+                                        const std::function<QByteArray()> &sql)
+{
     sqlite3 *handle = sqliteHandle(db);
     if (!follow(db, handle))
         return nullptr;
-    const auto found = m_statements.find(sql);
+    const auto found = m_statements.find(key);
     if (found != m_statements.end())
         return found->second;
+    const QByteArray text = sql();
     sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK) {
         sqlite3_finalize(s);
         return nullptr;
     }
-    m_statements.emplace(sql, s);
+    m_statements.emplace(key, s);
     return s;
+}
+
+void StatementCache::forget(const QString &sql)
+{
+    m_queries.erase(sql);
 }
 
 void StatementCache::clear()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,7 +44,12 @@ public:
     // null when the connection has no handle or the preparation failed (then sqlite3_errmsg
     // of the handle tells why and nothing is kept).
     sqlite3_stmt *statement(const QSqlDatabase &db, const char *sql);
+    // The same for the statement kept under `key`, prepared from sql() the first time (for
+    // long texts that are costly to build).
+    sqlite3_stmt *statement(const QSqlDatabase &db, const std::string &key, const std::function<QByteArray()> &sql);
 
+    // Drops the query kept for `sql`.
+    void forget(const QString &sql);
     // Drops every kept statement.
     void clear();
 
