@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 #include <new>
@@ -106,6 +108,17 @@ bool Calculations::Calculate_All()
 {
     Global_Variables &g = m_ctx.g;
     g.Exchange_Rate = 1.0;
+    // The year range rows live for this run only, however it ends.
+    struct YearRowsOfRun
+    {
+        Calculations &c;
+        explicit YearRowsOfRun(Calculations &calculations) : c(calculations) { c.m_keepRunYearRows = true; }
+        ~YearRowsOfRun()
+        {
+            c.m_keepRunYearRows = false;
+            c.m_runYearRows.reset();
+        }
+    } yearRows(*this);
     const bool ok = guarded([&] {
         Find_Investment_Years();
         Size_Engine_Arrays();
@@ -192,28 +205,63 @@ void Calculations::Find_Investment_Years()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
+    // A run reads the range twice (first, and in Check_Cash_Flow_Years), both times inside
+    // its transaction, where the rows cannot change: the second time takes the first's rows.
+    sqlite3 *handle = sqliteHandle(db);
+    const bool inTransaction = handle && sqlite3_get_autocommit(handle) == 0;
+    std::optional<YearRangeRows> seen;
+    if (m_runYearRows && inTransaction && m_runYearRows->handle == handle && m_runYearRows->unit == g.Current_BU_ID)
+        seen = std::move(m_runYearRows);
+    m_runYearRows.reset();
+    YearRangeRows *keep = nullptr;
+    if (m_keepRunYearRows && inTransaction) {
+        keep = &m_runYearRows.emplace();
+        keep->handle = handle;
+        keep->unit = g.Current_BU_ID;
+    }
+    m_keepRunYearRows = false;
+
     const QVariant count =
-        scalarOf(m_statements, db,
-                 QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
-                                "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
-                 {{":unit", g.Current_BU_ID}});
+        seen ? seen->count
+             : scalarOf(m_statements, db,
+                        QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
+                                       "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
+                        {{":unit", g.Current_BU_ID}});
+    if (keep)
+        keep->count = count;
     if (count.toLongLong() == 0) {
         m_ctx.messages.plain(QStringLiteral("There are no Investments for this Business Unit!"));
         return;
     }
     g.Investment_Count = toInt16(count.toDouble());
 
-    Snapshot range(m_statements, db,
-                   QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
-                                  "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                                  "WHERE i.BU_ID = :unit"),
-                   {{":unit", g.Current_BU_ID}});
-    range.moveFirst();
-    g.First_Outlay_Year = Variant::fromSql(range.field("YI"));
-    g.First_Year = Variant::fromSql(range.field("In_Use_Year"));
+    QVariant firstOutlay, inUse, offUse;
+    if (seen && seen->ranged) {
+        firstOutlay = seen->firstOutlay;
+        inUse = seen->inUse;
+        offUse = seen->offUse;
+    } else {
+        Snapshot range(m_statements, db,
+                       QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
+                                      "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                                      "WHERE i.BU_ID = :unit"),
+                       {{":unit", g.Current_BU_ID}});
+        range.moveFirst();
+        firstOutlay = range.field("YI");
+        inUse = range.field("In_Use_Year");
+        offUse = range.field("Of_Use_Year");
+    }
+    if (keep) {
+        keep->ranged = true;
+        keep->firstOutlay = firstOutlay;
+        keep->inUse = inUse;
+        keep->offUse = offUse;
+    }
+    g.First_Outlay_Year = Variant::fromSql(firstOutlay);
+    g.First_Year = Variant::fromSql(inUse);
     const Variant &start = variantLessOrEqual(g.First_Outlay_Year, g.First_Year) ? g.First_Outlay_Year : g.First_Year;
     g.Start_Year = toInt16(numberOf(start));
-    g.Last_Year = Variant::fromSql(range.field("Of_Use_Year"));
+    g.Last_Year = Variant::fromSql(offUse);
 }
 
 void Calculations::Check_Cash_Flow_Years()

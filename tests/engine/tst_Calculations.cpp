@@ -148,6 +148,7 @@ private slots:
     void yearsMissingCurrentOrPreviousYear();
     void checkCashFlowYears();
     void runsFollowTheConnection();
+    void unitAfterUnit();
     void refusedRowReportedBeforeLaterFailure();
 };
 
@@ -826,6 +827,29 @@ void CalculationsTest::runsFollowTheConnection()
     Calculations fresh(f.ctx);
     QVERIFY(fresh.Calculate_All());
     QVERIFY(tablesOf(f) == relinked);
+    QCOMPARE(f.messages.texts(), QStringList());
+}
+
+// One engine object running unit after unit (its statements and what a run reads twice are
+// kept) gives what a new object gives for each.
+void CalculationsTest::unitAfterUnit()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    QVERIFY(f.ok());
+    const QStringList units = f.rows(QStringLiteral("SELECT ID FROM Business_Units ORDER BY ID"));
+    QVERIFY(units.size() >= 2);
+    Calculations kept(f.ctx);
+    for (const QString &unit : units + units) {
+        choose(f, unit.toInt());
+        QVERIFY(kept.Calculate_All());
+        const Tables tables = tablesOf(f);
+        f.g.Recalc_Needed = True;
+        Calculations fresh(f.ctx);
+        QVERIFY(fresh.Calculate_All());
+        QVERIFY(tablesOf(f) == tables);
+        QVERIFY(fresh.Cash_Flow_Table == kept.Cash_Flow_Table);
+        QVERIFY(fresh.Investment_Flows == kept.Investment_Flows);
+    }
     QCOMPARE(f.messages.texts(), QStringList());
 }
 
