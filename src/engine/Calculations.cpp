@@ -51,6 +51,11 @@ double divide(double a, double b)
 // type mismatch.
 double numberOf(const QVariant &value)
 {
+    // The types a record set gives numbers in read as Variant::fromSql reads them.
+    if (value.typeId() == QMetaType::Double)
+        return *static_cast<const double *>(value.constData());
+    if (value.typeId() == QMetaType::LongLong)
+        return double(*static_cast<const qlonglong *>(value.constData()));
     const Variant v = Variant::fromSql(value);
     if (v.isNull())
         raise(Error::invalidUseOfNull());
@@ -63,6 +68,8 @@ double numberOf(const QVariant &value)
 // A field where an empty value counts as 0.
 double numberOrZero(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong)
+        return numberOf(value);
     return value.isNull() ? 0.0 : numberOf(value);
 }
 

@@ -59,6 +59,15 @@ Bound bindAsQt(sqlite3_stmt *s, int position, const QVariant &value)
     return rc == SQLITE_OK ? Bound::Yes : Bound::Failed;
 }
 
+// ASCII without double quotes.
+bool isPlainAscii(const char *text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80 || *text == '"')
+            return false;
+    return true;
+}
+
 // A column of the current row as Qt's SQLite driver gives it.
 QVariant columnValue(sqlite3_stmt *s, int i)
 {
@@ -206,13 +215,20 @@ int Snapshot::indexOf(const char *name) const
 {
     if (m_query)
         return m_query->query().record().indexOf(QString::fromLatin1(name));
-    // As the driver names the fields (without double quotes) and QSqlRecord looks them up.
+    // As the driver names the fields (without double quotes) and QSqlRecord looks them up,
+    // ignoring case; for ASCII names that is comparing their bytes without case.
     const QString wanted = QString::fromLatin1(name);
     const int n = sqlite3_column_count(m_statement);
     for (int i = 0; i < n; ++i) {
-        QString column = QString::fromUtf8(sqlite3_column_name(m_statement, i));
-        column.remove(QLatin1Char('"'));
-        if (column.compare(wanted, Qt::CaseInsensitive) == 0)
+        const char *column = sqlite3_column_name(m_statement, i);
+        if (isPlainAscii(column) && isPlainAscii(name)) {
+            if (qstricmp(column, name) == 0)
+                return i;
+            continue;
+        }
+        QString text = QString::fromUtf8(column);
+        text.remove(QLatin1Char('"'));
+        if (text.compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

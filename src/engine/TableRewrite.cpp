@@ -149,7 +149,9 @@ sqlite3_stmt *TableRewrite::insertOf(int rows)
 {
     const auto k = std::size_t(std::find(InsertSizes.begin(), InsertSizes.end(), rows) - InsertSizes.begin());
     if (!m_inserts[k]) {
-        const std::string key = (m_table + ' ' + m_columns + ' ' + QByteArray::number(rows)).toStdString();
+        std::string key;
+        key.reserve(std::size_t(m_table.size() + m_columns.size()) + 8);
+        key.append(m_table.constData()).append(" ").append(m_columns.constData()).append(" ").append(std::to_string(rows));
         m_inserts[k] = m_kept.statement(m_db, key, [&] {
             QByteArray sql = "INSERT INTO " + m_table + " (" + m_columns + ") VALUES ";
             for (int r = 0, n = 0; r < rows; ++r) {

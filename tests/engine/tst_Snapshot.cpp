@@ -67,6 +67,7 @@ private slots:
     void bindsAsQt_data();
     void bindsAsQt();
     void walkEndsOnce();
+    void fieldNamesAsQt();
     void failuresAsQt_data();
     void failuresAsQt();
     void sameQueryTwiceAtOnce();
@@ -163,6 +164,22 @@ void SnapshotTest::walkEndsOnce()
     QVERIFY(!none.moveNext());
     QCOMPARE(none.indexOf("value"), 0);
     QCOMPARE(none.indexOf("missing"), -1);
+}
+
+// Fields are found by name as QSqlRecord finds them: without case, double quotes dropped.
+void SnapshotTest::fieldNamesAsQt()
+{
+    Fixture f;
+    QVERIFY(f.ok());
+    const QString sql = QStringLiteral(R"(SELECT 1 AS Year, 2 AS "Mixed Case", 3 AS "a""b", 4 AS year)");
+    QSqlQuery q(f.g.Main_Database);
+    QVERIFY(!exec(q, sql));
+    QVERIFY(q.next());
+    StatementCache kept;
+    Snapshot rows(kept, f.g.Main_Database, sql, {});
+    QVERIFY(rows.moveFirst());
+    for (const char *name : {"year", "YEAR", "mixed case", "ab", "a\"b", "Mixed", "missing"})
+        QCOMPARE(rows.indexOf(name), q.record().indexOf(QString::fromLatin1(name)));
 }
 
 void SnapshotTest::failuresAsQt_data()
