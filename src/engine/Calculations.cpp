@@ -1,12 +1,17 @@
 #include "Calculations.h"
 
 #include "Finance.h"
+#include "KeptQuery.h"
+#include "Snapshot.h"
 #include "TableRewrite.h"
 #include "store/Sql.h"
+#include "store/StatementCache.h"
 
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -46,6 +51,11 @@ double divide(double a, double b)
 // type mismatch.
 double numberOf(const QVariant &value)
 {
+    // The types a record set gives numbers in read as Variant::fromSql reads them.
+    if (value.typeId() == QMetaType::Double)
+        return *static_cast<const double *>(value.constData());
+    if (value.typeId() == QMetaType::LongLong)
+        return double(*static_cast<const qlonglong *>(value.constData()));
     const Variant v = Variant::fromSql(value);
     if (v.isNull())
         raise(Error::invalidUseOfNull());
@@ -58,6 +68,8 @@ double numberOf(const QVariant &value)
 // A field where an empty value counts as 0.
 double numberOrZero(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong)
+        return numberOf(value);
     return value.isNull() ? 0.0 : numberOf(value);
 }
 
@@ -90,48 +102,6 @@ int toIndex(double d)
     return int(r);
 }
 
-// A read-only, forward-only record set over one query: "move first" and "next", and field
-// values of the current row; reading with no current row is the database failure.
-class Snapshot
-{
-public:
-    Snapshot(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
-        : m_query(db)
-    {
-        m_query.setForwardOnly(true);
-        check(exec(m_query, sql, binds));
-    }
-    // True when there is a row.
-    bool moveFirst() { return advance(); }
-    bool moveNext() { return advance(); }
-    bool eof() const { return !m_atRow; }
-    QVariant field(const char *name) const
-    {
-        if (!m_atRow)
-            raise(noCurrentRecord());
-        return m_query.value(QString::fromLatin1(name));
-    }
-    QVariant field(int index) const
-    {
-        if (!m_atRow)
-            raise(noCurrentRecord());
-        return m_query.value(index);
-    }
-    int indexOf(const char *name) const { return m_query.record().indexOf(QString::fromLatin1(name)); }
-
-private:
-    bool advance()
-    {
-        m_atRow = m_query.next();
-        if (!m_atRow && m_query.lastError().isValid())
-            raise(errorOf(m_query.lastError()));
-        return m_atRow;
-    }
-
-    QSqlQuery m_query;
-    bool m_atRow = false;
-};
-
 } // namespace
 
 Calculations::Calculations(Context &ctx)
@@ -145,6 +115,17 @@ bool Calculations::Calculate_All()
 {
     Global_Variables &g = m_ctx.g;
     g.Exchange_Rate = 1.0;
+    // The year range rows live for this run only, however it ends.
+    struct YearRowsOfRun
+    {
+        Calculations &c;
+        explicit YearRowsOfRun(Calculations &calculations) : c(calculations) { c.m_keepRunYearRows = true; }
+        ~YearRowsOfRun()
+        {
+            c.m_keepRunYearRows = false;
+            c.m_runYearRows.reset();
+        }
+    } yearRows(*this);
     const bool ok = guarded([&] {
         Find_Investment_Years();
         Size_Engine_Arrays();
@@ -175,7 +156,7 @@ bool Calculations::guarded(const std::function<void()> &steps)
         // One transaction around the steps: their reads share one lock and each table
         // rewrite is a savepoint. What the steps completed is committed even when a later
         // one fails, as with a transaction per write; the failed step undid its own writes.
-        RunScope run(m_ctx.g.Main_Database);
+        RunScope run(m_ctx.g.Main_Database, &m_statements);
         try {
             steps();
         } catch (const EngineError &e) {
@@ -231,39 +212,73 @@ void Calculations::Find_Investment_Years()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
-    QVariant count;
-    check(scalar(db,
-                 QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
-                                "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
-                 count, {{":unit", g.Current_BU_ID}}));
+    // A run reads the range twice (first, and in Check_Cash_Flow_Years), both times inside
+    // its transaction, where the rows cannot change: the second time takes the first's rows.
+    sqlite3 *handle = sqliteHandle(db);
+    const bool inTransaction = handle && sqlite3_get_autocommit(handle) == 0;
+    std::optional<YearRangeRows> seen;
+    if (m_runYearRows && inTransaction && m_runYearRows->handle == handle && m_runYearRows->unit == g.Current_BU_ID)
+        seen = std::move(m_runYearRows);
+    m_runYearRows.reset();
+    YearRangeRows *keep = nullptr;
+    if (m_keepRunYearRows && inTransaction) {
+        keep = &m_runYearRows.emplace();
+        keep->handle = handle;
+        keep->unit = g.Current_BU_ID;
+    }
+    m_keepRunYearRows = false;
+
+    const QVariant count =
+        seen ? seen->count
+             : scalarOf(m_statements, db,
+                        QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
+                                       "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
+                        {{":unit", g.Current_BU_ID}});
+    if (keep)
+        keep->count = count;
     if (count.toLongLong() == 0) {
         m_ctx.messages.plain(QStringLiteral("There are no Investments for this Business Unit!"));
         return;
     }
     g.Investment_Count = toInt16(count.toDouble());
 
-    Snapshot range(db,
-                   QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
-                                  "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                                  "WHERE i.BU_ID = :unit"),
-                   {{":unit", g.Current_BU_ID}});
-    range.moveFirst();
-    g.First_Outlay_Year = Variant::fromSql(range.field("YI"));
-    g.First_Year = Variant::fromSql(range.field("In_Use_Year"));
+    QVariant firstOutlay, inUse, offUse;
+    if (seen && seen->ranged) {
+        firstOutlay = seen->firstOutlay;
+        inUse = seen->inUse;
+        offUse = seen->offUse;
+    } else {
+        Snapshot range(m_statements, db,
+                       QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
+                                      "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                                      "WHERE i.BU_ID = :unit"),
+                       {{":unit", g.Current_BU_ID}});
+        range.moveFirst();
+        firstOutlay = range.field("YI");
+        inUse = range.field("In_Use_Year");
+        offUse = range.field("Of_Use_Year");
+    }
+    if (keep) {
+        keep->ranged = true;
+        keep->firstOutlay = firstOutlay;
+        keep->inUse = inUse;
+        keep->offUse = offUse;
+    }
+    g.First_Outlay_Year = Variant::fromSql(firstOutlay);
+    g.First_Year = Variant::fromSql(inUse);
     const Variant &start = variantLessOrEqual(g.First_Outlay_Year, g.First_Year) ? g.First_Outlay_Year : g.First_Year;
     g.Start_Year = toInt16(numberOf(start));
-    g.Last_Year = Variant::fromSql(range.field("Of_Use_Year"));
+    g.Last_Year = Variant::fromSql(offUse);
 }
 
 void Calculations::Check_Cash_Flow_Years()
 {
     Find_Investment_Years();
     Global_Variables &g = m_ctx.g;
-    QVariant count;
-    check(scalar(
-        g.Main_Database,
+    const QVariant count = scalarOf(
+        m_statements, g.Main_Database,
         QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
-        count, {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}}));
+        {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}});
     // A null year makes the comparison untrue: the rows are then checked one by one.
     const auto first = g.First_Year.number();
     const auto last = g.Last_Year.number();
@@ -277,7 +292,7 @@ void Calculations::Build_Years_Table()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
-    Snapshot range(db,
+    Snapshot range(m_statements, db,
                    QStringLiteral("SELECT min(i.In_Use_Year) AS InUseYear, max(i.Of_Use_Year) AS LastYear "
                                   "FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID WHERE b.ID = :unit"),
                    {{":unit", g.Current_BU_ID}});
@@ -311,7 +326,7 @@ void Calculations::Add_Missing_Cash_Flow_Years()
     const QSqlDatabase &db = g.Main_Database;
     QList<QVariant> years;
     {
-        Snapshot rows(db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"), {});
+        Snapshot rows(m_statements, db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"), {});
         for (bool at = rows.moveFirst(); at; at = rows.moveNext())
             years << rows.field("Year");
     }
@@ -321,7 +336,7 @@ void Calculations::Add_Missing_Cash_Flow_Years()
     }
     QSet<double> present;
     {
-        Snapshot rows(db, QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
+        Snapshot rows(m_statements, db, QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
                       {{":unit", g.Current_BU_ID}});
         for (bool at = rows.moveFirst(); at; at = rows.moveNext())
             present.insert(numberOrZero(rows.field("Year")));
@@ -373,14 +388,14 @@ void Calculations::Load_CPI_Series()
     const QSqlDatabase &db = g.Main_Database;
     QVariant currency;
     {
-        Snapshot unit(db, QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
+        Snapshot unit(m_statements, db, QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
                       {{":unit", g.Current_BU_ID}});
         unit.moveFirst();
         currency = unit.field("Currency_ID");
     }
     const int from = startYear();
     const int to = lastYear();
-    Snapshot cpi(db,
+    Snapshot cpi(m_statements, db,
                  QStringLiteral("SELECT Year, Currency_id, CPI FROM CPI WHERE Currency_id = :currency "
                                 "AND Year BETWEEN :from AND :to ORDER BY Year"),
                  {{":currency", currency}, {":from", from}, {":to", to}});
@@ -406,7 +421,7 @@ void Calculations::Load_Investments()
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
         Snapshot inv(
-            g.Main_Database,
+            m_statements, g.Main_Database,
             QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
                            "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
                            "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
@@ -438,7 +453,7 @@ void Calculations::Load_Investments()
 void Calculations::Load_Outlays()
 {
     const Global_Variables &g = m_ctx.g;
-    Snapshot rows(g.Main_Database,
+    Snapshot rows(m_statements, g.Main_Database,
                   QStringLiteral("SELECT i.ID AS ID, s.Amount AS Amount, s.YI AS YI, s.MI AS MI FROM Business_Units b "
                                  "JOIN Investment i ON i.BU_ID = b.ID JOIN Sub_Investment s ON s.Investment_ID = i.ID "
                                  "WHERE b.ID = :unit ORDER BY i.ID, s.YI, s.MI"),
@@ -608,7 +623,7 @@ void Calculations::Calculate_Cash_Flow()
         a->redim(IndexRange{start, last});
     {
         Snapshot rows(
-            g.Main_Database,
+            m_statements, g.Main_Database,
             QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
                            "ORDER BY Year"),
             {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
@@ -687,13 +702,13 @@ void Calculations::Write_Cash_Flow_Results()
 {
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(
-        g.Main_Database, QStringLiteral("main.Cash_Flow_Results"),
-        QStringLiteral("INSERT INTO main.Cash_Flow_Results (Year, Sales, Real_Sales, Costs, OS, WC, WCM, "
-                       "NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, InPeriod) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)"));
+    TableRewrite table(m_statements, g.Main_Database, "main.Cash_Flow_Results",
+                       "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, "
+                       "NPV_CFD, NPV_CF, InPeriod",
+                       TableRewrite::Rows::Batched);
     const int start = startYear();
     const int last = lastYear();
+    table.fill([&] {
     for (int y = start; y <= last; ++y) {
         const int y0 = currentYear();
         table.bind(1, y);
@@ -724,15 +739,17 @@ void Calculations::Write_Cash_Flow_Results()
         table.bind(18, 1);
         table.store();
     }
+    });
     table.commit();
 }
 
 void Calculations::Write_SI_Ledger()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(g.Main_Database, QStringLiteral("main.SI_Ledger"),
-                       QStringLiteral("INSERT INTO main.SI_Ledger (Inom, IReal, Investment_ID, OCFD, YI, Quantity) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    // One by one: a row's totals stay in Ledger_Totals, and a row that fails to be inserted
+    // leaves the later ones at 0.
+    TableRewrite table(m_statements, g.Main_Database, "main.SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity",
+                       TableRewrite::Rows::OneByOne);
     const int ic = investmentCount();
     Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
     for (int i = 1; i <= ic; ++i) {
@@ -768,12 +785,12 @@ void Calculations::Write_SI_Ledger()
 void Calculations::Write_SI_Graphs()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(g.Main_Database, QStringLiteral("main.SI_Graphs"),
-                       QStringLiteral("INSERT INTO main.SI_Graphs (Year, SI, OCFD, Category_ID, InPeriod) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    TableRewrite table(m_statements, g.Main_Database, "main.SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod",
+                       TableRewrite::Rows::Batched);
     const int ic = investmentCount();
     const int first = firstYear();
     const int last = lastYear();
+    table.fill([&] {
     for (int y = first; y <= last; ++y) {
         for (int i = 1; i <= ic; ++i) {
             const int y0 = currentYear();
@@ -786,24 +803,25 @@ void Calculations::Write_SI_Graphs()
             table.store();
         }
     }
+    });
     table.commit();
 }
 
 void Calculations::Write_Report_Header()
 {
     const Global_Variables &g = m_ctx.g;
-    QSqlQuery q(g.Main_Database);
-    check(exec(q,
-               QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
-                              "Currency_Abbreviation = :abbreviation, Period = :period "
-                              "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
-               {{":unit", g.Current_BU_Name},
-                {":currency",
-                 QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
-                {":abbreviation", g.Currency_Abbreviation.toSql()},
-                {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
-                                QString::number(g.Period_To)}}));
-    if (q.numRowsAffected() < 1)
+    KeptQuery q(m_statements, g.Main_Database,
+                QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
+                               "Currency_Abbreviation = :abbreviation, Period = :period "
+                               "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
+                {{":unit", g.Current_BU_Name},
+                 {":currency",
+                  QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
+                 {":abbreviation", g.Currency_Abbreviation.toSql()},
+                 {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
+                                 QString::number(g.Period_To)}},
+                false);
+    if (q.query().numRowsAffected() < 1)
         raise(noCurrentRecord());
 }
 

@@ -3,9 +3,14 @@
 #include "OffsetArray.h"
 #include "core/Context.h"
 #include "core/Error.h"
+#include "store/StatementCache.h"
+
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+
+struct sqlite3;
 
 namespace tarvik {
 
@@ -155,6 +160,20 @@ public:
 
 private:
     Context &m_ctx;
+    // The run's statements, prepared on the first run and kept for the next ones on the same
+    // connection.
+    StatementCache m_statements;
+    // What the run's first Find_Investment_Years read, for its second one.
+    struct YearRangeRows
+    {
+        sqlite3 *handle = nullptr;
+        qint16 unit = 0;
+        QVariant count;
+        bool ranged = false;
+        QVariant firstOutlay, inUse, offUse;
+    };
+    std::optional<YearRangeRows> m_runYearRows;
+    bool m_keepRunYearRows = false;
 
 public:
     // ---- Value drivers and the benchmark run (ValueDrivers.cpp, Benchmark.cpp) ----

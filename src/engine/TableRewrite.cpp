@@ -2,10 +2,10 @@
 
 #include "core/Error.h"
 
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace tarvik {
 
@@ -22,6 +22,30 @@ void run(sqlite3 *handle, const char *sql)
         fail(handle);
 }
 
+// Steps a statement without rows to its end and resets it; the failure as sqlite3_exec gives it.
+void runStatement(sqlite3 *handle, sqlite3_stmt *s)
+{
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_reset(s);
+        throw EngineError(Error::database(message));
+    }
+    sqlite3_reset(s);
+}
+
+// `sql` run on the kept statement of `kept`, or by sqlite3_exec without one.
+void run(StatementCache *kept, const QSqlDatabase &db, sqlite3 *handle, const char *sql)
+{
+    if (!kept) {
+        run(handle, sql);
+        return;
+    }
+    sqlite3_stmt *s = kept->statement(db, sql);
+    if (!s)
+        fail(handle);
+    runStatement(handle, s);
+}
+
 sqlite3 *requireHandle(const QSqlDatabase &db)
 {
     sqlite3 *h = sqliteHandle(db);
@@ -32,29 +56,16 @@ sqlite3 *requireHandle(const QSqlDatabase &db)
 
 } // namespace
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // ---- WriteScope ---------------------------------------------------------------------------
 
-WriteScope::WriteScope(sqlite3 *handle)
-    : m_handle(handle)
+WriteScope::WriteScope(const QSqlDatabase &db, StatementCache *kept)
+    : m_db(db)
+    , m_handle(requireHandle(db))
+    , m_kept(kept)
 {
     m_nested = sqlite3_get_autocommit(m_handle) == 0;
-    run(m_handle, m_nested ? "SAVEPOINT engine_write" : "BEGIN");
+    run(m_kept, m_db, m_handle, m_nested ? "SAVEPOINT engine_write" : "BEGIN");
     m_open = true;
-}
-
-WriteScope::WriteScope(const QSqlDatabase &db)
-    : WriteScope(requireHandle(db))
-{
 }
 
 WriteScope::~WriteScope()
@@ -71,18 +82,20 @@ WriteScope::~WriteScope()
 
 void WriteScope::commit()
 {
-    run(m_handle, m_nested ? "RELEASE engine_write" : "COMMIT");
+    run(m_kept, m_db, m_handle, m_nested ? "RELEASE engine_write" : "COMMIT");
     m_open = false;
 }
 
 // ---- RunScope -----------------------------------------------------------------------------
 
-RunScope::RunScope(const QSqlDatabase &db)
-    : m_handle(sqliteHandle(db))
+RunScope::RunScope(const QSqlDatabase &db, StatementCache *kept)
+    : m_db(db)
+    , m_handle(sqliteHandle(db))
+    , m_kept(kept)
 {
     if (!m_handle || sqlite3_get_autocommit(m_handle) == 0)
         return;
-    run(m_handle, "BEGIN");
+    run(m_kept, m_db, m_handle, "BEGIN");
     m_open = true;
 }
 
@@ -96,25 +109,35 @@ void RunScope::finish()
 {
     if (!m_open)
         return;
-    run(m_handle, "COMMIT");
+    run(m_kept, m_db, m_handle, "COMMIT");
     m_open = false;
 }
 
 // ---- TableRewrite -------------------------------------------------------------------------
 
-TableRewrite::TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert)
-    : m_scope(db)
-{
-    run(m_scope.handle(), QStringLiteral("DELETE FROM %1").arg(table).toUtf8().constData());
-    const QByteArray sql = insert.toUtf8();
-    if (sqlite3_prepare_v2(m_scope.handle(), sql.constData(), int(sql.size()), &m_insert, nullptr) != SQLITE_OK)
-        fail();
-}
+namespace {
 
-TableRewrite::~TableRewrite()
+// Rows per insert statement: a batch of rows is inserted by as few statements as these give.
+constexpr std::array<int, 4> InsertSizes{1, 4, 16, 64};
+
+} // namespace
+
+TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns,
+                           Rows rows)
+    : m_kept(kept)
+    , m_db(db)
+    , m_scope(db, &kept)
+    , m_table(table)
+    , m_columns(columns)
+    , m_count(int(m_columns.count(',')) + 1)
+    , m_batch(rows == Rows::Batched ? InsertSizes.back() : 1)
 {
-    if (m_insert)
-        sqlite3_finalize(m_insert);
+    run(&kept, db, m_scope.handle(), QByteArray("DELETE FROM " + m_table).constData());
+    if (!insertOf(1))
+        fail();
+    // As freshly prepared: a value no row has bound is null.
+    m_row.assign(m_count, Cell{});
+    m_pending.reserve(std::size_t(m_count) * m_batch);
 }
 
 void TableRewrite::fail() const
@@ -122,39 +145,103 @@ void TableRewrite::fail() const
     tarvik::fail(m_scope.handle());
 }
 
+sqlite3_stmt *TableRewrite::insertOf(int rows)
+{
+    const auto k = std::size_t(std::find(InsertSizes.begin(), InsertSizes.end(), rows) - InsertSizes.begin());
+    if (!m_inserts[k]) {
+        std::string key;
+        key.reserve(std::size_t(m_table.size() + m_columns.size()) + 8);
+        key.append(m_table.constData()).append(" ").append(m_columns.constData()).append(" ").append(std::to_string(rows));
+        m_inserts[k] = m_kept.statement(m_db, key, [&] {
+            QByteArray sql = "INSERT INTO " + m_table + " (" + m_columns + ") VALUES ";
+            for (int r = 0, n = 0; r < rows; ++r) {
+                sql += r ? ", (" : "(";
+                for (int c = 0; c < m_count; ++c)
+                    sql += (c ? ", ?" : "?") + QByteArray::number(++n);
+                sql += ')';
+            }
+            return sql;
+        });
+    }
+    return m_inserts[k];
+}
+
+void TableRewrite::checkPosition(int position)
+{
+    // Out of range: the error binding it gives.
+    if (position < 1 || position > m_count) {
+        sqlite3_bind_null(m_inserts[0], position);
+        fail();
+    }
+}
+
 void TableRewrite::bind(int position, double value)
 {
-    if (sqlite3_bind_double(m_insert, position, value) != SQLITE_OK)
-        fail();
+    checkPosition(position);
+    m_row[position - 1] = {Cell::Double, value, 0};
 }
 
 void TableRewrite::bind(int position, int value)
 {
-    if (sqlite3_bind_int(m_insert, position, value) != SQLITE_OK)
-        fail();
+    checkPosition(position);
+    m_row[position - 1] = {Cell::Int, 0.0, value};
 }
 
 void TableRewrite::bindNull(int position)
 {
-    if (sqlite3_bind_null(m_insert, position) != SQLITE_OK)
-        fail();
+    checkPosition(position);
+    m_row[position - 1] = {};
 }
 
 void TableRewrite::store()
 {
-    if (sqlite3_step(m_insert) != SQLITE_DONE) {
+    m_pending.insert(m_pending.end(), m_row.begin(), m_row.end());
+    if (++m_pendingRows == m_batch)
+        flush();
+}
+
+void TableRewrite::flush()
+{
+    // Taken out first: after a failure nothing is left to insert again.
+    std::vector<Cell> rows;
+    rows.swap(m_pending);
+    int left = m_pendingRows;
+    m_pendingRows = 0;
+    m_pending.reserve(rows.capacity());
+    int first = 0;
+    for (auto size = InsertSizes.rbegin(); size != InsertSizes.rend(); ++size)
+        for (; left >= *size; left -= *size, first += *size)
+            insert(rows, first, *size);
+}
+
+void TableRewrite::insert(const std::vector<Cell> &rows, int first, int count)
+{
+    sqlite3_stmt *s = insertOf(count);
+    if (!s) {
+        // No statement of that many rows (a limit of the library): one by one.
+        for (int r = 0; r < count; ++r)
+            insert(rows, first + r, 1);
+        return;
+    }
+    const Cell *cell = rows.data() + std::size_t(first) * m_count;
+    for (int p = 1; p <= count * m_count; ++p, ++cell) {
+        const int rc = cell->type == Cell::Double ? sqlite3_bind_double(s, p, cell->d)
+                       : cell->type == Cell::Int  ? sqlite3_bind_int(s, p, cell->i)
+                                                  : sqlite3_bind_null(s, p);
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    if (sqlite3_step(s) != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_scope.handle()));
-        sqlite3_reset(m_insert);
+        sqlite3_reset(s);
         throw EngineError(Error::database(message));
     }
-    sqlite3_reset(m_insert);
-    ++m_rows;
+    sqlite3_reset(s);
 }
 
 void TableRewrite::commit()
 {
-    sqlite3_finalize(m_insert);
-    m_insert = nullptr;
+    flush();
     m_scope.commit();
 }
 

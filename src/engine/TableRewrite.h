@@ -1,25 +1,28 @@
 #pragma once
 
+#include "store/StatementCache.h"
+
 #include <QSqlDatabase>
+#include <QByteArray>
 #include <QString>
+
+#include <array>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tarvik {
 
-// The SQLite handle behind a Qt connection, or null when the driver is not SQLite.
-sqlite3 *sqliteHandle(const QSqlDatabase &db);
-
 // One all-or-nothing write: a transaction of its own, or, inside one already open (the
 // calculation run keeps one), a savepoint of it. Anything short of commit() undoes the
 // writes. Statements of the Qt connection and raw ones on its handle take part alike.
-// Failures throw the database EngineError.
+// Failures throw the database EngineError. With `kept`, the statements that open and end the
+// scope are taken from it.
 class WriteScope
 {
 public:
-    explicit WriteScope(sqlite3 *handle);
-    explicit WriteScope(const QSqlDatabase &db);
+    explicit WriteScope(const QSqlDatabase &db, StatementCache *kept = nullptr);
     ~WriteScope();
     WriteScope(const WriteScope &) = delete;
     WriteScope &operator=(const WriteScope &) = delete;
@@ -28,7 +31,9 @@ public:
     sqlite3 *handle() const { return m_handle; }
 
 private:
+    const QSqlDatabase &m_db;
     sqlite3 *m_handle;
+    StatementCache *m_kept;
     bool m_nested = false;
     bool m_open = false;
 };
@@ -40,7 +45,7 @@ private:
 class RunScope
 {
 public:
-    explicit RunScope(const QSqlDatabase &db);
+    explicit RunScope(const QSqlDatabase &db, StatementCache *kept = nullptr);
     ~RunScope();
     RunScope(const RunScope &) = delete;
     RunScope &operator=(const RunScope &) = delete;
@@ -49,39 +54,81 @@ public:
     void finish();
 
 private:
+    const QSqlDatabase &m_db;
     sqlite3 *m_handle;
+    StatementCache *m_kept;
     bool m_open = false;
 };
 
-// Rewrites one result table as one write scope with one prepared insert: the constructor
-// opens the scope and deletes every row, each row is bound and stored, commit() ends it.
-// Anything short of commit() rolls back, so a failed run leaves the previous rows in place.
-// Rows go through the SQLite handle behind the Qt connection, which costs a fraction of a
-// bound QSqlQuery per row.
+// Rewrites one result table as one write scope: the constructor opens the scope and deletes
+// every row, each row is bound and stored, commit() ends it. Anything short of commit() rolls
+// back, so a failed run leaves the previous rows in place. Rows go through the SQLite handle
+// behind the Qt connection, which costs a fraction of a bound QSqlQuery per row. Batched, a
+// stored row waits until a batch is full, flush() or commit(), and a batch is one
+// INSERT ... VALUES (...), (...): SQLite's cost per statement is then spread over its rows.
+// The statements (the scope's, the delete and the inserts) are kept in `kept`.
 class TableRewrite
 {
 public:
-    // `insert` names its values by position (?1, ?2, ...); every row binds all of them.
-    TableRewrite(const QSqlDatabase &db, const QString &table, const QString &insert);
-    ~TableRewrite();
+    enum class Rows { OneByOne, Batched };
+
+    // `columns` lists the fields the rows give, in the order of their positions 1, 2, ...;
+    // every row binds all of them. Batched only where what runs between two rows has no
+    // effect but the row: a row that fails to be inserted stops later rows being worked out.
+    TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns, Rows rows);
     TableRewrite(const TableRewrite &) = delete;
     TableRewrite &operator=(const TableRewrite &) = delete;
 
     void bind(int position, double value);
     void bind(int position, int value);
     void bindNull(int position);
-    // Stores the bound row.
+    // Stores the bound row; the next row starts with its values bound.
     void store();
+    // Inserts the rows stored and not inserted yet.
+    void flush();
     void commit();
 
-    int rowsStored() const { return m_rows; }
+    // Runs `rows`, which binds and stores the rows. When it fails, the rows it stored are
+    // inserted first, so that an insert that fails is reported rather than what failed
+    // after it, as when every row is inserted as it is stored.
+    template<typename Fill>
+    void fill(Fill &&rows)
+    {
+        try {
+            rows();
+        } catch (...) {
+            flush();
+            throw;
+        }
+    }
 
 private:
-    [[noreturn]] void fail() const;
+    struct Cell
+    {
+        enum Type : char { Null, Double, Int } type = Null;
+        double d = 0.0;
+        int i = 0;
+    };
 
+    [[noreturn]] void fail() const;
+    void checkPosition(int position);
+    // The kept insert of `rows` rows.
+    sqlite3_stmt *insertOf(int rows);
+    // Inserts `count` of `rows` from the `first` one on, in one statement.
+    void insert(const std::vector<Cell> &rows, int first, int count);
+
+    StatementCache &m_kept;
+    const QSqlDatabase &m_db;
     WriteScope m_scope;
-    sqlite3_stmt *m_insert = nullptr;
-    int m_rows = 0;
+    QByteArray m_table;
+    QByteArray m_columns;
+    int m_count = 0;
+    int m_batch = 1;
+    // The values bound for the next row, and the rows stored and not inserted yet.
+    std::vector<Cell> m_row;
+    std::vector<Cell> m_pending;
+    int m_pendingRows = 0;
+    std::array<sqlite3_stmt *, 4> m_inserts{};
 };
 
 } // namespace tarvik

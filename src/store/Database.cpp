@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "Sql.h"
+#include "StatementCache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +89,8 @@ std::optional<Error> open(const QString &path, QSqlDatabase &out)
 void close(QSqlDatabase &db)
 {
     const QString name = db.connectionName();
+    if (!name.isEmpty())
+        StatementCache::dropConnection(name);
     db.close();
     db = QSqlDatabase();
     if (!name.isEmpty())
@@ -151,6 +154,8 @@ std::optional<Error> checkDataFile(const QString &dataPath, const QStringList &n
 std::optional<Error> applyLinks(QSqlDatabase &db)
 {
     const QString localPath = QUrl(db.databaseName().section(QLatin1Char('?'), 0, 0)).toLocalFile();
+    // Kept statements name the files attached now, and would keep them from being detached.
+    StatementCache::dropConnection(db.connectionName());
     // Detach whatever an earlier call attached.
     {
         QSqlQuery q(db);

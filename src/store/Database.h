@@ -25,7 +25,8 @@ namespace Database {
 std::optional<Error> open(const QString &path, QSqlDatabase &out);
 // Opens any SQLite file without links, read-only when asked; used for checks and by init.
 std::optional<Error> openPlain(const QString &path, bool readOnly, QSqlDatabase &out);
-// Closes the connection and forgets it; `db` is left invalid.
+// Closes the connection and forgets it; `db` is left invalid. Every connection of the program
+// is closed here: it first drops the statements kept for it (StatementCache).
 void close(QSqlDatabase &db);
 
 // The data file a connect text (";DATABASE=path") names, resolved against the local file's

@@ -16,6 +16,11 @@ std::optional<Error> exec(QSqlQuery &query, const QString &sql, std::initializer
 {
     if (!query.prepare(sql))
         return errorOf(query.lastError());
+    return execPrepared(query, binds);
+}
+
+std::optional<Error> execPrepared(QSqlQuery &query, std::initializer_list<Bind> binds)
+{
     for (const auto &[name, value] : binds)
         query.bindValue(QString::fromLatin1(name), value);
     if (!query.exec())

@@ -23,6 +23,8 @@ Error errorOf(const QSqlError &error);
 // Values are always bound, never spliced into the text.
 std::optional<Error> exec(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds = {});
 std::optional<Error> exec(QSqlQuery &query, const QString &sql, const QVariantList &positional);
+// Binds the values to a query prepared before and runs it, as exec() does after preparing.
+std::optional<Error> execPrepared(QSqlQuery &query, std::initializer_list<Bind> binds = {});
 std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds = {});
 // The first column of the first row, or a null QVariant when there is no row.
 std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,

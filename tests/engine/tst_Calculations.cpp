@@ -1,7 +1,12 @@
 #include "engine/Calculations.h"
+#include "store/Database.h"
+#include "store/Sql.h"
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cmath>
@@ -89,6 +94,18 @@ Tables tablesOf(Fixture &f)
     return {f.rows(ResultsQuery), f.rows(LedgerQuery), f.rows(GraphsQuery), f.rows(HeaderQuery)};
 }
 
+// How many of the process's open files are `path` (Linux: /proc/self/fd).
+int openHandlesOn(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == target)
+            ++n;
+    return n;
+}
+
 // The steps of a run up to the demand, for tests that look at the arrays in between.
 void loadThroughOutlays(Calculations &c)
 {
@@ -130,6 +147,9 @@ private slots:
     void yearsMissingCurrentOrPreviousYear_data();
     void yearsMissingCurrentOrPreviousYear();
     void checkCashFlowYears();
+    void runsFollowTheConnection();
+    void unitAfterUnit();
+    void refusedRowReportedBeforeLaterFailure();
 };
 
 void CalculationsTest::demandExample()
@@ -770,6 +790,88 @@ void CalculationsTest::checkCashFlowYears()
     QVERIFY(Check_Cash_Flow_Years(f.ctx));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Years")).toInt(), 0);
     QCOMPARE(f.messages.texts(), QStringList());
+}
+
+// The engine keeps its statements between runs; closing, opening again and re-linking the
+// data file must neither keep a file open nor let a later run read the old connection.
+void CalculationsTest::runsFollowTheConnection()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    QVERIFY(f.ok());
+    choose(f, f.scalar(QStringLiteral("SELECT min(ID) FROM Business_Units")).toInt());
+    Calculations c(f.ctx);
+    QVERIFY(c.Calculate_All());
+    const Tables first = tablesOf(f);
+
+    Database::close(f.g.Main_Database);
+    QCOMPARE(openHandlesOn(f.localPath()), 0);
+    QCOMPARE(openHandlesOn(f.dataPath()), 0);
+    QVERIFY(!Database::open(f.localPath(), f.g.Main_Database));
+    f.g.Recalc_Needed = True;
+    QVERIFY(c.Calculate_All());
+    QVERIFY(tablesOf(f) == first);
+
+    // Another data file with other outlays: the run reads it, as a new engine object does.
+    const QString otherPath = f.path(QStringLiteral("Other.mdb"));
+    QVERIFY(QFile::copy(f.dataPath(), otherPath));
+    {
+        QSqlDatabase other;
+        QVERIFY(!Database::openPlain(otherPath, false, other));
+        QVERIFY(!execute(other, QStringLiteral("UPDATE Sub_Investment SET Amount = 2 * Amount")));
+        Database::close(other);
+    }
+    QVERIFY(!Database::relink(f.g.Main_Database, otherPath));
+    QVERIFY(c.Calculate_All());
+    const Tables relinked = tablesOf(f);
+    QVERIFY(relinked.ledger != first.ledger);
+    Calculations fresh(f.ctx);
+    QVERIFY(fresh.Calculate_All());
+    QVERIFY(tablesOf(f) == relinked);
+    QCOMPARE(f.messages.texts(), QStringList());
+}
+
+// One engine object running unit after unit (its statements and what a run reads twice are
+// kept) gives what a new object gives for each.
+void CalculationsTest::unitAfterUnit()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    QVERIFY(f.ok());
+    const QStringList units = f.rows(QStringLiteral("SELECT ID FROM Business_Units ORDER BY ID"));
+    QVERIFY(units.size() >= 2);
+    Calculations kept(f.ctx);
+    for (const QString &unit : units + units) {
+        choose(f, unit.toInt());
+        QVERIFY(kept.Calculate_All());
+        const Tables tables = tablesOf(f);
+        f.g.Recalc_Needed = True;
+        Calculations fresh(f.ctx);
+        QVERIFY(fresh.Calculate_All());
+        QVERIFY(tablesOf(f) == tables);
+        QVERIFY(fresh.Cash_Flow_Table == kept.Cash_Flow_Table);
+        QVERIFY(fresh.Investment_Flows == kept.Investment_Flows);
+    }
+    QCOMPARE(f.messages.texts(), QStringList());
+}
+
+// Rows are inserted several at a time; a row the table refuses is still the failure reported,
+// not one that comes up in a later row.
+void CalculationsTest::refusedRowReportedBeforeLaterFailure()
+{
+    Fixture f(Fixture::Data::Empty, 1998);
+    const int unit = ::demandExample(f);
+    // The real sales of 1998 divide by its CPI.
+    setCpi(f, unit, 1990, 2030, 100.0, {{1998, 0.0}});
+    choose(f, unit);
+    Calculations c(f.ctx);
+    QVERIFY(!c.Calculate_All());
+    QCOMPARE(f.messages.texts(), QStringList{"11 Division by zero"});
+
+    f.messages.clear();
+    f.exec(QStringLiteral("CREATE TRIGGER main.Refuse BEFORE INSERT ON Cash_Flow_Results WHEN NEW.Year = 1996 "
+                          "BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
+    QVERIFY(!c.Calculate_All());
+    QCOMPARE(f.messages.texts(), QStringList{"3000 row refused"});
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Results")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(CalculationsTest)

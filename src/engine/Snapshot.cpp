@@ -1,0 +1,254 @@
+#include "Snapshot.h"
+
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+namespace tarvik {
+
+namespace {
+
+[[noreturn]] void raise(const Error &e)
+{
+    throw EngineError(e);
+}
+
+Error noCurrentRecord()
+{
+    return Error::database(QStringLiteral("No current record."));
+}
+
+enum class Bound { Yes, Failed, NotDirect };
+
+// Binds `value` as Qt's SQLite driver binds a value of its type (a value that is null to Qt
+// as NULL, a short as its text); NotDirect for the types that driver converts otherwise.
+Bound bindAsQt(sqlite3_stmt *s, int position, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid()) {
+        rc = sqlite3_bind_null(s, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(s, position, value.toInt());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(s, position, value.toDouble());
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(s, position, value.toLongLong());
+            break;
+        case QMetaType::QString: {
+            const QString *text = static_cast<const QString *>(value.constData());
+            rc = text->isNull() ? sqlite3_bind_null(s, position)
+                                : sqlite3_bind_text16(s, position, text->unicode(),
+                                                      int(text->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::Short: {
+            const QString text = value.toString();
+            rc = sqlite3_bind_text16(s, position, text.unicode(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            return Bound::NotDirect;
+        }
+    }
+    return rc == SQLITE_OK ? Bound::Yes : Bound::Failed;
+}
+
+// ASCII without double quotes.
+bool isPlainAscii(const char *text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80 || *text == '"')
+            return false;
+    return true;
+}
+
+// A column of the current row as Qt's SQLite driver gives it.
+QVariant columnValue(sqlite3_stmt *s, int i)
+{
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(s, i));
+        return QByteArray(data, sqlite3_column_bytes(s, i));
+    }
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(s, i));
+        return QString(text, sqlite3_column_bytes16(s, i) / qsizetype(sizeof(QChar)));
+    }
+    }
+}
+
+} // namespace
+
+Snapshot::Snapshot(StatementCache &kept, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+{
+    sqlite3_stmt *s = kept.statement(db, sql.toUtf8().constData());
+    if (s && !sqlite3_stmt_busy(s) && runDirect(s, binds))
+        return;
+    m_statement = nullptr;
+    m_query.emplace(kept, db, sql, binds, true);
+}
+
+bool Snapshot::runDirect(sqlite3_stmt *s, std::initializer_list<Bind> binds)
+{
+    sqlite3 *handle = sqlite3_db_handle(s);
+    // Qt matches the values to the placeholders by name; a count that differs is its error.
+    if (sqlite3_bind_parameter_count(s) != int(binds.size()))
+        return false;
+    for (const auto &[name, value] : binds) {
+        const int position = sqlite3_bind_parameter_index(s, name);
+        if (position == 0)
+            return false;
+        const Bound b = bindAsQt(s, position, value);
+        if (b == Bound::NotDirect) {
+            sqlite3_clear_bindings(s);
+            return false;
+        }
+        if (b == Bound::Failed) {
+            const Error e = Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
+            sqlite3_clear_bindings(s);
+            raise(e);
+        }
+    }
+    m_handle = handle;
+    m_statement = s;
+    // The query runs and fetches its first row, as QSqlQuery::exec() does.
+    m_firstFetched = true;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        m_firstIsRow = true;
+        return true;
+    }
+    m_afterLast = true;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(s);
+        return true;
+    }
+    QString message;
+    if (rc == SQLITE_CONSTRAINT || rc == SQLITE_ERROR) {
+        sqlite3_reset(s);
+        message = QString::fromUtf8(sqlite3_errmsg(handle));
+    } else {
+        message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_reset(s);
+    }
+    m_statement = nullptr;
+    raise(Error::database(message));
+}
+
+Snapshot::~Snapshot()
+{
+    if (m_statement)
+        sqlite3_reset(m_statement);
+}
+
+bool Snapshot::advance()
+{
+    if (m_query) {
+        QSqlQuery &q = m_query->query();
+        m_atRow = q.next();
+        if (!m_atRow && q.lastError().isValid())
+            raise(errorOf(q.lastError()));
+        return m_atRow;
+    }
+    m_atRow = false;
+    if (m_firstFetched) {
+        m_firstFetched = false;
+        m_atRow = m_firstIsRow;
+        return m_atRow;
+    }
+    if (m_afterLast) {
+        if (m_failure)
+            raise(*m_failure);
+        return false;
+    }
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        m_atRow = true;
+        return true;
+    }
+    m_afterLast = true;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_statement);
+        return false;
+    }
+    if (rc == SQLITE_CONSTRAINT || rc == SQLITE_ERROR) {
+        sqlite3_reset(m_statement);
+        m_failure = Error::database(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    } else {
+        m_failure = Error::database(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        sqlite3_reset(m_statement);
+    }
+    raise(*m_failure);
+}
+
+QVariant Snapshot::field(const char *name) const
+{
+    if (!m_atRow)
+        raise(noCurrentRecord());
+    return field(fieldIndex(name));
+}
+
+QVariant Snapshot::field(int index) const
+{
+    if (!m_atRow)
+        raise(noCurrentRecord());
+    if (m_query)
+        return m_query->query().value(index);
+    if (index < 0 || index >= sqlite3_column_count(m_statement))
+        return {};
+    return columnValue(m_statement, index);
+}
+
+int Snapshot::indexOf(const char *name) const
+{
+    if (m_query)
+        return m_query->query().record().indexOf(QString::fromLatin1(name));
+    // As the driver names the fields (without double quotes) and QSqlRecord looks them up,
+    // ignoring case; for ASCII names that is comparing their bytes without case.
+    const QString wanted = QString::fromLatin1(name);
+    const int n = sqlite3_column_count(m_statement);
+    for (int i = 0; i < n; ++i) {
+        const char *column = sqlite3_column_name(m_statement, i);
+        if (isPlainAscii(column) && isPlainAscii(name)) {
+            if (qstricmp(column, name) == 0)
+                return i;
+            continue;
+        }
+        QString text = QString::fromUtf8(column);
+        text.remove(QLatin1Char('"'));
+        if (text.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Snapshot::fieldIndex(const char *name) const
+{
+    for (int k = 0; k < m_named; ++k)
+        if (m_names[k].first == name)
+            return m_names[k].second;
+    const int index = indexOf(name);
+    if (m_named < int(m_names.size()))
+        m_names[m_named++] = {name, index};
+    return index;
+}
+
+QVariant scalarOf(StatementCache &kept, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+{
+    Snapshot rows(kept, db, sql, binds);
+    return rows.moveFirst() ? rows.field(0) : QVariant();
+}
+
+} // namespace tarvik
