@@ -93,7 +93,7 @@ QVariant columnValue(sqlite3_stmt *s, int i)
 
 Snapshot::Snapshot(StatementCache &kept, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
 {
-    sqlite3_stmt *s = kept.statement(db, sql.toUtf8().constData());
+    sqlite3_stmt *s = kept.statement(db, sql);
     if (s && !sqlite3_stmt_busy(s) && runDirect(s, binds))
         return;
     m_statement = nullptr;
