@@ -119,7 +119,11 @@ bool Calculations::Calculate_All()
     struct YearRowsOfRun
     {
         Calculations &c;
-        explicit YearRowsOfRun(Calculations &calculations) : c(calculations) { c.m_keepRunYearRows = true; }
+        explicit YearRowsOfRun(Calculations &calculations)
+            : c(calculations)
+        {
+            c.m_keepRunYearRows = true;
+        }
         ~YearRowsOfRun()
         {
             c.m_keepRunYearRows = false;
@@ -248,11 +252,12 @@ void Calculations::Find_Investment_Years()
         inUse = seen->inUse;
         offUse = seen->offUse;
     } else {
-        Snapshot range(m_statements, db,
-                       QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
-                                      "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                                      "WHERE i.BU_ID = :unit"),
-                       {{":unit", g.Current_BU_ID}});
+        Snapshot range(
+            m_statements, db,
+            QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
+                           "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                           "WHERE i.BU_ID = :unit"),
+            {{":unit", g.Current_BU_ID}});
         range.moveFirst();
         firstOutlay = range.field("YI");
         inUse = range.field("In_Use_Year");
@@ -709,36 +714,36 @@ void Calculations::Write_Cash_Flow_Results()
     const int start = startYear();
     const int last = lastYear();
     table.fill([&] {
-    for (int y = start; y <= last; ++y) {
-        const int y0 = currentYear();
-        table.bind(1, y);
-        table.bind(2, cashFlowValue(y, Sales));
-        // Sales in prices of the current year.
-        const double realSales = divide(CPI_Series(y0) * cashFlowValue(y, Sales), CPI_Series(y));
-        if (realSales == 0.0)
-            table.bindNull(3);
-        else
-            table.bind(3, realSales);
-        table.bind(4, cashFlowValue(y, Costs));
-        table.bind(5, cashFlowValue(y, OS));
-        table.bind(6, cashFlowValue(y, WC));
-        table.bind(7, cashFlowValue(y, WCM));
-        table.bind(8, cashFlowValue(y, NSI));
-        table.bind(9, cashFlowValue(y, OCF));
-        table.bind(10, cashFlowValue(y, OCFD));
-        table.bind(11, cashFlowValue(y, CVA));
-        table.bind(12, cashFlowValue(y, CVAI));
-        table.bind(13, cashFlowValue(y, SI));
-        table.bind(14, cashFlowValue(y, CF));
-        table.bind(15, int(g.Current_BU_ID));
-        table.bind(16, cashFlowValue(y, NPV_CFD));
-        if (const CashFlowCell npvCf = Cash_Flow_Table(y, NPV_CF))
-            table.bind(17, *npvCf);
-        else
-            table.bindNull(17);
-        table.bind(18, 1);
-        table.store();
-    }
+        for (int y = start; y <= last; ++y) {
+            const int y0 = currentYear();
+            table.bind(1, y);
+            table.bind(2, cashFlowValue(y, Sales));
+            // Sales in prices of the current year.
+            const double realSales = divide(CPI_Series(y0) * cashFlowValue(y, Sales), CPI_Series(y));
+            if (realSales == 0.0)
+                table.bindNull(3);
+            else
+                table.bind(3, realSales);
+            table.bind(4, cashFlowValue(y, Costs));
+            table.bind(5, cashFlowValue(y, OS));
+            table.bind(6, cashFlowValue(y, WC));
+            table.bind(7, cashFlowValue(y, WCM));
+            table.bind(8, cashFlowValue(y, NSI));
+            table.bind(9, cashFlowValue(y, OCF));
+            table.bind(10, cashFlowValue(y, OCFD));
+            table.bind(11, cashFlowValue(y, CVA));
+            table.bind(12, cashFlowValue(y, CVAI));
+            table.bind(13, cashFlowValue(y, SI));
+            table.bind(14, cashFlowValue(y, CF));
+            table.bind(15, int(g.Current_BU_ID));
+            table.bind(16, cashFlowValue(y, NPV_CFD));
+            if (const CashFlowCell npvCf = Cash_Flow_Table(y, NPV_CF))
+                table.bind(17, *npvCf);
+            else
+                table.bindNull(17);
+            table.bind(18, 1);
+            table.store();
+        }
     });
     table.commit();
 }
@@ -748,8 +753,8 @@ void Calculations::Write_SI_Ledger()
     const Global_Variables &g = m_ctx.g;
     // One by one: a row's totals stay in Ledger_Totals, and a row that fails to be inserted
     // leaves the later ones at 0.
-    TableRewrite table(m_statements, g.Main_Database, "main.SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity",
-                       TableRewrite::Rows::OneByOne);
+    TableRewrite table(m_statements, g.Main_Database, "main.SI_Ledger",
+                       "Inom, IReal, Investment_ID, OCFD, YI, Quantity", TableRewrite::Rows::OneByOne);
     const int ic = investmentCount();
     Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
     for (int i = 1; i <= ic; ++i) {
@@ -791,18 +796,18 @@ void Calculations::Write_SI_Graphs()
     const int first = firstYear();
     const int last = lastYear();
     table.fill([&] {
-    for (int y = first; y <= last; ++y) {
-        for (int i = 1; i <= ic; ++i) {
-            const int y0 = currentYear();
-            // In prices of the current year.
-            table.bind(1, y);
-            table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
-            table.bind(3, divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, i, y), CPI_Series(y)));
-            table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
-            table.bind(5, 1);
-            table.store();
+        for (int y = first; y <= last; ++y) {
+            for (int i = 1; i <= ic; ++i) {
+                const int y0 = currentYear();
+                // In prices of the current year.
+                table.bind(1, y);
+                table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
+                table.bind(3, divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, i, y), CPI_Series(y)));
+                table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
+                table.bind(5, 1);
+                table.store();
+            }
         }
-    }
     });
     table.commit();
 }

@@ -43,8 +43,8 @@ Bound bindAsQt(sqlite3_stmt *s, int position, const QVariant &value)
         case QMetaType::QString: {
             const QString *text = static_cast<const QString *>(value.constData());
             rc = text->isNull() ? sqlite3_bind_null(s, position)
-                                : sqlite3_bind_text16(s, position, text->unicode(),
-                                                      int(text->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+                                : sqlite3_bind_text16(s, position, text->unicode(), int(text->size() * sizeof(QChar)),
+                                                      SQLITE_TRANSIENT);
             break;
         }
         case QMetaType::Short: {
@@ -93,7 +93,7 @@ QVariant columnValue(sqlite3_stmt *s, int i)
 
 Snapshot::Snapshot(StatementCache &kept, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
 {
-    sqlite3_stmt *s = kept.statement(db, sql.toUtf8().constData());
+    sqlite3_stmt *s = kept.statement(db, sql);
     if (s && !sqlite3_stmt_busy(s) && runDirect(s, binds))
         return;
     m_statement = nullptr;

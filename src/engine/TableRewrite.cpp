@@ -2,10 +2,10 @@
 
 #include "core/Error.h"
 
-
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 namespace tarvik {
 
@@ -151,7 +151,11 @@ sqlite3_stmt *TableRewrite::insertOf(int rows)
     if (!m_inserts[k]) {
         std::string key;
         key.reserve(std::size_t(m_table.size() + m_columns.size()) + 8);
-        key.append(m_table.constData()).append(" ").append(m_columns.constData()).append(" ").append(std::to_string(rows));
+        key.append(m_table.constData())
+            .append(" ")
+            .append(m_columns.constData())
+            .append(" ")
+            .append(std::to_string(rows));
         m_inserts[k] = m_kept.statement(m_db, key, [&] {
             QByteArray sql = "INSERT INTO " + m_table + " (" + m_columns + ") VALUES ";
             for (int r = 0, n = 0; r < rows; ++r) {

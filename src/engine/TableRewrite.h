@@ -2,8 +2,8 @@
 
 #include "store/StatementCache.h"
 
-#include <QSqlDatabase>
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <array>
@@ -91,8 +91,7 @@ public:
     // Runs `rows`, which binds and stores the rows. When it fails, the rows it stored are
     // inserted first, so that an insert that fails is reported rather than what failed
     // after it, as when every row is inserted as it is stored.
-    template<typename Fill>
-    void fill(Fill &&rows)
+    template <typename Fill> void fill(Fill &&rows)
     {
         try {
             rows();

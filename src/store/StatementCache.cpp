@@ -83,6 +83,24 @@ sqlite3_stmt *StatementCache::statement(const QSqlDatabase &db, const char *sql)
     return statement(db, std::string(sql), [sql] { return QByteArray(sql); });
 }
 
+sqlite3_stmt *StatementCache::statement(const QSqlDatabase &db, const QString &sql)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    if (!follow(db, handle))
+        return nullptr;
+    const auto found = m_textStatements.find(sql);
+    if (found != m_textStatements.end())
+        return found->second;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    m_textStatements.emplace(sql, s);
+    return s;
+}
+
 sqlite3_stmt *StatementCache::statement(const QSqlDatabase &db, const std::string &key,
                                         const std::function<QByteArray()> &sql)
 {
@@ -113,6 +131,9 @@ void StatementCache::clear()
     for (const auto &[sql, s] : m_statements)
         sqlite3_finalize(s);
     m_statements.clear();
+    for (const auto &[sql, s] : m_textStatements)
+        sqlite3_finalize(s);
+    m_textStatements.clear();
     m_handle = nullptr;
     m_connection.clear();
 }

@@ -44,6 +44,7 @@ public:
     // null when the connection has no handle or the preparation failed (then sqlite3_errmsg
     // of the handle tells why and nothing is kept).
     sqlite3_stmt *statement(const QSqlDatabase &db, const char *sql);
+    sqlite3_stmt *statement(const QSqlDatabase &db, const QString &sql);
     // The same for the statement kept under `key`, prepared from sql() the first time (for
     // long texts that are costly to build).
     sqlite3_stmt *statement(const QSqlDatabase &db, const std::string &key, const std::function<QByteArray()> &sql);
@@ -65,6 +66,7 @@ private:
     sqlite3 *m_handle = nullptr;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_queries;
     std::unordered_map<std::string, sqlite3_stmt *> m_statements;
+    std::unordered_map<QString, sqlite3_stmt *> m_textStatements;
 };
 
 } // namespace tarvik
