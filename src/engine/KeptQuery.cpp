@@ -4,8 +4,10 @@ namespace tarvik {
 
 KeptQuery::KeptQuery(StatementCache &kept, const QSqlDatabase &db, const QString &sql,
                      std::initializer_list<Bind> binds, bool forwardOnly)
-    : m_query(kept.query(db, sql))
+    : m_kept(kept)
+    , m_query(kept.query(db, sql))
 {
+    m_generation = kept.generation();
     if (m_query && !m_query->isActive()) {
         if (auto e = execPrepared(*m_query, binds)) {
             // The driver may have given up the statement (it finalizes one it cannot reset).
@@ -24,7 +26,7 @@ KeptQuery::KeptQuery(StatementCache &kept, const QSqlDatabase &db, const QString
 
 KeptQuery::~KeptQuery()
 {
-    if (m_query && !m_own)
+    if (m_query && !m_own && valid())
         m_query->finish();
 }
 

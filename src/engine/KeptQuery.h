@@ -13,7 +13,8 @@ namespace tarvik {
 // kept for the connection or the kept one is still being read, a query of its own, prepared
 // and run as exec() does. A kept query is reset when done, so that it holds no row set; one
 // that failed to run is dropped, so that the next run prepares it afresh. A failure throws
-// the database EngineError, as exec() reports it.
+// the database EngineError, as exec() reports it. Should the kept query be dropped while it
+// is in use (its connection closed), it is no longer touched: valid() tells.
 class KeptQuery
 {
 public:
@@ -25,8 +26,11 @@ public:
 
     QSqlQuery &query() { return *m_query; }
     const QSqlQuery &query() const { return *m_query; }
+    bool valid() const { return m_own || m_kept.generation() == m_generation; }
 
 private:
+    const StatementCache &m_kept;
+    quint64 m_generation = 0;
     QSqlQuery *m_query;
     std::optional<QSqlQuery> m_own;
 };

@@ -18,6 +18,11 @@ Error noCurrentRecord()
     return Error::database(QStringLiteral("No current record."));
 }
 
+Error connectionGone()
+{
+    return Error::database(QStringLiteral("The calculation needs an open SQLite connection"));
+}
+
 enum class Bound { Yes, Failed, NotDirect };
 
 // Binds `value` as Qt's SQLite driver binds a value of its type (a value that is null to Qt
@@ -92,8 +97,10 @@ QVariant columnValue(sqlite3_stmt *s, int i)
 } // namespace
 
 Snapshot::Snapshot(StatementCache &kept, const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
+    : m_kept(kept)
 {
     sqlite3_stmt *s = kept.statement(db, sql);
+    m_generation = kept.generation();
     if (s && !sqlite3_stmt_busy(s) && runDirect(s, binds))
         return;
     m_statement = nullptr;
@@ -149,12 +156,19 @@ bool Snapshot::runDirect(sqlite3_stmt *s, std::initializer_list<Bind> binds)
 
 Snapshot::~Snapshot()
 {
-    if (m_statement)
+    if (m_statement && statementValid())
         sqlite3_reset(m_statement);
+}
+
+bool Snapshot::statementValid() const
+{
+    return m_kept.generation() == m_generation;
 }
 
 bool Snapshot::advance()
 {
+    if (m_query && !m_query->valid())
+        raise(connectionGone());
     if (m_query) {
         QSqlQuery &q = m_query->query();
         m_atRow = q.next();
@@ -163,6 +177,8 @@ bool Snapshot::advance()
         return m_atRow;
     }
     m_atRow = false;
+    if (!statementValid())
+        raise(connectionGone());
     if (m_firstFetched) {
         m_firstFetched = false;
         m_atRow = m_firstIsRow;
@@ -204,6 +220,8 @@ QVariant Snapshot::field(int index) const
 {
     if (!m_atRow)
         raise(noCurrentRecord());
+    if (m_query ? !m_query->valid() : !statementValid())
+        raise(connectionGone());
     if (m_query)
         return m_query->query().value(index);
     if (index < 0 || index >= sqlite3_column_count(m_statement))
@@ -213,6 +231,8 @@ QVariant Snapshot::field(int index) const
 
 int Snapshot::indexOf(const char *name) const
 {
+    if (m_query ? !m_query->valid() : !statementValid())
+        raise(connectionGone());
     if (m_query)
         return m_query->query().record().indexOf(QString::fromLatin1(name));
     // As the driver names the fields (without double quotes) and QSqlRecord looks them up,

@@ -45,6 +45,11 @@ private:
     // between the rows of one query.
     int fieldIndex(const char *name) const;
 
+    // The statement is valid while the cache's generation stays (its connection open).
+    bool statementValid() const;
+
+    const StatementCache &m_kept;
+    quint64 m_generation = 0;
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     // The direct reading's state as QSqlQuery keeps it: the first row is fetched when the

@@ -33,9 +33,23 @@ void runStatement(sqlite3 *handle, sqlite3_stmt *s)
     sqlite3_reset(s);
 }
 
+[[noreturn]] void connectionGone()
+{
+    throw EngineError(Error::database(QStringLiteral("The calculation needs an open SQLite connection")));
+}
+
+// Whether `handle` is still the one behind `db`: a connection closed (or another one put in
+// its place) while a write was open is not touched any more.
+bool current(const QSqlDatabase &db, sqlite3 *handle)
+{
+    return sqliteHandle(db) == handle;
+}
+
 // `sql` run on the kept statement of `kept`, or by sqlite3_exec without one.
 void run(StatementCache *kept, const QSqlDatabase &db, sqlite3 *handle, const char *sql)
 {
+    if (!current(db, handle))
+        connectionGone();
     if (!kept) {
         run(handle, sql);
         return;
@@ -50,7 +64,7 @@ sqlite3 *requireHandle(const QSqlDatabase &db)
 {
     sqlite3 *h = sqliteHandle(db);
     if (!h)
-        throw EngineError(Error::database(QStringLiteral("The calculation needs an open SQLite connection")));
+        connectionGone();
     return h;
 }
 
@@ -70,7 +84,8 @@ WriteScope::WriteScope(const QSqlDatabase &db, StatementCache *kept)
 
 WriteScope::~WriteScope()
 {
-    if (!m_open)
+    // A connection closed meanwhile has rolled back by closing.
+    if (!m_open || !current(m_db, m_handle))
         return;
     if (m_nested) {
         sqlite3_exec(m_handle, "ROLLBACK TO engine_write", nullptr, nullptr, nullptr);
@@ -101,7 +116,7 @@ RunScope::RunScope(const QSqlDatabase &db, StatementCache *kept)
 
 RunScope::~RunScope()
 {
-    if (m_open)
+    if (m_open && current(m_db, m_handle))
         sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -133,6 +148,7 @@ TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const c
     , m_batch(rows == Rows::Batched ? InsertSizes.back() : 1)
 {
     run(&kept, db, m_scope.handle(), QByteArray("DELETE FROM " + m_table).constData());
+    m_generation = kept.generation();
     if (!insertOf(1))
         fail();
     // As freshly prepared: a value no row has bound is null.
@@ -147,6 +163,13 @@ void TableRewrite::fail() const
 
 sqlite3_stmt *TableRewrite::insertOf(int rows)
 {
+    if (!current(m_db, m_scope.handle()))
+        connectionGone();
+    // Statements dropped meanwhile (the connection's files re-attached) are taken afresh.
+    if (m_kept.generation() != m_generation) {
+        m_inserts = {};
+        m_generation = m_kept.generation();
+    }
     const auto k = std::size_t(std::find(InsertSizes.begin(), InsertSizes.end(), rows) - InsertSizes.begin());
     if (!m_inserts[k]) {
         std::string key;
@@ -174,7 +197,7 @@ void TableRewrite::checkPosition(int position)
 {
     // Out of range: the error binding it gives.
     if (position < 1 || position > m_count) {
-        sqlite3_bind_null(m_inserts[0], position);
+        sqlite3_bind_null(insertOf(1), position);
         fail();
     }
 }
@@ -221,6 +244,8 @@ void TableRewrite::flush()
 void TableRewrite::insert(const std::vector<Cell> &rows, int first, int count)
 {
     sqlite3_stmt *s = insertOf(count);
+    if (!s && count == 1)
+        fail();
     if (!s) {
         // No statement of that many rows (a limit of the library): one by one.
         for (int r = 0; r < count; ++r)

@@ -127,7 +127,9 @@ private:
     std::vector<Cell> m_row;
     std::vector<Cell> m_pending;
     int m_pendingRows = 0;
+    // The inserts taken from the cache, valid while its generation is m_generation.
     std::array<sqlite3_stmt *, 4> m_inserts{};
+    quint64 m_generation = 0;
 };
 
 } // namespace tarvik

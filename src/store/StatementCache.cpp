@@ -127,6 +127,7 @@ void StatementCache::forget(const QString &sql)
 
 void StatementCache::clear()
 {
+    ++m_generation;
     m_queries.clear();
     for (const auto &[sql, s] : m_statements)
         sqlite3_finalize(s);

@@ -53,6 +53,9 @@ public:
     void forget(const QString &sql);
     // Drops every kept statement.
     void clear();
+    // Counts the times everything was dropped: a statement taken from the cache stays valid
+    // while this is unchanged (and forget() was not called for it).
+    quint64 generation() const { return m_generation; }
 
     // Drops the statements that every cache keeps for the connection `connectionName`.
     static void dropConnection(const QString &connectionName);
@@ -64,6 +67,7 @@ private:
 
     QString m_connection;
     sqlite3 *m_handle = nullptr;
+    quint64 m_generation = 0;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_queries;
     std::unordered_map<std::string, sqlite3_stmt *> m_statements;
     std::unordered_map<QString, sqlite3_stmt *> m_textStatements;

@@ -1,4 +1,5 @@
 #include "engine/Snapshot.h"
+#include "store/Database.h"
 #include "support/Fixture.h"
 
 #include <QSqlQuery>
@@ -71,6 +72,7 @@ private slots:
     void failuresAsQt_data();
     void failuresAsQt();
     void sameQueryTwiceAtOnce();
+    void connectionClosedWhileRead();
 };
 
 void SnapshotTest::fieldsAsQt_data()
@@ -221,6 +223,26 @@ void SnapshotTest::sameQueryTwiceAtOnce()
     QCOMPARE(outer.field(0), QVariant(qlonglong(1)));
     QVERIFY(outer.moveNext());
     QCOMPARE(outer.field(0), QVariant(qlonglong(2)));
+}
+
+// Closing the connection drops the statement a record set reads: the record set fails from
+// then on instead of reading a statement that is gone.
+void SnapshotTest::connectionClosedWhileRead()
+{
+    Fixture f;
+    QVERIFY(f.ok());
+    StatementCache kept;
+    // On the kept statement, then on a QSqlQuery (a type of value Qt converts on its own).
+    for (const QVariant &from : {QVariant(1), QVariant(QDate(2026, 1, 1))}) {
+        QSqlDatabase db;
+        QVERIFY(!Database::open(f.localPath(), db));
+        Snapshot rows(kept, db, QStringLiteral("SELECT value FROM json_each('[1, 2]') WHERE :from IS NOT NULL"),
+                      {{":from", from}});
+        QVERIFY(rows.moveFirst());
+        Database::close(db);
+        QVERIFY_THROWS_EXCEPTION(EngineError, rows.field(0));
+        QVERIFY_THROWS_EXCEPTION(EngineError, rows.moveNext());
+    }
 }
 
 QTEST_GUILESS_MAIN(SnapshotTest)
