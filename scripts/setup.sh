@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
           libgl-dev libkainjow-mustache-dev libbenchmark-dev libsqlite3-dev
+          poppler-utils
           dpkg-dev desktop-file-utils help2man file)
 missing=()
 for p in "${packages[@]}"; do

@@ -537,6 +537,8 @@ std::optional<QString> Report::writePdf(const QString &path, QPrinter *pageSetup
     if (!part.rename(target.absoluteFilePath()))
         return QStringLiteral("Cannot write %1: %2").arg(shown, part.errorString());
     part.setAutoRemove(false);
+    // A temporary file is the owner's alone; the report is a document like any other.
+    QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return std::nullopt;
 }
 

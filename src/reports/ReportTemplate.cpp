@@ -57,7 +57,6 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
     const QStringList lines = text.split(QLatin1Char('\n'));
     QString kind;          // of the section being read
     QString name;
-    int sectionStart = 0;
     bool sawBody = false;
     // Step sections may come before or after their query; they are matched up at the end.
     struct Pending
@@ -78,7 +77,6 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
         if (m.hasMatch()) {
             kind = m.captured(1).toLower();
             name = m.captured(2);
-            sectionStart = lineNo;
             if (kind == QLatin1String("body")) {
                 if (!name.isEmpty())
                     return at(lineNo, QStringLiteral("[body] takes no name"));
@@ -141,7 +139,6 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
         }
         steps.last().lines.append({lineNo, trimmed});
     }
-    Q_UNUSED(sectionStart);
     if (!sawBody)
         return QStringLiteral("the template has no [body] section");
     for (const ReportQuery &q : std::as_const(t.queries)) {

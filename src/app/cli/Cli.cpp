@@ -5,8 +5,10 @@
 #include "store/Database.h"
 #include "store/DemoData.h"
 #include "store/Schema.h"
+#include "store/WorkingFolder.h"
 #include "store/Sql.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -138,6 +140,9 @@ int init(const QStringList &args)
         if (e)
             return fail(*e);
     }
+    // The report templates (and help) of the installed or built program.
+    if (auto e = WorkingFolder::refreshSupportFiles(dir.absolutePath(), QCoreApplication::applicationVersion()))
+        return fail(*e);
     out() << "Created " << QDir::toNativeSeparators(local) << " and " << QDir::toNativeSeparators(data)
           << (a.has(QStringLiteral("demo")) ? " with the demo data set" : "") << ".\n";
     return Ok;
