@@ -186,6 +186,13 @@ public:
     // What Set_Exchange_Rate found: the rate set, or which currency lacks a rate above 0.
     enum class RateCheck { Set, NoCurrency, UnitCurrency, ComparisonCurrency };
     RateCheck Set_Exchange_Rate(int currencyId);
+
+    // ---- Value simulation (ValueAnalysis.cpp) ----
+    // Fills Future_Existing_Flows (net flows of the investments in use before Y0 + 1) and
+    // Future_WC_Outlays over Y0 + 1..Last_Year from the last run's arrays. With no year after
+    // the next one it shows "There are no future investment data ..." and gives false, the
+    // series as they were. Throws like a step.
+    bool Build_Simulation_Series();
 };
 
 // The state's helper of the same name, for callers outside a run (the cash flow data window):
