@@ -5,6 +5,7 @@
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QLabel>
 #include <QSqlQuery>
@@ -47,6 +48,7 @@ frm_sil::frm_sil(Context &ctx, QWidget *parent)
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
     lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     flexData = new FlexGrid(this);
+    GridExport::install(flexData, m_ctx.messages, QStringLiteral("Strategic Investment Ledger"));
     flexData->setObjectName(QStringLiteral("flexData"));
     // The two header rows stay in view while a long ledger scrolls. It scrolls by whole rows
     // and columns (it has no fixed columns), so that no row shows cut off under the headers
