@@ -74,8 +74,8 @@ std::optional<double> figureFromText(const QString &text, const QLocale &locale,
     static QHash<QString, QRegularExpression> cache;
     const QString key = group + QLatin1Char('|') + point;
     if (!cache.contains(key))
-        cache.insert(key, QRegularExpression(QStringLiteral("^(?:(\\d{1,3}(?:%1\\d{3})+)|(\\d+))(?:%2(\\d+))?$")
-                                                 .arg(group, point)));
+        cache.insert(key, QRegularExpression(
+                              QStringLiteral("^(?:(\\d{1,3}(?:%1\\d{3})+)|(\\d+))(?:%2(\\d+))?$").arg(group, point)));
     const QRegularExpressionMatch m = cache.value(key).match(t);
     if (!m.hasMatch())
         return std::nullopt;
@@ -96,9 +96,10 @@ std::optional<double> figureFromText(const QString &text, const QLocale &locale,
                    (decimals.isEmpty() ? QString() : QLatin1Char('.') + QString(decimals.size(), QLatin1Char('0')));
     if (percent) {
         value /= 100.0;
-        numberFormat = QStringLiteral("0") +
-                       (decimals.isEmpty() ? QString() : QLatin1Char('.') + QString(decimals.size(), QLatin1Char('0'))) +
-                       QLatin1Char('%');
+        numberFormat =
+            QStringLiteral("0") +
+            (decimals.isEmpty() ? QString() : QLatin1Char('.') + QString(decimals.size(), QLatin1Char('0'))) +
+            QLatin1Char('%');
     }
     return value;
 }
@@ -185,7 +186,7 @@ std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
     lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName(table.name).toUtf8().constData());
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
-    QHash<QString, lxw_format *> formats;   // by number format and weight
+    QHash<QString, lxw_format *> formats; // by number format and weight
     auto formatOf = [&](const ExportCell &c) -> lxw_format * {
         if (c.numberFormat.isEmpty() || c.numberFormat == QLatin1String("General"))
             return c.bold ? bold : nullptr;
@@ -221,7 +222,7 @@ std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
         failure = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(8, widths.at(c) + 2, 60), nullptr);
     if (table.headerRows > 0 || table.headerCols > 0)
         worksheet_freeze_panes(sheet, lxw_row_t(table.headerRows), lxw_col_t(table.headerCols));
-    const lxw_error closed = workbook_close(book);   // also frees the workbook
+    const lxw_error closed = workbook_close(book); // also frees the workbook
     if (failure == LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR) {

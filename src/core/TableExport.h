@@ -24,7 +24,7 @@ struct ExportCell
 // `headerRows` of them headings (bold, frozen in a workbook), and `headerCols` label columns.
 struct ExportTable
 {
-    QString name;   // the sheet name of a workbook
+    QString name; // the sheet name of a workbook
     QList<QList<ExportCell>> rows;
     int headerRows = 0;
     int headerCols = 0;

@@ -79,7 +79,10 @@ QList<int> visibleCols(const QTableView *t, int count)
 } // namespace
 
 GridExport::GridExport(QAbstractItemView *view, Messages &messages, const QString &name)
-    : QObject(view), m_view(view), m_messages(messages), m_name(name)
+    : QObject(view)
+    , m_view(view)
+    , m_messages(messages)
+    , m_name(name)
 {
     setObjectName(QStringLiteral("GridExport"));
     auto *copyAction = new QAction(tr("&Copy"), view);
@@ -185,8 +188,10 @@ ExportTable GridExport::table(bool selectionOnly) const
         }
         cells = kept;
         if (flex) {
-            t.headerRows = int(std::count_if(keptRows.begin(), keptRows.end(), [&](int r) { return r < flex->fixedRows(); }));
-            t.headerCols = int(std::count_if(keptCols.begin(), keptCols.end(), [&](int c) { return c < flex->fixedCols(); }));
+            t.headerRows =
+                int(std::count_if(keptRows.begin(), keptRows.end(), [&](int r) { return r < flex->fixedRows(); }));
+            t.headerCols =
+                int(std::count_if(keptCols.begin(), keptCols.end(), [&](int c) { return c < flex->fixedCols(); }));
         }
         if (tableView && !tableView->horizontalHeader()->isHidden()) {
             QList<ExportCell> heading;

@@ -32,7 +32,8 @@ ExportTable sample()
         {text({}), text(QStringLiteral("2020")), text(QStringLiteral("2021"))},
         {text(QStringLiteral("Sales")), figure(1234.5, QStringLiteral("1,234.50"), QStringLiteral("#,##0.00")),
          figure(-0.25, QStringLiteral("-0.25"), QStringLiteral("#,##0.00"))},
-        {text(QStringLiteral("Note, \"quoted\"")), text(QStringLiteral("two\nlines")), text(QStringLiteral("tab\there"))},
+        {text(QStringLiteral("Note, \"quoted\"")), text(QStringLiteral("two\nlines")),
+         text(QStringLiteral("tab\there"))},
     };
     return t;
 }
@@ -130,8 +131,8 @@ void TableExportTest::csvFollowsRfc4180()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral(",2020,2021\r\n"
-                                                             "Sales,1234.5,-0.25\r\n"
-                                                             "\"Note, \"\"quoted\"\"\",\"two\nlines\",tab\there\r\n"));
+                                                            "Sales,1234.5,-0.25\r\n"
+                                                            "\"Note, \"\"quoted\"\"\",\"two\nlines\",tab\there\r\n"));
 }
 
 void TableExportTest::workbookHoldsNumbers()
@@ -172,7 +173,8 @@ void TableExportTest::failedWriteLeavesNoFile()
     const auto e = writeTable(sample(), path);
     QVERIFY(e);
     QCOMPARE(e->number, ErrorNumber::FileAccess);
-    QVERIFY2(e->description.startsWith(QStringLiteral("The file %1 could not be written: ").arg(QDir::toNativeSeparators(path))),
+    QVERIFY2(e->description.startsWith(
+                 QStringLiteral("The file %1 could not be written: ").arg(QDir::toNativeSeparators(path))),
              qPrintable(e->description));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});

@@ -24,8 +24,9 @@ print(json.dumps({"sheet": sheet.title, "freeze": sheet.freeze_panes, "cells": c
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("reading %1 failed: %2").arg(path, QString::fromUtf8(p.readAllStandardError()))),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("reading %1 failed: %2").arg(path, QString::fromUtf8(p.readAllStandardError()))),
+            __FILE__, __LINE__);
         return {};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();

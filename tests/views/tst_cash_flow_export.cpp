@@ -65,7 +65,7 @@ void CashFlowExportTest::workbookOfTheDemoReport()
             ref += QString::number(2 + k);
             const QJsonObject cell = cells.value(ref).toObject();
             QVERIFY2(cell.value("type").toString() == QLatin1String("n"), qPrintable(ref));
-            const double precision = k == 8 ? 0.005 : 0.05;   // shown with 2 and with 1 decimal
+            const double precision = k == 8 ? 0.005 : 0.05; // shown with 2 and with 1 decimal
             QVERIFY2(qAbs(cell.value("value").toDouble() - stored[k].toDouble()) <= precision + 1e-9, qPrintable(ref));
             QCOMPARE(cell.value("format").toString(), k == 8 ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0.0"));
             ++figures;

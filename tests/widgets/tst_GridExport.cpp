@@ -33,8 +33,8 @@ void fill(FlexGrid &g)
     for (int c = 0; c < 5; ++c)
         g.setTextMatrix(0, c, years[c]);
     const QStringList labels = {"", "Sales", "", "Costs", "CVA Index"};
-    const QList<QStringList> figures = {{}, {"1,000.00", "1,100.50", "-20.00"}, {}, {"800.00", "n/a", "900.25"},
-                                        {"1.25", "0.98", "1.00"}};
+    const QList<QStringList> figures = {
+        {}, {"1,000.00", "1,100.50", "-20.00"}, {}, {"800.00", "n/a", "900.25"}, {"1.25", "0.98", "1.00"}};
     for (int r = 1; r < 5; ++r) {
         g.setTextMatrix(r, 0, labels[r]);
         for (int c = 0; c < figures[r].size(); ++c)
@@ -118,7 +118,7 @@ void GridExportTest::wholeDisplayGrid()
     QCOMPARE(t.rows[1][2].numberFormat, QStringLiteral("#,##0.00"));
     QCOMPARE(t.rows[0][1].number, std::optional<double>(2020));
     QCOMPARE(t.rows[0][1].numberFormat, QStringLiteral("0"));
-    QVERIFY(!t.rows[2][2].number);   // "n/a"
+    QVERIFY(!t.rows[2][2].number); // "n/a"
     QCOMPARE(t.rows[2][2].text, QStringLiteral("n/a"));
     QVERIFY(!t.rows[3][0].number);
 }
