@@ -11,6 +11,7 @@
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
 #include "store/StateQueries.h"
+#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,7 @@ void frm_Main::buildMenus()
     addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
     addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
     addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
+    addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
     addSeparator(file, "line01");
     addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
 
@@ -319,6 +321,14 @@ void frm_Main::mnu_database_Click()
 
 void frm_Main::mnu_Print_Setup_Click() {}
 void frm_Main::mnu_Print_Click() {}
+
+void frm_Main::mnu_Export_Click()
+{
+    if (GridExport *grid = GridExport::find(activeChild()))
+        grid->Export_Click();
+    else
+        m_ctx.messages.inform(QStringLiteral("The active window has no table to export."), QStringLiteral("Export"));
+}
 
 void frm_Main::mnu_exit_Click()
 {
