@@ -36,6 +36,17 @@ QStringList words(const QString &text)
     return text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
 }
 
+// A "key = value" line: the key in lower case, the value trimmed; false when either is missing.
+bool setting(const QString &text, QString &key, QString &value)
+{
+    const int eq = int(text.indexOf(QLatin1Char('=')));
+    if (eq <= 0)
+        return false;
+    key = text.left(eq).trimmed().toLower();
+    value = text.mid(eq + 1).trimmed();
+    return !key.isEmpty() && !value.isEmpty();
+}
+
 QString at(int line, const QString &what)
 {
     return QStringLiteral("line %1: %2").arg(line).arg(what);
@@ -124,11 +135,9 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
         if (kind == QLatin1String("report")) {
-            const int eq = int(trimmed.indexOf(QLatin1Char('=')));
-            if (eq < 0)
+            QString key, value;
+            if (!setting(trimmed, key, value))
                 return at(lineNo, QStringLiteral("expected key = value"));
-            const QString key = trimmed.left(eq).trimmed().toLower();
-            const QString value = trimmed.mid(eq + 1).trimmed();
             if (key == QLatin1String("title"))
                 t.title = value;
             else if (key == QLatin1String("orientation") && (value == QLatin1String("portrait") || value == QLatin1String("landscape")))
@@ -170,10 +179,8 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
                 return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
             GroupStep g;
             for (const auto &[lineNo, text] : p.lines) {
-                const int eq = int(text.indexOf(QLatin1Char('=')));
-                const QString key = text.left(qMax(eq, 0)).trimmed().toLower();
-                const QString value = text.mid(eq + 1).trimmed();
-                if (eq < 0 || value.isEmpty())
+                QString key, value;
+                if (!setting(text, key, value))
                     return at(lineNo, QStringLiteral("expected key = value"));
                 if (key == QLatin1String("by"))
                     g.by = value;
@@ -196,10 +203,8 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
             return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
         PivotStep pv;
         for (const auto &[lineNo, text] : p.lines) {
-            const int eq = int(text.indexOf(QLatin1Char('=')));
-            const QString key = text.left(qMax(eq, 0)).trimmed().toLower();
-            const QString value = text.mid(eq + 1).trimmed();
-            if (eq < 0 || value.isEmpty())
+            QString key, value;
+            if (!setting(text, key, value))
                 return at(lineNo, QStringLiteral("expected key = value"));
             if (key == QLatin1String("across")) {
                 pv.across = value;
