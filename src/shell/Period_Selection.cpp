@@ -8,6 +8,12 @@
 #include "masterdata/frm_Investment_Data.h"
 #include "store/PeriodLimits.h"
 #include "views/frm_Cash_Flow.h"
+#include "views/frm_Categorized_OCFD.h"
+#include "views/frm_Margins.h"
+#include "views/frm_NPV_Development.h"
+#include "views/frm_OCF_OCFD.h"
+#include "views/frm_Real_Sales.h"
+#include "views/frm_Strategic_Investments.h"
 
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -54,6 +60,12 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
         return new frm_Cash_Flow_Data(ctx);
     case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
     case MenuState::Ledger: return new frm_sil(ctx);
+    case MenuState::OcfOcfd: return new frm_OCF_OCFD(ctx);
+    case MenuState::NpvDevelopment: return new frm_NPV_Development(ctx);
+    case MenuState::CategorizedOcfd: return new frm_Categorized_OCFD(ctx);
+    case MenuState::StrategicInvestments: return new frm_Strategic_Investments(ctx);
+    case MenuState::Margins: return new frm_Margins(ctx);
+    case MenuState::RealSales: return new frm_Real_Sales(ctx);
     default:
         return nullptr;
     }
