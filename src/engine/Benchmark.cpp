@@ -1,8 +1,7 @@
 // The benchmark run: the value drivers of every marked unit, in one comparison currency.
 
-#include "Calculations.h"
+#include "CalculationsPrivate.h"
 
-#include "store/Sql.h"
 #include "store/StateQueries.h"
 
 namespace tarvik {
@@ -24,21 +23,16 @@ void check(const std::optional<Error> &e)
 Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
 {
     Global_Variables &g = m_ctx.g;
-    QSqlQuery q(g.Main_Database);
-    check(exec(q,
-               QStringLiteral("SELECT ID, Rate_To_USD, Abbreviation FROM Currency "
-                              "WHERE Rate_To_USD > 0 AND (ID = :comparison OR ID = :unit) ORDER BY ID"),
-               {{":comparison", g.Current_Currency_ID}, {":unit", currencyId}}));
-    bool anyRow = false;
+    QList<RunStore::CurrencyRate> rates;
+    check(d->store.ratesAboveZero(g.Main_Database, g.Current_Currency_ID, currencyId, rates));
+    const bool anyRow = !rates.isEmpty();
     std::optional<double> unitRate;
     std::optional<double> comparisonRate;
-    while (q.next()) {
-        anyRow = true;
-        const int id = q.value(0).toInt();
-        if (id == currencyId && !unitRate)
-            unitRate = q.value(1).toDouble();
-        if (id == g.Current_Currency_ID && !comparisonRate)
-            comparisonRate = q.value(1).toDouble();
+    for (const RunStore::CurrencyRate &rate : rates) {
+        if (rate.id == currencyId && !unitRate)
+            unitRate = rate.rate;
+        if (rate.id == g.Current_Currency_ID && !comparisonRate)
+            comparisonRate = rate.rate;
     }
     if (!anyRow) {
         m_ctx.messages.inform(QStringLiteral("The Selected Currency does not exist!"), MissingData);
@@ -73,11 +67,10 @@ bool Calculations::Calculate_Benchmark()
     };
     QList<Marked> marked;
     if (!guarded([&] {
-            QSqlQuery q(g.Main_Database);
-            check(exec(q, QStringLiteral("SELECT ID, Currency_id FROM main.Business_Units_Local "
-                                         "WHERE Selected <> 0 ORDER BY ID")));
-            while (q.next())
-                marked.append({qint16(q.value(0).toInt()), q.value(1).isNull() ? 0 : q.value(1).toInt()});
+            QList<RunStore::MarkedUnit> units;
+            check(d->store.markedUnits(g.Main_Database, units));
+            for (const RunStore::MarkedUnit &unit : units)
+                marked.append({qint16(unit.id), unit.currencyId});
         })) {
         g.Benchmark_Mode = 1;
         return false;
@@ -124,7 +117,7 @@ bool Calculations::Calculate_Benchmark()
     g.Recalc_Needed = True;
     if (!ok) {
         // The outputs never see part of a failed run; the table was emptied for this run anyway.
-        execute(g.Main_Database, QStringLiteral("DELETE FROM Business_Ratio"));
+        d->store.clearBusinessRatio(g.Main_Database);
     }
     if (!ok || rows == 0) {
         g.Benchmark_Mode = 1;

@@ -9,7 +9,6 @@
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
 #include "views/ChartView.h"
 
@@ -228,17 +227,7 @@ bool frm_Main::Open_Database()
     Global_Variables &g = m_ctx.g;
     g.DB_Path = LocalFileName;
     m_checking = true;
-    bool ok = false;
-    {
-        QSqlDatabase probe;
-        if (!Database::open(g.DB_Path, probe)) {
-            {
-                QSqlQuery q(probe);
-                ok = !exec(q, QStringLiteral("SELECT * FROM Business_Units LIMIT 1"));
-            }
-            Database::close(probe);
-        }
-    }
+    const bool ok = !probeLinkedTables(g.DB_Path);
     if (!ok) {
         m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb is "
                                              "located in the same directory as you installed the application and that "
