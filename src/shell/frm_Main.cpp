@@ -11,6 +11,7 @@
 #include "store/Database.h"
 #include "store/StateQueries.h"
 #include "views/ChartView.h"
+#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +116,7 @@ void frm_Main::buildMenus()
     addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
     addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
     addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
+    addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
     addEntry(file, "mnu_Export_Chart", QStringLiteral("Export Chart..."), &frm_Main::mnu_Export_Chart_Click)
         ->setEnabled(false);
     addSeparator(file, "line01");
@@ -335,6 +337,14 @@ void frm_Main::mnu_database_Click()
 
 void frm_Main::mnu_Print_Setup_Click() {}
 void frm_Main::mnu_Print_Click() {}
+
+void frm_Main::mnu_Export_Click()
+{
+    if (GridExport *grid = GridExport::find(activeChild()))
+        grid->Export_Click();
+    else
+        m_ctx.messages.inform(QStringLiteral("The active window has no table to export."), QStringLiteral("Export"));
+}
 
 void frm_Main::mnu_exit_Click()
 {

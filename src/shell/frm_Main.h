@@ -50,6 +50,8 @@ public slots:
     void mnu_database_Click();
     void mnu_Print_Setup_Click();
     void mnu_Print_Click();
+    // Exports the grid of the active child window.
+    void mnu_Export_Click();
     // Enabled while a chart window is the active child.
     void mnu_Export_Chart_Click();
     void mnu_exit_Click();
