@@ -40,11 +40,8 @@ struct CashFlowColumn
     Qt::Alignment alignment;
 };
 const CashFlowColumn CashFlowColumns[] = {
-    {700, "General Number", Qt::AlignHCenter},
-    {1500, "Standard", Qt::AlignRight},
-    {1500, "Standard", Qt::AlignRight},
-    {1500, "Standard", Qt::AlignRight},
-    {1500, "Standard", Qt::AlignRight},
+    {700, "General Number", Qt::AlignHCenter}, {1500, "Standard", Qt::AlignRight}, {1500, "Standard", Qt::AlignRight},
+    {1500, "Standard", Qt::AlignRight},        {1500, "Standard", Qt::AlignRight},
 };
 
 struct Quantity
@@ -135,7 +132,8 @@ void Frm_Benchmarking::build()
     DBGrid_Cash_Flow->verticalHeader()->hide();
     DBGrid_Cash_Flow->verticalHeader()->setDefaultSectionSize(DBGrid_Cash_Flow->fontMetrics().height() + 6);
     // Headings on two lines.
-    DBGrid_Cash_Flow->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
+    DBGrid_Cash_Flow->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) |
+                                                              Qt::Alignment(Qt::TextWordWrap));
     DBGrid_Cash_Flow->horizontalHeader()->setMinimumHeight(DBGrid_Cash_Flow->fontMetrics().height() * 2 + 8);
     for (int c = 0; c < int(std::size(CashFlowColumns)); ++c)
         DBGrid_Cash_Flow->setItemDelegateForColumn(
@@ -427,7 +425,8 @@ void Frm_Benchmarking::Check_Controls()
 {
     for (QComboBox *box : {Cmb_Currency, Cmb_Quantity, Cmb_Period_From, Cmb_Period_TO})
         if (box->currentText().isEmpty()) {
-            m_ctx.messages.inform(QStringLiteral("You must enter values in all fields!"), QStringLiteral("Missing Data"));
+            m_ctx.messages.inform(QStringLiteral("You must enter values in all fields!"),
+                                  QStringLiteral("Missing Data"));
             m_ctx.g.Benchmark_Mode = 1;
             return;
         }
@@ -493,7 +492,8 @@ void Frm_Benchmarking::openOutput(BenchmarkOutput output)
     QWidget *window = nullptr;
     if (g.Benchmark_Mode != 1) {
         if (output == BenchmarkOutput::ValueBoxes)
-            window = new Frm_Value_Boxes(m_ctx, g.Main_Window ? qobject_cast<QWidget *>(g.Main_Window.data()) : nullptr);
+            window =
+                new Frm_Value_Boxes(m_ctx, g.Main_Window ? qobject_cast<QWidget *>(g.Main_Window.data()) : nullptr);
         else if (reportFactory())
             window = reportFactory()(m_ctx, output);
     }

@@ -95,8 +95,8 @@ void Frm_Value_Boxes::build()
 
     // The smallest size at which the fixed elements are as large as at 96 DPI.
     const double dpi = logicalDpiX() / 96.0;
-    setMinimumSize(QSize(int(ValueBoxesChart::Canvas.width() * dpi * 0.75),
-                         int(ValueBoxesChart::Canvas.height() * dpi * 0.75)));
+    setMinimumSize(
+        QSize(int(ValueBoxesChart::Canvas.width() * dpi * 0.75), int(ValueBoxesChart::Canvas.height() * dpi * 0.75)));
     resize(QSize(int(ValueBoxesChart::Canvas.width() * dpi), int(ValueBoxesChart::Canvas.height() * dpi)));
 }
 

@@ -70,7 +70,9 @@ Layout layout(const QList<ValueBoxRow> &rows)
         const double y2 = y - r.ocf / s;
         Box b;
         b.number = k + 1;
-        b.rect = QRect(QPoint(px(x), px(y)), QPoint(px(x2), px(y2))).normalized();
+        const int left = px(x), bottom = px(y), right = px(x2), top = px(y2);
+        b.rect = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                       QPoint(std::max(left, right), std::max(top, bottom)));
         b.fill = boxColour(r.index());
         b.labelAt = QPoint(px(x), px(y2));
         out.boxes.append(b);
@@ -86,30 +88,7 @@ void paint(QPainter &p, const Layout &layout, const QPalette &palette)
     const QColor caption = palette.color(QPalette::Active, QPalette::Highlight);
     const QPen solid(Qt::black, 1);
     QPen dotted(Qt::black, 1, Qt::DotLine);
-
-    p.setPen(solid);
-    // The value axis (OCF) upwards and the demand axis (OCFD) to the right, with arrow heads.
-    p.drawLine(23, 167, 23, 539);
-    p.drawLine(21, 175, 23, 163);
-    p.drawLine(25, 175, 23, 163);
-    p.drawLine(23, 539, 395, 539);
-    p.drawLine(393, 541, 405, 539);
-    p.drawLine(393, 537, 405, 539);
-    p.drawLine(198, 534, 198, 544);
-    p.drawLine(19, 367, 29, 367);
     p.setFont(canvasFont(8));
-    textAt(p, QPointF(28, 167), QStringLiteral("OCF"));
-    textAt(p, QPointF(349, 545), QStringLiteral("OCFD"));
-
-    // The square of a CVA index of 1.
-    p.setPen(dotted);
-    p.drawLine(23, 189, 375, 189);
-    p.drawLine(373, 539, 373, 189);
-    dotted.setColor(caption);
-    p.setPen(dotted);
-    p.drawLine(23, 539, 373, 189);
-    p.setPen(caption);
-    textAt(p, QPointF(306, 167), QStringLiteral("CVA Index = 1"));
 
     if (layout.bothTotalsNegative) {
         p.setPen(Qt::black);
@@ -123,6 +102,31 @@ void paint(QPainter &p, const Layout &layout, const QPalette &palette)
         p.setPen(Qt::black);
         textAt(p, b.labelAt, QStringLiteral(" %1 ").arg(b.number));
     }
+    // The fixed elements lie over the boxes, as the window's lines over its drawing.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(solid);
+    // The value axis (OCF) upwards and the demand axis (OCFD) to the right, with arrow heads.
+    p.drawLine(23, 167, 23, 539);
+    p.drawLine(21, 175, 23, 163);
+    p.drawLine(25, 175, 23, 163);
+    p.drawLine(23, 539, 395, 539);
+    p.drawLine(393, 541, 405, 539);
+    p.drawLine(393, 537, 405, 539);
+    p.drawLine(198, 534, 198, 544);
+    p.drawLine(19, 367, 29, 367);
+    textAt(p, QPointF(28, 167), QStringLiteral("OCF"));
+    textAt(p, QPointF(349, 545), QStringLiteral("OCFD"));
+
+    // The square of a CVA index of 1.
+    p.setPen(dotted);
+    p.drawLine(23, 189, 375, 189);
+    p.drawLine(373, 539, 373, 189);
+    dotted.setColor(caption);
+    p.setPen(dotted);
+    p.drawLine(23, 539, 373, 189);
+    p.setPen(caption);
+    textAt(p, QPointF(306, 167), QStringLiteral("CVA Index = 1"));
+
     p.restore();
 }
 

@@ -24,10 +24,10 @@ inline constexpr double Side = 350.0;
 
 struct Box
 {
-    int number = 0;    // the unit's row in the legend, from 1
-    QRect rect;        // corners included, as the box is drawn
+    int number = 0; // the unit's row in the legend, from 1
+    QRect rect;     // corners included, as the box is drawn
     QColor fill;
-    QPoint labelAt;    // top left of the number: the corner the box grows up to
+    QPoint labelAt; // top left of the number: the corner the box grows up to
 };
 
 struct Layout

@@ -21,9 +21,9 @@ struct BenchmarkUnitRow
 {
     int id = 0;
     QString name;
-    QString currency;  // the abbreviation of the unit's currency
-    QVariant inUse;    // the smallest In_Use_Year of its investments
-    QVariant offUse;   // the largest Of_Use_Year
+    QString currency; // the abbreviation of the unit's currency
+    QVariant inUse;   // the smallest In_Use_Year of its investments
+    QVariant offUse;  // the largest Of_Use_Year
     QString cashFlowCheck;
     bool selected = false;
 };
