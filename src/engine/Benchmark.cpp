@@ -1,10 +1,9 @@
 // The benchmark run: the value drivers of every marked unit, in one comparison currency.
 
-#include "Calculations.h"
-#include "TableRewrite.h"
+#include "CalculationsPrivate.h"
 
-#include "store/Sql.h"
 #include "store/StateQueries.h"
+#include "store/Transaction.h"
 
 namespace tarvik {
 
@@ -25,21 +24,16 @@ void check(const std::optional<Error> &e)
 Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
 {
     Global_Variables &g = m_ctx.g;
-    QSqlQuery q(g.Main_Database);
-    check(exec(q,
-               QStringLiteral("SELECT ID, Rate_To_USD, Abbreviation FROM Currency "
-                              "WHERE Rate_To_USD > 0 AND (ID = :comparison OR ID = :unit) ORDER BY ID"),
-               {{":comparison", g.Current_Currency_ID}, {":unit", currencyId}}));
-    bool anyRow = false;
+    QList<RunStore::CurrencyRate> rates;
+    check(d->store.ratesAboveZero(g.Main_Database, g.Current_Currency_ID, currencyId, rates));
+    const bool anyRow = !rates.isEmpty();
     std::optional<double> unitRate;
     std::optional<double> comparisonRate;
-    while (q.next()) {
-        anyRow = true;
-        const int id = q.value(0).toInt();
-        if (id == currencyId && !unitRate)
-            unitRate = q.value(1).toDouble();
-        if (id == g.Current_Currency_ID && !comparisonRate)
-            comparisonRate = q.value(1).toDouble();
+    for (const RunStore::CurrencyRate &rate : rates) {
+        if (rate.id == currencyId && !unitRate)
+            unitRate = rate.rate;
+        if (rate.id == g.Current_Currency_ID && !comparisonRate)
+            comparisonRate = rate.rate;
     }
     if (!anyRow) {
         m_ctx.messages.inform(QStringLiteral("The Selected Currency does not exist!"), MissingData);
@@ -62,27 +56,15 @@ Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
 // outlays, is skipped after its message (a row from a wrong rate or a stale year range would
 // mislead); a comparison currency without a rate ends the run at its first message, since it
 // fails every unit alike. Any other failure ends the run with the error report. The whole run
-// is one transaction: a failure or a cancel rolls every table back to what it held before and
-// puts the state back as well, so that no output ever reads part of a run.
+// is one transaction: a failure, a cancel or a run that computed no unit rolls every table
+// back to what it held before and puts the state back as well, so that no output ever reads
+// part of a run.
 bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
 {
     Global_Variables &g = m_ctx.g;
     m_benchmarkCancelled = false;
-    struct Marked
-    {
-        qint16 id;
-        int currencyId; // 0 when the unit has none
-        QString name;
-    };
-    QList<Marked> marked;
-    if (!guarded([&] {
-            QSqlQuery q(g.Main_Database);
-            check(exec(q, QStringLiteral("SELECT ID, Currency_id, Name FROM main.Business_Units_Local "
-                                         "WHERE Selected <> 0 ORDER BY ID")));
-            while (q.next())
-                marked.append(
-                    {qint16(q.value(0).toInt()), q.value(1).isNull() ? 0 : q.value(1).toInt(), q.value(2).toString()});
-        })) {
+    QList<RunStore::MarkedUnit> marked;
+    if (!guarded([&] { check(d->store.markedUnits(g.Main_Database, marked)); })) {
         g.Benchmark_Mode = 1;
         return false;
     }
@@ -100,54 +82,60 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     const Global_Variables before = g;
     int rows = 0;
     bool ok = false;
-    try {
-        RunScope whole(g.Main_Database, &m_statements);
-        ok = guarded([&] {
-            Clear_Business_Ratio();
-            for (int k = 0; k < marked.size(); ++k) {
-                const Marked &unit = marked.at(k);
-                if (progress && !progress(k + 1, int(marked.size()), unit.name))
-                    throw Cancelled{};
-                g.Current_BU_ID = unit.id;
-                const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
-                g.Recalc_Needed = True;
-                if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
-                    break;
-                if (rate != RateCheck::Set)
-                    continue;
-                bool hasOutlays = false;
-                check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
-                Find_Investment_Years(); // without outlays: its message, and the year range is stale
-                if (!hasOutlays)
-                    continue;
-                Size_Engine_Arrays();
-                Load_CPI_Series();
-                Load_Investments();
-                Load_Outlays();
-                Compound_Outlays();
-                Release_Working_Capital();
-                Solve_Investment_Demand();
-                Total_Investment_Flows();
-                Find_Unit_Rate();
-                Calculate_Cash_Flow();
-                Write_Report_Header();
-                Calculate_Value_Drivers();
-                ++rows;
+    {
+        Transaction whole(g.Main_Database, &d->store.statements());
+        if (auto e = whole.begun()) {
+            reportError(*e);
+        } else {
+            try {
+                ok = guarded([&] {
+                    Clear_Business_Ratio();
+                    for (int k = 0; k < marked.size(); ++k) {
+                        const RunStore::MarkedUnit &unit = marked.at(k);
+                        if (progress && !progress(k + 1, int(marked.size()), unit.name))
+                            throw Cancelled{};
+                        g.Current_BU_ID = qint16(unit.id);
+                        const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
+                        g.Recalc_Needed = True;
+                        if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
+                            break;
+                        if (rate != RateCheck::Set)
+                            continue;
+                        bool hasOutlays = false;
+                        check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
+                        Find_Investment_Years(); // without outlays: its message, and the year range is stale
+                        if (!hasOutlays)
+                            continue;
+                        Size_Engine_Arrays();
+                        Load_CPI_Series();
+                        Load_Investments();
+                        Load_Outlays();
+                        Compound_Outlays();
+                        Release_Working_Capital();
+                        Solve_Investment_Demand();
+                        Total_Investment_Flows();
+                        Find_Unit_Rate();
+                        Calculate_Cash_Flow();
+                        Write_Report_Header();
+                        Calculate_Value_Drivers();
+                        ++rows;
+                    }
+                });
+            } catch (const Cancelled &) {
+                m_benchmarkCancelled = true;
             }
-        });
-        // A run that computed no unit (every one skipped after its message) is refused as a
-        // whole, like a failed one.
-        ok = ok && rows > 0;
-        if (ok)
-            whole.finish();
-    } catch (const Cancelled &) {
-        m_benchmarkCancelled = true;
-    } catch (const EngineError &e) {
-        // The transaction could not begin or commit: nothing of the run was kept.
-        reportError(e);
-        ok = false;
+            ok = ok && !m_benchmarkCancelled && rows > 0;
+            if (ok) {
+                if (auto e = whole.commit()) {
+                    reportError(*e);
+                    ok = false;
+                }
+            } else {
+                whole.rollback();
+            }
+        }
     }
-    if (!ok || m_benchmarkCancelled) {
+    if (!ok) {
         g = before;
         g.Recalc_Needed = True;
         g.Benchmark_Mode = 1;

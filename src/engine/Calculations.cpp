@@ -1,17 +1,9 @@
 #include "Calculations.h"
 
+#include "CalculationsPrivate.h"
 #include "Finance.h"
-#include "KeptQuery.h"
-#include "Snapshot.h"
-#include "TableRewrite.h"
-#include "store/Sql.h"
-#include "store/StatementCache.h"
 
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -32,11 +24,6 @@ void check(const std::optional<Error> &e)
 {
     if (e)
         raise(*e);
-}
-
-Error noCurrentRecord()
-{
-    return Error::database(QStringLiteral("No current record."));
 }
 
 // a / b, failing where the division has no value (a floating-point division does not).
@@ -102,12 +89,30 @@ int toIndex(double d)
     return int(r);
 }
 
+// Runs `rows`, which binds and stores the rows of `table`, then commits it. When `rows` fails,
+// the rows it stored are inserted first, so that an insert that fails is reported rather than
+// what failed after it, as when every row is inserted as it is stored.
+template <typename Fill> void fillTable(TableRewrite &table, Fill &&rows)
+{
+    check(table.begun());
+    try {
+        rows();
+    } catch (...) {
+        check(table.flush());
+        throw;
+    }
+    check(table.commit());
+}
+
 } // namespace
 
 Calculations::Calculations(Context &ctx)
     : m_ctx(ctx)
+    , d(std::make_unique<Private>())
 {
 }
+
+Calculations::~Calculations() = default;
 
 // ---- Drivers and state ------------------------------------------------------------------
 
@@ -122,12 +127,12 @@ bool Calculations::Calculate_All()
         explicit YearRowsOfRun(Calculations &calculations)
             : c(calculations)
         {
-            c.m_keepRunYearRows = true;
+            c.d->keepRunYearRows = true;
         }
         ~YearRowsOfRun()
         {
-            c.m_keepRunYearRows = false;
-            c.m_runYearRows.reset();
+            c.d->keepRunYearRows = false;
+            c.d->store.dropYearRows();
         }
     } yearRows(*this);
     const bool ok = guarded([&] {
@@ -160,13 +165,20 @@ bool Calculations::guarded(const std::function<void()> &steps)
         // One transaction around the steps: their reads share one lock and each table
         // rewrite is a savepoint. What the steps completed is committed even when a later
         // one fails, as with a transaction per write; the failed step undid its own writes.
-        RunScope run(m_ctx.g.Main_Database, &m_statements);
+        const QSqlDatabase &db = m_ctx.g.Main_Database;
+        // Inside a transaction already open the steps simply take part in it.
+        std::optional<Transaction> run;
+        if (!inTransaction(db) && sqliteHandle(db))
+            run.emplace(db, &d->store.statements());
+        if (run)
+            check(run->begun());
         try {
             steps();
         } catch (const EngineError &e) {
             failure = e;
         }
-        run.finish();
+        if (run)
+            check(run->commit());
     } catch (const EngineError &e) {
         if (!failure)
             failure = e;
@@ -216,74 +228,48 @@ void Calculations::Find_Investment_Years()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
+    RunStore &store = d->store;
     // A run reads the range twice (first, and in Check_Cash_Flow_Years), both times inside
     // its transaction, where the rows cannot change: the second time takes the first's rows.
-    sqlite3 *handle = sqliteHandle(db);
-    const bool inTransaction = handle && sqlite3_get_autocommit(handle) == 0;
-    std::optional<YearRangeRows> seen;
-    if (m_runYearRows && inTransaction && m_runYearRows->handle == handle && m_runYearRows->unit == g.Current_BU_ID)
-        seen = std::move(m_runYearRows);
-    m_runYearRows.reset();
-    YearRangeRows *keep = nullptr;
-    if (m_keepRunYearRows && inTransaction) {
-        keep = &m_runYearRows.emplace();
-        keep->handle = handle;
-        keep->unit = g.Current_BU_ID;
-    }
-    m_keepRunYearRows = false;
+    const std::optional<RunStore::YearRows> seen = store.takeYearRows(db, g.Current_BU_ID);
+    const bool keep = d->keepRunYearRows;
+    d->keepRunYearRows = false;
 
-    const QVariant count =
-        seen ? seen->count
-             : scalarOf(m_statements, db,
-                        QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
-                                       "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
-                        {{":unit", g.Current_BU_ID}});
-    if (keep)
-        keep->count = count;
-    if (count.toLongLong() == 0) {
+    RunStore::YearRows rows;
+    rows.count = seen ? seen->count : store.outlayInvestmentCount(db, g.Current_BU_ID);
+    if (rows.count.toLongLong() == 0) {
+        if (keep)
+            store.keepYearRows(db, g.Current_BU_ID, rows);
         m_ctx.messages.plain(QStringLiteral("There are no Investments for this Business Unit!"));
         return;
     }
-    g.Investment_Count = toInt16(count.toDouble());
+    g.Investment_Count = toInt16(rows.count.toDouble());
 
-    QVariant firstOutlay, inUse, offUse;
     if (seen && seen->ranged) {
-        firstOutlay = seen->firstOutlay;
-        inUse = seen->inUse;
-        offUse = seen->offUse;
+        rows = *seen;
     } else {
-        Snapshot range(
-            m_statements, db,
-            QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
-                           "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                           "WHERE i.BU_ID = :unit"),
-            {{":unit", g.Current_BU_ID}});
-        range.moveFirst();
-        firstOutlay = range.field("YI");
-        inUse = range.field("In_Use_Year");
-        offUse = range.field("Of_Use_Year");
+        const auto range = store.yearRange(db, g.Current_BU_ID);
+        range->moveFirst();
+        rows.firstOutlay = range->field("YI");
+        rows.inUse = range->field("In_Use_Year");
+        rows.offUse = range->field("Of_Use_Year");
+        rows.ranged = true;
     }
-    if (keep) {
-        keep->ranged = true;
-        keep->firstOutlay = firstOutlay;
-        keep->inUse = inUse;
-        keep->offUse = offUse;
-    }
-    g.First_Outlay_Year = Variant::fromSql(firstOutlay);
-    g.First_Year = Variant::fromSql(inUse);
+    if (keep)
+        store.keepYearRows(db, g.Current_BU_ID, rows);
+    g.First_Outlay_Year = Variant::fromSql(rows.firstOutlay);
+    g.First_Year = Variant::fromSql(rows.inUse);
     const Variant &start = variantLessOrEqual(g.First_Outlay_Year, g.First_Year) ? g.First_Outlay_Year : g.First_Year;
     g.Start_Year = toInt16(numberOf(start));
-    g.Last_Year = Variant::fromSql(offUse);
+    g.Last_Year = Variant::fromSql(rows.offUse);
 }
 
 void Calculations::Check_Cash_Flow_Years()
 {
     Find_Investment_Years();
     Global_Variables &g = m_ctx.g;
-    const QVariant count = scalarOf(
-        m_statements, g.Main_Database,
-        QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
-        {{":unit", g.Current_BU_ID}, {":first", g.First_Year.toSql()}, {":last", g.Last_Year.toSql()}});
+    const QVariant count =
+        d->store.cashFlowYearCount(g.Main_Database, g.Current_BU_ID, g.First_Year.toSql(), g.Last_Year.toSql());
     // A null year makes the comparison untrue: the rows are then checked one by one.
     const auto first = g.First_Year.number();
     const auto last = g.Last_Year.number();
@@ -297,13 +283,10 @@ void Calculations::Build_Years_Table()
 {
     Global_Variables &g = m_ctx.g;
     const QSqlDatabase &db = g.Main_Database;
-    Snapshot range(m_statements, db,
-                   QStringLiteral("SELECT min(i.In_Use_Year) AS InUseYear, max(i.Of_Use_Year) AS LastYear "
-                                  "FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID WHERE b.ID = :unit"),
-                   {{":unit", g.Current_BU_ID}});
-    range.moveFirst();
-    const QVariant inUse = range.field("InUseYear");
-    const QVariant last = range.field("LastYear");
+    const auto range = d->store.investmentYears(db, g.Current_BU_ID);
+    range->moveFirst();
+    const QVariant inUse = range->field("InUseYear");
+    const QVariant last = range->field("LastYear");
     if (inUse.isNull() || last.isNull()) {
         m_ctx.messages.plain(QStringLiteral("There is no Investment Data for this Business Unit!"));
         return;
@@ -311,18 +294,7 @@ void Calculations::Build_Years_Table()
     g.First_Year = Variant::fromSql(inUse);
     const int from = toIndex(numberOf(inUse));
     const int to = toIndex(numberOf(last));
-    WriteScope scope(db);
-    check(execute(db, QStringLiteral("DELETE FROM main.Years")));
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
-        raise(errorOf(insert.lastError()));
-    for (int y = from; y <= to; ++y) {
-        insert.bindValue(0, y);
-        if (!insert.exec())
-            raise(errorOf(insert.lastError()));
-    }
-    insert.finish();
-    scope.commit();
+    check(d->store.writeYears(db, from, to));
 }
 
 void Calculations::Add_Missing_Cash_Flow_Years()
@@ -331,9 +303,9 @@ void Calculations::Add_Missing_Cash_Flow_Years()
     const QSqlDatabase &db = g.Main_Database;
     QList<QVariant> years;
     {
-        Snapshot rows(m_statements, db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"), {});
-        for (bool at = rows.moveFirst(); at; at = rows.moveNext())
-            years << rows.field("Year");
+        const auto rows = d->store.years(db);
+        for (bool at = rows->moveFirst(); at; at = rows->moveNext())
+            years << rows->field("Year");
     }
     if (years.isEmpty()) {
         m_ctx.messages.plain(QStringLiteral("There are no Investments (Years) defined for the Business Unit"));
@@ -341,26 +313,19 @@ void Calculations::Add_Missing_Cash_Flow_Years()
     }
     QSet<double> present;
     {
-        Snapshot rows(m_statements, db, QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
-                      {{":unit", g.Current_BU_ID}});
-        for (bool at = rows.moveFirst(); at; at = rows.moveNext())
-            present.insert(numberOrZero(rows.field("Year")));
+        const auto rows = d->store.cashFlowYears(db, g.Current_BU_ID);
+        for (bool at = rows->moveFirst(); at; at = rows->moveNext())
+            present.insert(numberOrZero(rows->field("Year")));
     }
-    WriteScope scope(db);
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
-        raise(errorOf(insert.lastError()));
+    QList<QVariant> missing;
     for (const QVariant &year : years) {
         if (year.isNull() || present.contains(numberOf(year)))
             continue;
-        insert.bindValue(0, year);
-        insert.bindValue(1, g.Current_BU_ID);
-        if (!insert.exec())
-            raise(errorOf(insert.lastError()));
+        missing << year;
         present.insert(numberOf(year));
     }
-    insert.finish();
-    scope.commit();
+    if (!missing.isEmpty())
+        check(d->store.addCashFlowYears(db, g.Current_BU_ID, missing));
 }
 
 bool Check_Cash_Flow_Years(Context &ctx)
@@ -393,20 +358,16 @@ void Calculations::Load_CPI_Series()
     const QSqlDatabase &db = g.Main_Database;
     QVariant currency;
     {
-        Snapshot unit(m_statements, db, QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
-                      {{":unit", g.Current_BU_ID}});
-        unit.moveFirst();
-        currency = unit.field("Currency_ID");
+        const auto unit = d->store.unitCurrency(db, g.Current_BU_ID);
+        unit->moveFirst();
+        currency = unit->field("Currency_ID");
     }
     const int from = startYear();
     const int to = lastYear();
-    Snapshot cpi(m_statements, db,
-                 QStringLiteral("SELECT Year, Currency_id, CPI FROM CPI WHERE Currency_id = :currency "
-                                "AND Year BETWEEN :from AND :to ORDER BY Year"),
-                 {{":currency", currency}, {":from", from}, {":to", to}});
+    const auto cpi = d->store.cpi(db, currency, from, to);
     QList<QVariant> values;
-    for (bool at = cpi.moveFirst(); at; at = cpi.moveNext())
-        values << cpi.field("CPI");
+    for (bool at = cpi->moveFirst(); at; at = cpi->moveNext())
+        values << cpi->field("CPI");
     if (values.isEmpty()) {
         m_ctx.messages.plain(QStringLiteral(" There is no CPI data for the selected currency and period!"));
         return;
@@ -425,14 +386,8 @@ void Calculations::Load_Investments()
     const Global_Variables &g = m_ctx.g;
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
-        Snapshot inv(
-            m_statements, g.Main_Database,
-            QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
-                           "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
-                           "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
-                           "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                           "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
-            {{":unit", g.Current_BU_ID}});
+        const auto rows = d->store.investments(g.Main_Database, g.Current_BU_ID);
+        Snapshot &inv = *rows;
         inv.moveFirst();
         const int ic = investmentCount();
         for (int i = 1; i <= ic; ++i) {
@@ -458,11 +413,8 @@ void Calculations::Load_Investments()
 void Calculations::Load_Outlays()
 {
     const Global_Variables &g = m_ctx.g;
-    Snapshot rows(m_statements, g.Main_Database,
-                  QStringLiteral("SELECT i.ID AS ID, s.Amount AS Amount, s.YI AS YI, s.MI AS MI FROM Business_Units b "
-                                 "JOIN Investment i ON i.BU_ID = b.ID JOIN Sub_Investment s ON s.Investment_ID = i.ID "
-                                 "WHERE b.ID = :unit ORDER BY i.ID, s.YI, s.MI"),
-                  {{":unit", g.Current_BU_ID}});
+    const auto outlays = d->store.outlays(g.Main_Database, g.Current_BU_ID);
+    Snapshot &rows = *outlays;
     const int idField = rows.indexOf("ID"), amountField = rows.indexOf("Amount"), yearField = rows.indexOf("YI"),
               monthField = rows.indexOf("MI");
     rows.moveFirst();
@@ -627,11 +579,8 @@ void Calculations::Calculate_Cash_Flow()
     for (auto *a : {&unitId, &sales, &costs, &workingCapital, &nsi})
         a->redim(IndexRange{start, last});
     {
-        Snapshot rows(
-            m_statements, g.Main_Database,
-            QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
-                           "ORDER BY Year"),
-            {{":unit", g.Current_BU_ID}, {":first", first}, {":last", last}});
+        const auto data = d->store.cashFlowData(g.Main_Database, g.Current_BU_ID, first, last);
+        Snapshot &rows = *data;
         const int unitField = rows.indexOf("BU_id"), yearField = rows.indexOf("Year"),
                   salesField = rows.indexOf("Sales"), costsField = rows.indexOf("Costs"),
                   wcField = rows.indexOf("Working_Capital"), nsiField = rows.indexOf("N_S_I");
@@ -707,13 +656,11 @@ void Calculations::Write_Cash_Flow_Results()
 {
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(m_statements, g.Main_Database, "main.Cash_Flow_Results",
-                       "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, "
-                       "NPV_CFD, NPV_CF, InPeriod",
-                       TableRewrite::Rows::Batched);
+    const auto rewrite = d->store.rewriteCashFlowResults(g.Main_Database);
+    TableRewrite &table = *rewrite;
     const int start = startYear();
     const int last = lastYear();
-    table.fill([&] {
+    fillTable(table, [&] {
         for (int y = start; y <= last; ++y) {
             const int y0 = currentYear();
             table.bind(1, y);
@@ -742,10 +689,9 @@ void Calculations::Write_Cash_Flow_Results()
             else
                 table.bindNull(17);
             table.bind(18, 1);
-            table.store();
+            check(table.store());
         }
     });
-    table.commit();
 }
 
 void Calculations::Write_SI_Ledger()
@@ -753,14 +699,15 @@ void Calculations::Write_SI_Ledger()
     const Global_Variables &g = m_ctx.g;
     // One by one: a row's totals stay in Ledger_Totals, and a row that fails to be inserted
     // leaves the later ones at 0.
-    TableRewrite table(m_statements, g.Main_Database, "main.SI_Ledger",
-                       "Inom, IReal, Investment_ID, OCFD, YI, Quantity", TableRewrite::Rows::OneByOne);
+    const auto rewrite = d->store.rewriteSILedger(g.Main_Database);
+    TableRewrite &table = *rewrite;
+    check(table.begun());
     const int ic = investmentCount();
     Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
     for (int i = 1; i <= ic; ++i) {
         if (g.Last_Year.isEmpty()) {
             m_ctx.messages.plain(QStringLiteral(" FirstYear and/or LastYear are not defined"));
-            table.commit();
+            check(table.commit());
             return;
         }
         const int y0 = currentYear();
@@ -782,20 +729,20 @@ void Calculations::Write_SI_Ledger()
         table.bind(4, lastYearInRange ? Investment_Flows(FlowKind::Net, i, y0 - 1) : 0.0);
         table.bind(5, Investment_Table(i, InvestmentAttribute::First_Outlay_Year));
         table.bind(6, double(g.Quantity_Divisor));
-        table.store();
+        check(table.store());
     }
-    table.commit();
+    check(table.commit());
 }
 
 void Calculations::Write_SI_Graphs()
 {
     const Global_Variables &g = m_ctx.g;
-    TableRewrite table(m_statements, g.Main_Database, "main.SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod",
-                       TableRewrite::Rows::Batched);
+    const auto rewrite = d->store.rewriteSIGraphs(g.Main_Database);
+    TableRewrite &table = *rewrite;
     const int ic = investmentCount();
     const int first = firstYear();
     const int last = lastYear();
-    table.fill([&] {
+    fillTable(table, [&] {
         for (int y = first; y <= last; ++y) {
             for (int i = 1; i <= ic; ++i) {
                 const int y0 = currentYear();
@@ -805,29 +752,21 @@ void Calculations::Write_SI_Graphs()
                 table.bind(3, divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, i, y), CPI_Series(y)));
                 table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
                 table.bind(5, 1);
-                table.store();
+                check(table.store());
             }
         }
     });
-    table.commit();
 }
 
 void Calculations::Write_Report_Header()
 {
     const Global_Variables &g = m_ctx.g;
-    KeptQuery q(m_statements, g.Main_Database,
-                QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
-                               "Currency_Abbreviation = :abbreviation, Period = :period "
-                               "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
-                {{":unit", g.Current_BU_Name},
-                 {":currency",
-                  QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString()},
-                 {":abbreviation", g.Currency_Abbreviation.toSql()},
-                 {":period", QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
-                                 QString::number(g.Period_To)}},
-                false);
-    if (q.query().numRowsAffected() < 1)
-        raise(noCurrentRecord());
+    check(d->store.writeReportHeader(g.Main_Database, {g.Current_BU_Name,
+                                                       QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
+                                                           g.Currency_Abbreviation.toString(),
+                                                       g.Currency_Abbreviation.toSql(),
+                                                       QStringLiteral("Period: ") + g.Period_From.toString() +
+                                                           QStringLiteral(" - ") + QString::number(g.Period_To)}));
 }
 
 } // namespace tarvik

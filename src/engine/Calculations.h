@@ -3,14 +3,10 @@
 #include "OffsetArray.h"
 #include "core/Context.h"
 #include "core/Error.h"
-#include "store/StatementCache.h"
-
-#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
-
-struct sqlite3;
 
 namespace tarvik {
 
@@ -71,6 +67,9 @@ class Calculations
 {
 public:
     explicit Calculations(Context &ctx);
+    ~Calculations();
+    Calculations(const Calculations &) = delete;
+    Calculations &operator=(const Calculations &) = delete;
 
     Context &context() const { return m_ctx; }
 
@@ -105,6 +104,24 @@ public:
     void Check_Cash_Flow_Years();
     void Build_Years_Table();
     void Add_Missing_Cash_Flow_Years();
+
+    // ---- Value drivers and the benchmark run (ValueDrivers.cpp, Benchmark.cpp) ----
+    void Clear_Business_Ratio();
+    void Calculate_Value_Drivers();
+    qint32 Get_Shares();
+    // Told before each marked unit's turn: its place (from 1), the number of marked units and
+    // the unit's name. Returning false cancels the run.
+    using BenchmarkProgress = std::function<bool(int unit, int units, const QString &name)>;
+    // Whether the benchmark run computed at least one unit; false after a refusal, a failure
+    // or a cancel (then Benchmark_Mode is 1, so that no output opens). The run is all or
+    // nothing: a failed or cancelled one leaves every table and the state as they were, save
+    // Recalc_Needed, which stays True because the engine arrays were overwritten.
+    bool Calculate_Benchmark(const BenchmarkProgress &progress = {});
+    // Whether the last benchmark run ended because its progress callback said so.
+    bool benchmarkCancelled() const { return m_benchmarkCancelled; }
+    // What Set_Exchange_Rate found: the rate set, or which currency lacks a rate above 0.
+    enum class RateCheck { Set, NoCurrency, UnitCurrency, ComparisonCurrency };
+    RateCheck Set_Exchange_Rate(int currencyId);
 
     // Runs `steps` inside one transaction (each rewrite a savepoint of it); a failure shows
     // the error report ("number description", application title) after committing what
@@ -159,41 +176,10 @@ public:
     double cashFlowValue(int year, int column) const { return Cash_Flow_Table(year, column).value_or(0.0); }
 
 private:
-    Context &m_ctx;
-    // The run's statements, prepared on the first run and kept for the next ones on the same
-    // connection.
-    StatementCache m_statements;
-    // What the run's first Find_Investment_Years read, for its second one.
-    struct YearRangeRows
-    {
-        sqlite3 *handle = nullptr;
-        qint16 unit = 0;
-        QVariant count;
-        bool ranged = false;
-        QVariant firstOutlay, inUse, offUse;
-    };
-    std::optional<YearRangeRows> m_runYearRows;
-    bool m_keepRunYearRows = false;
     bool m_benchmarkCancelled = false;
-
-public:
-    // ---- Value drivers and the benchmark run (ValueDrivers.cpp, Benchmark.cpp) ----
-    void Clear_Business_Ratio();
-    void Calculate_Value_Drivers();
-    qint32 Get_Shares();
-    // Told before each marked unit's turn: its place (from 1), the number of marked units and
-    // the unit's name. Returning false cancels the run.
-    using BenchmarkProgress = std::function<bool(int unit, int units, const QString &name)>;
-    // Whether the benchmark run computed at least one unit; false after a refusal, a failure
-    // or a cancel (then Benchmark_Mode is 1, so that no output opens). The run is all or
-    // nothing: a failed or cancelled one leaves every table and the state as they were, save
-    // Recalc_Needed, which stays True because the engine arrays were overwritten.
-    bool Calculate_Benchmark(const BenchmarkProgress &progress = {});
-    // Whether the last benchmark run ended because its progress callback said so.
-    bool benchmarkCancelled() const { return m_benchmarkCancelled; }
-    // What Set_Exchange_Rate found: the rate set, or which currency lacks a rate above 0.
-    enum class RateCheck { Set, NoCurrency, UnitCurrency, ComparisonCurrency };
-    RateCheck Set_Exchange_Rate(int currencyId);
+    struct Private;
+    Context &m_ctx;
+    std::unique_ptr<Private> d;
 };
 
 // The state's helper of the same name, for callers outside a run (the cash flow data window):

@@ -1,11 +1,10 @@
 // The value drivers of the current unit over the analysis period: one Business_Ratio row
 // from the arrays of the last run.
 
-#include "Calculations.h"
+#include "CalculationsPrivate.h"
 
 #include "Finance.h"
 #include "store/PeriodLimits.h"
-#include "store/Sql.h"
 
 #include <cmath>
 #include <vector>
@@ -31,7 +30,7 @@ double divided(double numerator, double denominator)
 
 void Calculations::Clear_Business_Ratio()
 {
-    check(execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM Business_Ratio")));
+    check(d->store.clearBusinessRatio(m_ctx.g.Main_Database));
 }
 
 // With P1..P2 the period, Y0 the current year, R = Unit_Rate and f(y, c) the cash flow table
@@ -91,26 +90,9 @@ void Calculations::Calculate_Value_Drivers()
     const double ocfdToday = NPV(r, ocfd) * toToday;
     const qint32 shares = Get_Shares();
 
-    QSqlQuery q(g.Main_Database);
-    check(exec(
-        q,
-        QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, "
-                       "Quantity, StartPeriod, EndPeriod, Shares) VALUES (:unit, :sales, :npvSales, :osm, :wcm, "
-                       ":nsim, :ocfdm, :cvai, :ocf, :ocfd, :quantity, :start, :end, :shares)"),
-        {{":unit", g.Current_BU_ID},
-         {":sales", averageSales},
-         {":npvSales", npvSales},
-         {":osm", osm},
-         {":wcm", wcmMargin},
-         {":nsim", nsim},
-         {":ocfdm", ocfdm},
-         {":cvai", cvai},
-         {":ocf", ocfToday},
-         {":ocfd", ocfdToday},
-         {":quantity", g.Quantity_Divisor},
-         {":start", int(p1)},
-         {":end", p2},
-         {":shares", shares}}));
+    check(d->store.addBusinessRatio(g.Main_Database,
+                                    {g.Current_BU_ID, averageSales, npvSales, osm, wcmMargin, nsim, ocfdm, cvai,
+                                     ocfToday, ocfdToday, g.Quantity_Divisor, int(p1), p2, shares}));
 
     if (salesYears < p2 - p1 + 1 && g.Menu_State == MenuState::ValueDrivers)
         m_ctx.messages.show(QStringLiteral("There is not a complete set of sales figures for the selected period!"),
@@ -119,12 +101,8 @@ void Calculations::Calculate_Value_Drivers()
 
 qint32 Calculations::Get_Shares()
 {
-    QSqlQuery q(m_ctx.g.Main_Database);
-    check(exec(q, QStringLiteral("SELECT ID, Shares FROM Business_Units WHERE ID = :unit"),
-               {{":unit", m_ctx.g.Current_BU_ID}}));
-    if (!q.next())
-        throw EngineError(ErrorNumber::Database, QStringLiteral("No current record."));
-    const QVariant shares = q.value(1);
+    QVariant shares;
+    check(d->store.shares(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, shares));
     if (shares.isNull())
         throw EngineError(Error::invalidUseOfNull());
     bool ok = false;

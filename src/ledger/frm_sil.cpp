@@ -2,12 +2,11 @@
 
 #include "core/NumberPattern.h"
 #include "store/Database.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/LedgerRows.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QLabel>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -21,10 +20,6 @@ const QColor OcfdText = colorFromBgr(255);
 constexpr int WidthsTwips[frm_sil::Columns] = {0, 2500, 1300, 1300, 800, 800, 800, 800, 1200, 700, 1100};
 // Room around a text when a column must grow to show it whole.
 constexpr int PaddingTwips = 200;
-
-const QString LedgerQuery = QStringLiteral("SELECT Category_ID, Category, Name, real, nom, YI, In_Use_Year, "
-                                           "Of_Use_Year, YIP, OCFD, OCFDMarg, OCFDPU FROM Q_SIL");
-const QString SumsQuery = QStringLiteral("SELECT sum(real), sum(OCFD), sum(OCFDMarg), sum(OCFDPU) FROM Q_SIL");
 
 QString plainText(const QVariant &v)
 {
@@ -47,6 +42,7 @@ frm_sil::frm_sil(Context &ctx, QWidget *parent)
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
     lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     flexData = new FlexGrid(this);
+    GridExport::install(flexData, m_ctx.messages, QStringLiteral("Strategic Investment Ledger"));
     flexData->setObjectName(QStringLiteral("flexData"));
     // The two header rows stay in view while a long ledger scrolls. It scrolls by whole rows
     // and columns (it has no fixed columns), so that no row shows cut off under the headers
@@ -96,35 +92,12 @@ std::optional<Error> frm_sil::createRS()
     if (!m_db.isValid())
         if (auto e = Database::open(m_ctx.g.DB_Path, m_db))
             return e;
-    if (auto e = Schema::setLedgerYear(m_db, m_ledgerYear))
-        return e;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (auto e = exec(q, LedgerQuery))
-        return e;
-    m_rows.clear();
-    while (q.next())
-        m_rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
-                       q.value(8), q.value(9), q.value(10), q.value(11)});
-    if (q.lastError().isValid())
-        return errorOf(q.lastError());
-    return std::nullopt;
+    return LedgerRows::rows(m_db, m_ledgerYear, m_rows);
 }
 
 std::optional<Error> frm_sil::sums(const QVariant &category, QVariantList &out) const
 {
-    out = {QVariant(), QVariant(), QVariant(), QVariant()};
-    QSqlQuery q(m_db);
-    const std::optional<Error> e =
-        category.isValid()
-            ? exec(q, SumsQuery + QStringLiteral(" WHERE Category_ID IS :category"), {{":category", category}})
-            : exec(q, SumsQuery);
-    if (e)
-        return e;
-    if (q.next())
-        for (int i = 0; i < 4; ++i)
-            out[i] = q.value(i);
-    return std::nullopt;
+    return LedgerRows::sums(m_db, category, out);
 }
 
 void frm_sil::writeHeaders()

@@ -2,6 +2,7 @@
 
 #include "core/Context.h"
 #include "core/Error.h"
+#include "store/LedgerRows.h"
 
 #include <QSqlDatabase>
 #include <QVariant>
@@ -37,10 +38,6 @@ public:
     void fillMSFlex();
 
 private:
-    struct LedgerRow
-    {
-        QVariant categoryId, category, name, real, nom, yi, inUse, ofUse, yip, ocfd, margin, perUnit;
-    };
     // The sums of real, OCFD, OCFDMarg and OCFDPU over one category's rows, or over all rows
     // when `category` is not valid. Null sums (no rows) show as empty cells.
     std::optional<Error> sums(const QVariant &category, QVariantList &out) const;

@@ -1,10 +1,12 @@
 #include "Frm_CPI.h"
 
 #include "core/NumberPattern.h"
-#include "store/Sql.h"
+#include "store/CpiRows.h"
+#include "store/CurrencyRows.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/GridExport.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -32,17 +34,6 @@ constexpr int GridRows = 15;
 // The fixed column and the four data columns, in twips.
 constexpr int ColumnTwips[] = {300, 600, 1000, 600, 600};
 
-// The currency's rows: the ID is held as a number whose integer part names the currency.
-const char *const OfCurrency = "CAST(Currency_id AS INTEGER) = :currency";
-
-QString where(const char *more = nullptr)
-{
-    QString s = QStringLiteral(" WHERE ") + QString::fromLatin1(OfCurrency);
-    if (more)
-        s += QStringLiteral(" AND ") + QString::fromLatin1(more);
-    return s;
-}
-
 } // namespace
 
 Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
@@ -59,6 +50,7 @@ Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
     Cmb_Currency = named(new QComboBox(this), QStringLiteral("Cmb_Currency"));
     currencyLabel->setBuddy(Cmb_Currency);
     Flexdata = named(new FlexGrid(this), QStringLiteral("Flexdata"));
+    GridExport::install(Flexdata, m_ctx.messages, QStringLiteral("CPI"));
     Flexdata->setFixedRows(1);
     Flexdata->setFixedCols(1);
     Flexdata->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -155,15 +147,13 @@ void Frm_CPI::Get_Currencies()
 {
     m_currencies.clear();
     Cmb_Currency->clear();
-    QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Abbreviation FROM Currency "
-                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Name COLLATE NOCASE, ID"))) {
+    QList<CurrencyRow> rows;
+    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Name, rows)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
-    while (q.next())
-        m_currencies.append({qint16(q.value(0).toInt()), q.value(1).toString() + QStringLiteral("  (") +
-                                                             q.value(2).toString() + QStringLiteral(")")});
+    for (const CurrencyRow &c : rows)
+        m_currencies.append({c.id, c.name + QStringLiteral("  (") + c.abbreviation + QStringLiteral(")")});
     for (const Currency &c : m_currencies)
         Cmb_Currency->addItem(c.entry);
     Cmb_Currency->setCurrentIndex(-1);
@@ -196,16 +186,10 @@ void Frm_CPI::Cmb_Currency_Click()
 
 bool Frm_CPI::readSeries()
 {
-    m_series.clear();
-    QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e =
-            exec(q, QStringLiteral("SELECT Year, CPI, Locked FROM CPI") + where() + QStringLiteral(" ORDER BY Year"),
-                 {{":currency", m_currencyId}})) {
+    if (auto e = CpiRows::series(m_ctx.g.Main_Database, m_currencyId, m_series)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
-    while (q.next())
-        m_series.append({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toInt() != 0});
     return true;
 }
 
@@ -229,7 +213,7 @@ void Frm_CPI::fillMSFlex()
 
     float previous = 0.0f; // held in single precision
     for (int k = 0; k < m_series.size(); ++k) {
-        const CpiRow &r = m_series.at(k);
+        const CpiYear &r = m_series.at(k);
         const int row = k + 1;
         Flexdata->setTextMatrix(row, 1, formatNumber(r.year, QStringLiteral("#")));
         Flexdata->setTextMatrix(row, 2, formatNumber(r.cpi, QStringLiteral("#0.00")));
@@ -380,94 +364,50 @@ void Frm_CPI::Cmd_Update_Click()
     Cmb_Currency_Click();
 }
 
-bool Frm_CPI::anyLocked(int from, int to, bool &locked)
+bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
-    QVariant count;
-    if (auto e =
-            scalar(m_ctx.g.Main_Database,
-                   QStringLiteral("SELECT count(*) FROM CPI") + where("Year BETWEEN :from AND :to AND Locked <> 0"),
-                   count, {{":currency", m_currencyId}, {":from", from}, {":to", to}})) {
+    bool locked = false;
+    if (auto e = CpiRows::save(m_ctx.g.Main_Database, m_currencyId, years, locked)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
-    locked = count.toInt() > 0;
+    if (locked) {
+        fail(lockedMessage, nullptr);
+        return false;
+    }
     return true;
 }
 
 bool Frm_CPI::addSingleYear()
 {
-    const int year = int(m_startYear);
-    QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Locked FROM CPI") + where("Year = :year"),
-                      {{":currency", m_currencyId}, {":year", year}})) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
-    }
-    std::optional<Error> e;
-    if (!q.next()) {
-        e = execute(m_ctx.g.Main_Database,
-                    QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (:currency, :year, :cpi)"),
-                    {{":currency", m_currencyId}, {":year", year}, {":cpi", m_cpi}});
-    } else if (q.value(1).toInt() != 0) {
-        fail(QStringLiteral("The CPI for this Year is locked and can not be changed!"), nullptr);
-        return false;
-    } else {
-        e = execute(m_ctx.g.Main_Database, QStringLiteral("UPDATE CPI SET CPI = :cpi WHERE ID = :id AND Locked = 0"),
-                    {{":cpi", m_cpi}, {":id", q.value(0)}});
-    }
-    if (e) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
-    }
-    return true;
+    return writeYears({{int(m_startYear), m_cpi, false}},
+                      QStringLiteral("The CPI for this Year is locked and can not be changed!"));
 }
 
 bool Frm_CPI::addYearSeries()
 {
     const int start = int(m_startYear);
-    const int end = m_endYear;
-    QSqlDatabase db = m_ctx.g.Main_Database;
-    // The whole series is one transaction: a failure in any year leaves every year as it was.
-    Transaction t(db);
-    if (auto e = t.begun()) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
-    }
-    bool locked = false;
-    if (!anyLocked(start, end, locked))
-        return false;
-    if (locked) {
-        fail(QStringLiteral("There are locked CPI values in the selected period! The changes could not be done"),
-             nullptr);
-        return false;
-    }
     // The factor is formed in single precision, then raised in double: the start year gets
     // the entered CPI exactly.
     const float factor = 1.0f + m_change;
-    QSqlQuery find(db);
-    QSqlQuery write(db);
-    for (int y = start; y <= end; ++y) {
-        const double cpi = m_cpi * std::pow(double(factor), y - start);
-        std::optional<Error> e = exec(find, QStringLiteral("SELECT ID FROM CPI") + where("Year = :year"),
-                                      {{":currency", m_currencyId}, {":year", y}});
-        if (!e) {
-            if (find.next())
-                e = exec(write, QStringLiteral("UPDATE CPI SET CPI = :cpi WHERE ID = :id AND Locked = 0"),
-                         {{":cpi", cpi}, {":id", find.value(0)}});
-            else
-                e = exec(write,
-                         QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (:currency, :year, :cpi)"),
-                         {{":currency", m_currencyId}, {":year", y}, {":cpi", cpi}});
-        }
-        if (e) {
-            m_ctx.messages.error(*e, QStringLiteral(": "));
-            return false;
-        }
-    }
-    find = QSqlQuery();
-    write = QSqlQuery();
-    if (auto e = t.commit()) {
+    QList<CpiYear> years;
+    for (int y = start; y <= m_endYear; ++y)
+        years.append({y, m_cpi * std::pow(double(factor), y - start), false});
+    return writeYears(years, QStringLiteral("There are locked CPI values in the selected period! The changes could "
+                                            "not be done"));
+}
+
+bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage)
+{
+    bool locked = false;
+    const auto e = range ? CpiRows::remove(m_ctx.g.Main_Database, m_currencyId, range->first, range->second, locked)
+                         : CpiRows::removeAll(m_ctx.g.Main_Database, m_currencyId, locked);
+    if (e) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
+        return false;
+    }
+    if (locked) {
+        fail(lockedMessage, nullptr);
         return false;
     }
     return true;
@@ -476,56 +416,21 @@ bool Frm_CPI::addYearSeries()
 bool Frm_CPI::deleteSingleYear()
 {
     const int year = int(m_startYear);
-    bool locked = false;
-    if (!anyLocked(year, year, locked))
-        return false;
-    if (locked) {
-        fail(QStringLiteral("The CPI value for this year is locked! The change could not be done"), nullptr);
-        return false;
-    }
-    if (auto e =
-            execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM CPI") + where("Year = :year AND Locked = 0"),
-                    {{":currency", m_currencyId}, {":year", year}})) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
-    }
-    return true;
+    return removeYears(std::pair{year, year},
+                       QStringLiteral("The CPI value for this year is locked! The change could not be done"));
 }
 
 bool Frm_CPI::deleteYearSeries()
 {
-    bool locked = false;
-    if (!anyLocked(int(m_startYear), m_endYear, locked))
-        return false;
-    if (locked) {
-        fail(QStringLiteral("There are locked CPI values in the selected period! The changes could not be done"),
-             nullptr);
-        return false;
-    }
-    if (auto e = execute(m_ctx.g.Main_Database,
-                         QStringLiteral("DELETE FROM CPI") + where("Year BETWEEN :from AND :to AND Locked = 0"),
-                         {{":currency", m_currencyId}, {":from", int(m_startYear)}, {":to", m_endYear}})) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
-    }
-    return true;
+    return removeYears(std::pair{int(m_startYear), int(m_endYear)},
+                       QStringLiteral("There are locked CPI values in the selected period! The changes could not "
+                                      "be done"));
 }
 
 bool Frm_CPI::deleteAllYears()
 {
-    bool locked = false;
-    if (!anyLocked(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), locked))
-        return false;
-    if (locked) {
-        fail(QStringLiteral("The CPI value for this year is locked! The change could not be done"), nullptr);
-        return false;
-    }
-    if (auto e = execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM CPI") + where("Locked = 0"),
-                         {{":currency", m_currencyId}})) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
-    }
-    return true;
+    return removeYears(std::nullopt,
+                       QStringLiteral("The CPI value for this year is locked! The change could not be done"));
 }
 
 void Frm_CPI::Cmd_Close_Click()

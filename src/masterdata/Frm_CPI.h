@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/Context.h"
+#include "store/CpiRows.h"
 
 #include <QList>
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 class QButtonGroup;
 class QComboBox;
@@ -57,12 +60,6 @@ private:
         qint16 id = 0;
         QString entry; // "Name  (ABC)"
     };
-    struct CpiRow
-    {
-        int year = 0;
-        double cpi = 0.0;
-        bool locked = false;
-    };
 
     void Form_Load();
     void Get_Currencies();
@@ -81,13 +78,15 @@ private:
     bool deleteSingleYear();
     bool deleteYearSeries();
     bool deleteAllYears();
-    bool anyLocked(int from, int to, bool &locked);
+    // Writes or deletes years through the store; a locked year refuses with `lockedMessage`.
+    bool writeYears(const QList<CpiYear> &years, const QString &lockedMessage);
+    bool removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage);
 
     Context &m_ctx;
     QButtonGroup *m_functions = nullptr;
     QButtonGroup *m_periods = nullptr;
     QList<Currency> m_currencies;
-    QList<CpiRow> m_series; // the chosen currency's rows in year order
+    QList<CpiYear> m_series; // the chosen currency's rows in year order
     qint16 m_currencyId = 0;
     int m_function = 1;
     int m_period = 1;

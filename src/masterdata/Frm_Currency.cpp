@@ -1,11 +1,12 @@
 #include "Frm_Currency.h"
 
 #include "core/Variant.h"
-#include "store/Sql.h"
+#include "store/CurrencyRows.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/GridExport.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,6 +84,7 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
 
     m_model = new QSqlQueryModel(this);
     DBGrid1 = named(new QTableView(this), "DBGrid1");
+    GridExport::install(DBGrid1, m_ctx.messages, QStringLiteral("Currencies"));
     DBGrid1->setModel(m_model);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -143,15 +145,10 @@ void Frm_Currency::Form_Load()
 
 bool Frm_Currency::refresh()
 {
-    m_model->setQuery(QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD FROM Currency "
-                                     "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Name COLLATE NOCASE, ID"),
-                      m_ctx.g.Main_Database);
-    if (m_model->lastError().isValid()) {
-        m_ctx.messages.error(errorOf(m_model->lastError()), QStringLiteral(": "));
+    if (auto e = CurrencyRows::fillModel(m_ctx.g.Main_Database, *m_model)) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
     return true;
 }
 
@@ -289,33 +286,19 @@ void Frm_Currency::Cmd_Save_Click()
         return;
     }
 
-    QSqlQuery q(m_ctx.g.Main_Database);
-    std::optional<Error> e;
-    QVariant id;
-    if (m_mode == Mode::Adding) {
-        e = exec(q,
-                 QStringLiteral(
-                     "INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (:name, :abbreviation, :rate)"),
-                 {{":name", name}, {":abbreviation", abbreviation}, {":rate", rate}});
-        if (!e)
-            id = q.lastInsertId();
-    } else {
-        id = m_model->record(m_current).value(QStringLiteral("ID"));
-        e = exec(q,
-                 QStringLiteral("UPDATE Currency SET Name = :name, Abbreviation = :abbreviation, Rate_To_USD = :rate "
-                                "WHERE ID = :id"),
-                 {{":name", name}, {":abbreviation", abbreviation}, {":rate", rate}, {":id", id}});
-    }
-    if (e) {
+    CurrencyRow currency{m_mode == Mode::Adding ? qint16(0)
+                                                : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
+                         name, abbreviation, rate};
+    if (auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
-    q = QSqlQuery();
+    const int id = currency.id;
     m_mode = Mode::Browsing;
     refresh();
     int row = -1;
     for (int i = 0; i < m_model->rowCount(); ++i)
-        if (m_model->record(i).value(QStringLiteral("ID")) == id)
+        if (m_model->record(i).value(QStringLiteral("ID")).toInt() == id)
             row = i;
     showRow(row);
     applyState();

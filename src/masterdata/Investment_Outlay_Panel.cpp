@@ -1,8 +1,9 @@
 #include "Investment_Outlay_Panel.h"
 
 #include "core/NumberPattern.h"
-#include "store/Sql.h"
+#include "store/InvestmentRows.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,6 +67,7 @@ Investment_Outlay_Panel::Investment_Outlay_Panel(Context &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Frame4"));
 
     Outlay_Flexgrid = new FlexGrid(this);
+    GridExport::install(Outlay_Flexgrid, m_ctx.messages, QStringLiteral("Outlays"));
     Outlay_Flexgrid->setObjectName(QStringLiteral("Outlay_Flexgrid"));
     lbl_Amount = new QLabel(QStringLiteral("Amount:"), this);
     lbl_Amount->setObjectName(QStringLiteral("lbl_Amount"));
@@ -162,21 +164,10 @@ void Investment_Outlay_Panel::setupGrid(int rows)
 
 std::optional<Error> Investment_Outlay_Panel::Fill_Outlay_Flex(int investmentId)
 {
-    struct Row
-    {
-        QVariant amount, year, month;
-    };
-    QList<Row> rows;
+    QList<OutlayRow> rows;
     std::optional<Error> failure;
-    if (investmentId > 0) {
-        QSqlQuery q(m_ctx.g.Main_Database);
-        failure =
-            exec(q, QStringLiteral("SELECT Amount, YI, MI FROM Sub_Investment WHERE Investment_ID = :id ORDER BY ID"),
-                 {{":id", investmentId}});
-        if (!failure)
-            while (q.next())
-                rows.append({q.value(0), q.value(1), q.value(2)});
-    }
+    if (investmentId > 0)
+        failure = InvestmentRows::outlays(m_ctx.g.Main_Database, investmentId, rows);
     setupGrid(qMax(MinimumRows, int(rows.size()) + 1));
     auto text = [](const QVariant &v, const QString &pattern) {
         return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
@@ -199,16 +190,9 @@ bool Investment_Outlay_Panel::hasOutlays() const
     return Outlay_Flexgrid->rows() > 1 && !Outlay_Flexgrid->textMatrix(1, AmountCol).isEmpty();
 }
 
-std::optional<Error> Investment_Outlay_Panel::writeAll(int investmentId) const
+std::optional<Error> Investment_Outlay_Panel::outlays(QList<OutlayRow> &out) const
 {
-    const QSqlDatabase &db = m_ctx.g.Main_Database;
-    if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"),
-                         {{":id", investmentId}}))
-        return e;
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral(
-            "INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) VALUES (:id, :amount, :year, :month)")))
-        return errorOf(q.lastError());
+    out.clear();
     for (int r = 1; r < Outlay_Flexgrid->rows(); ++r) {
         const QString amountText = Outlay_Flexgrid->textMatrix(r, AmountCol);
         if (amountText.isEmpty())
@@ -218,12 +202,7 @@ std::optional<Error> Investment_Outlay_Panel::writeAll(int investmentId) const
         const Reading month = readWhole(Outlay_Flexgrid->textMatrix(r, MonthCol));
         if (!amount.whole || !year.whole || !month.whole)
             return Error::typeMismatch();
-        q.bindValue(QStringLiteral(":id"), investmentId);
-        q.bindValue(QStringLiteral(":amount"), amount.value);
-        q.bindValue(QStringLiteral(":year"), qRound(year.value));
-        q.bindValue(QStringLiteral(":month"), qRound(month.value));
-        if (!q.exec())
-            return errorOf(q.lastError());
+        out.append({amount.value, qRound(year.value), qRound(month.value)});
     }
     return std::nullopt;
 }

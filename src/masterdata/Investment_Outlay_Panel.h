@@ -2,6 +2,7 @@
 
 #include "core/Context.h"
 #include "core/Error.h"
+#include "store/InvestmentRows.h"
 
 #include <QGroupBox>
 
@@ -32,9 +33,9 @@ public:
     std::optional<Error> Fill_Outlay_Flex(int investmentId);
     // Whether the grid holds at least one outlay (row 1 has an amount).
     bool hasOutlays() const;
-    // Replaces the investment's Sub_Investment rows by the filled grid rows. Runs inside the
-    // caller's transaction; opens none of its own.
-    std::optional<Error> writeAll(int investmentId) const;
+    // The filled grid rows, to be stored as the investment's outlays; a row whose amount, year
+    // or month is not a whole reading is a type mismatch.
+    std::optional<Error> outlays(QList<OutlayRow> &out) const;
 
     // The resting state: "Add" on; "Save", "Delete" and the three input boxes off.
     void normalize();

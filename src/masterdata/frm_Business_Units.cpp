@@ -1,8 +1,7 @@
 #include "frm_Business_Units.h"
 
+#include "store/BusinessUnitRows.h"
 #include "store/StateQueries.h"
-
-#include "store/Sql.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
@@ -138,8 +137,8 @@ void frm_Business_Units::Form_Load()
 {
     loadCurrencies();
     Cmb_Currency->clear();
-    for (const Currency &c : m_currencies)
-        Cmb_Currency->addItem(c.entry);
+    for (const CurrencyRow &c : m_currencies)
+        Cmb_Currency->addItem(currencyEntry(c));
     loadUnits();
     fillUnitCombo();
     showRow(-1);
@@ -161,39 +160,31 @@ void frm_Business_Units::applyState()
 
 bool frm_Business_Units::loadUnits()
 {
-    m_units.clear();
-    QSqlQuery q(m_ctx.g.Main_Database);
-    // Ties in the name keep the order in which the units were added.
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units "
-                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Name COLLATE NOCASE, ID"))) {
+    if (auto e = BusinessUnitRows::named(m_ctx.g.Main_Database, m_units)) {
         Data1_Error(e->description);
         return false;
     }
-    while (q.next())
-        m_units.append({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
-                        q.value(5).toString()});
     return true;
 }
 
 bool frm_Business_Units::loadCurrencies()
 {
-    m_currencies.clear();
-    QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Abbreviation FROM Currency "
-                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ID"))) {
+    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Table, m_currencies)) {
         Data1_Error(e->description);
         return false;
     }
-    while (q.next())
-        m_currencies.append({qint16(q.value(0).toInt()), q.value(2).toString() + QStringLiteral(" (") +
-                                                             q.value(1).toString() + QStringLiteral(")")});
     return true;
+}
+
+QString frm_Business_Units::currencyEntry(const CurrencyRow &c)
+{
+    return c.abbreviation + QStringLiteral(" (") + c.name + QStringLiteral(")");
 }
 
 void frm_Business_Units::fillUnitCombo()
 {
     Cmb_Business_Units->clear();
-    for (const Unit &u : m_units)
+    for (const BusinessUnitRow &u : m_units)
         Cmb_Business_Units->addItem(u.name);
     Cmb_Business_Units->setCurrentIndex(-1);
 }
@@ -202,7 +193,7 @@ void frm_Business_Units::showRow(int row)
 {
     Data1_Validate();
     m_current = row >= 0 && row < m_units.size() ? row : -1;
-    const Unit shown = m_current >= 0 ? m_units.at(m_current) : Unit{};
+    const BusinessUnitRow shown = m_current >= 0 ? m_units.at(m_current) : BusinessUnitRow{};
     Txt_Name->setText(shown.name);
     Txt_Currency_ID->setText(numberText(shown.currencyId));
     showCurrency(shown.currencyId);
@@ -337,40 +328,18 @@ void frm_Business_Units::Cmd_Save_Click()
             return;
         }
     }
-    const QString comments = Txt_Comments->toPlainText();
-    const QVariant commentsValue = comments.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(comments);
     const QVariant currency = Txt_Currency_ID->text().toInt();
-
-    QSqlQuery q(m_ctx.g.Main_Database);
-    std::optional<Error> e;
-    qint16 id = 0;
-    if (m_mode == Mode::Adding) {
-        e = exec(q,
-                 QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
-                                "VALUES (:name, :currency, :shares, :debt, :comments)"),
-                 {{":name", name},
-                  {":currency", currency},
-                  {":shares", values[0]},
-                  {":debt", values[1]},
-                  {":comments", commentsValue}});
-        if (!e)
-            id = qint16(q.lastInsertId().toInt());
-    } else {
-        id = m_units.at(m_current).id;
-        e = exec(q,
-                 QStringLiteral("UPDATE Business_Units SET Name = :name, Currency_ID = :currency, Shares = :shares, "
-                                "Debt = :debt, Comments = :comments WHERE ID = :id"),
-                 {{":name", name},
-                  {":currency", currency},
-                  {":shares", values[0]},
-                  {":debt", values[1]},
-                  {":comments", commentsValue},
-                  {":id", id}});
-    }
-    if (e) {
+    BusinessUnitRow unit{m_mode == Mode::Adding ? qint16(0) : m_units.at(m_current).id,
+                         name,
+                         currency,
+                         values[0],
+                         values[1],
+                         Txt_Comments->toPlainText()};
+    if (auto e = BusinessUnitRows::save(m_ctx.g.Main_Database, unit)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
+    const qint16 id = unit.id;
     if (id == m_ctx.g.Current_BU_ID) {
         // The engine reads the unit's currency and shares, and the views show its name.
         Global_Variables &g = m_ctx.g;
@@ -415,8 +384,7 @@ void frm_Business_Units::Cmd_Delete_Click()
         return;
     const qint16 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
-    if (auto e = execute(m_ctx.g.Main_Database, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"),
-                         {{":id", id}})) {
+    if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Context.h"
+#include "store/BusinessUnitRows.h"
+#include "store/CurrencyRows.h"
 
 #include <QList>
 #include <QVariant>
@@ -59,20 +61,8 @@ public slots:
 private:
     enum class Mode { Browsing, Editing, Adding };
 
-    struct Unit
-    {
-        qint16 id = 0;
-        QString name;
-        QVariant currencyId;
-        QVariant shares;
-        QVariant debt;
-        QString comments;
-    };
-    struct Currency
-    {
-        qint16 id = 0;
-        QString entry; // "ABC (Country)"
-    };
+    // "ABC (Country)"
+    static QString currencyEntry(const CurrencyRow &c);
 
     void Form_Load();
     // The enabled states of every control, from the mode and the row shown.
@@ -88,8 +78,8 @@ private:
     void Data1_Error(const QString &text);
 
     Context &m_ctx;
-    QList<Unit> m_units;          // units with a name, in name order: the rows of Data1
-    QList<Currency> m_currencies; // currencies with a name, in table order
+    QList<BusinessUnitRow> m_units;          // units with a name, in name order: the rows of Data1
+    QList<CurrencyRow> m_currencies; // currencies with a name, in table order
     int m_current = -1;           // row of m_units shown, -1 for none
     int m_beforeAdd = -1;         // row shown when Add was pressed, for Undo
     Mode m_mode = Mode::Browsing;

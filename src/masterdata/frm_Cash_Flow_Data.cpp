@@ -2,8 +2,10 @@
 
 #include "engine/Calculations.h"
 #include "store/Database.h"
+#include "store/CashFlowRows.h"
 #include "store/Sql.h"
 #include "widgets/NumberFormatDelegate.h"
+#include "widgets/GridExport.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -91,6 +93,7 @@ frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent)
     lbl_Currency->setFont(bold);
 
     DBGrid1 = new QTableView(this);
+    GridExport::install(DBGrid1, m_ctx.messages, QStringLiteral("Cash Flow Data"));
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setPalette(QWidget::palette());
     DBGrid1->setAutoFillBackground(false);
@@ -138,30 +141,17 @@ bool frm_Cash_Flow_Data::bind()
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
-    // The unit reaches the filter as a bound value: the filter reads it from a temporary
-    // table of this connection.
-    if (auto e = execute(m_db, QStringLiteral("CREATE TEMP TABLE Shown_Unit (ID INTEGER)")))
-        return m_ctx.messages.error(*e, QStringLiteral(": ")), false;
-    if (auto e = execute(m_db, QStringLiteral("INSERT INTO temp.Shown_Unit (ID) VALUES (:unit)"),
-                         {{":unit", m_ctx.g.Current_BU_ID}}))
-        return m_ctx.messages.error(*e, QStringLiteral(": ")), false;
-
     auto *model = new CashFlowModel(this, m_db);
     // Reported after the view has finished with the editor.
     model->writeFailed = [this] { QTimer::singleShot(0, this, &frm_Cash_Flow_Data::reportWriteError); };
     Data1 = model;
     Data1->setObjectName(QStringLiteral("Data1"));
     Data1->setEditStrategy(QSqlTableModel::OnRowChange);
-    Data1->setTable(QStringLiteral("Cash_Flow_Data"));
-    Data1->setFilter(QStringLiteral("BU_id = (SELECT ID FROM temp.Shown_Unit)"));
-    Data1->setSort(Data1->fieldIndex(QStringLiteral("Year")), Qt::AscendingOrder);
     connect(Data1, &QSqlTableModel::beforeUpdate, this, &frm_Cash_Flow_Data::DBGrid1_BeforeUpdate);
-    if (!Data1->select()) {
-        m_ctx.messages.error(errorOf(Data1->lastError()), QStringLiteral(": "));
+    if (auto e = CashFlowRows::bind(m_db, m_ctx.g.Current_BU_ID, *Data1)) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
-    while (Data1->canFetchMore())
-        Data1->fetchMore();
 
     DBGrid1->setModel(Data1);
     DBGrid1->hideColumn(Data1->fieldIndex(QStringLiteral("BU_id")));

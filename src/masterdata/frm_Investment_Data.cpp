@@ -3,9 +3,9 @@
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
 #include "store/Database.h"
-#include "store/Sql.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -94,6 +94,7 @@ void frm_Investment_Data::buildControls()
 
     Frame1 = named(new QGroupBox(QStringLiteral("Investment Summary"), this), "Frame1");
     Flexdata = named(new FlexGrid(Frame1), "Flexdata");
+    GridExport::install(Flexdata, m_ctx.messages, QStringLiteral("Investments"));
     auto *summary = new QVBoxLayout(Frame1);
     summary->addWidget(Flexdata);
 
@@ -259,18 +260,13 @@ void frm_Investment_Data::Get_Categories()
         m_ctx.g.Main_Database = fresh;
     }
 
-    m_categories.clear();
-    QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Category FROM Category ORDER BY Category")))
-        report(e);
-    while (q.next())
-        m_categories.append({q.value(0).toInt(), q.value(1).toString()});
+    report(InvestmentRows::categories(m_ctx.g.Main_Database, m_categories));
 
     const bool tracking = m_tracking;
     m_tracking = false;
     Cmb_Category->clear();
     Cmb_Category2->clear();
-    for (const Category &c : m_categories) {
+    for (const CategoryRow &c : m_categories) {
         Cmb_Category->addItem(c.name);
         Cmb_Category2->addItem(c.name);
     }
@@ -283,7 +279,7 @@ void frm_Investment_Data::Get_Categories()
 
 int frm_Investment_Data::categoryIdOf(const QString &name) const
 {
-    for (const Category &c : m_categories)
+    for (const CategoryRow &c : m_categories)
         if (c.name == name)
             return c.id;
     return 0;
@@ -293,30 +289,9 @@ void frm_Investment_Data::fillMSFlex()
 {
     const QString filter = Cmb_Category->currentText();
     const bool all = filter == AllCategories;
-    struct Row
-    {
-        QVariant name, category, amount, wacc, inUse, offUse, id;
-    };
-    QList<Row> rows;
-    QSqlQuery q(m_ctx.g.Main_Database);
-    const auto failure =
-        exec(q,
-             QStringLiteral(
-                 "SELECT Investment.Name AS Name, Category.Category AS Category, "
-                 "SUM(Sub_Investment.Amount) AS \"Amount (N)\", Investment.IWACC AS WACC, "
-                 "Investment.In_Use_Year AS \"In Use\", Investment.Of_Use_Year AS \"Off Use\", Investment.ID AS ID "
-                 "FROM Business_Units "
-                 "JOIN Investment ON Business_Units.ID = Investment.BU_ID "
-                 "JOIN Category ON Investment.Category_ID = Category.ID "
-                 "JOIN Sub_Investment ON Investment.ID = Sub_Investment.Investment_ID "
-                 "WHERE Business_Units.ID = :unit AND (:all <> 0 OR Category.ID = :category) "
-                 "GROUP BY Investment.ID "
-                 "ORDER BY Category.Category, Investment.In_Use_Year, Investment.Of_Use_Year DESC, Investment.ID"),
-             {{":unit", m_unitId}, {":all", all ? 1 : 0}, {":category", all ? 0 : categoryIdOf(filter)}});
-    if (!failure)
-        while (q.next())
-            rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)});
-
+    QList<InvestmentSummaryRow> rows;
+    const auto failure = InvestmentRows::summary(m_ctx.g.Main_Database, m_unitId,
+                                                 all ? std::nullopt : std::optional<int>(categoryIdOf(filter)), rows);
     FlexGrid *g = Flexdata;
     g->clearAll();
     g->setRows(qMax(SummaryMinimumRows, int(rows.size()) + 1));
@@ -331,7 +306,7 @@ void frm_Investment_Data::fillMSFlex()
         return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
     };
     for (int k = 0; k < rows.size(); ++k) {
-        const Row &r = rows[k];
+        const InvestmentSummaryRow &r = rows[k];
         const int row = k + 1;
         g->setTextMatrix(row, 1, r.name.toString());
         g->setTextMatrix(row, 2, r.category.toString());
@@ -361,21 +336,16 @@ void frm_Investment_Data::Update_Investment_Data()
     bool found = false;
     std::optional<Error> failure;
     if (m_currentId > 0) {
-        QSqlQuery q(m_ctx.g.Main_Database);
-        failure =
-            exec(q,
-                 QStringLiteral("SELECT Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, Of_Use_Month "
-                                "FROM Investment WHERE ID = :id AND BU_ID = :unit"),
-                 {{":id", m_currentId}, {":unit", m_unitId}});
-        if (!failure && q.next()) {
-            found = true;
-            Txt_Name->setText(fieldText(q.value(0)));
-            Txt_Category_ID->setText(fieldText(q.value(1)));
-            Txt_WACC->setText(fieldText(q.value(2)));
-            Txt_In_Use_Year->setText(fieldText(q.value(3)));
-            Txt_In_Use_Month->setText(fieldText(q.value(4)));
-            Txt_Off_Use_Year->setText(fieldText(q.value(5)));
-            Txt_Off_Use_Month->setText(fieldText(q.value(6)));
+        InvestmentRow r;
+        failure = InvestmentRows::load(m_ctx.g.Main_Database, m_currentId, m_unitId, r, found);
+        if (found) {
+            Txt_Name->setText(fieldText(r.name));
+            Txt_Category_ID->setText(fieldText(r.categoryId));
+            Txt_WACC->setText(fieldText(r.wacc));
+            Txt_In_Use_Year->setText(fieldText(r.inUseYear));
+            Txt_In_Use_Month->setText(fieldText(r.inUseMonth));
+            Txt_Off_Use_Year->setText(fieldText(r.ofUseYear));
+            Txt_Off_Use_Month->setText(fieldText(r.ofUseMonth));
         }
     }
     if (!found) {
@@ -607,58 +577,22 @@ bool frm_Investment_Data::Check_Inserted_Data()
 
 std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
 {
-    const QSqlDatabase &db = m_ctx.g.Main_Database;
-    Transaction t(db);
-    if (auto e = t.begun())
+    QList<OutlayRow> outlays;
+    if (auto e = Frame4->outlays(outlays))
         return e;
     QString waccText = Txt_WACC->text();
-    const double wacc = Parse_Number(waccText);
-    const QVariant name = Txt_Name->text();
-    const QVariant category = int(plainNumber(Txt_Category_ID->text()));
-    const QVariant inYear = int(leading(Txt_In_Use_Year));
-    const QVariant inMonth = int(leading(Txt_In_Use_Month));
-    const QVariant ofYear = int(leading(Txt_Off_Use_Year));
-    const QVariant ofMonth = int(leading(Txt_Off_Use_Month));
-    QSqlQuery q(db);
-    int written = m_currentId;
-    if (m_mode == Mode::Adding) {
-        if (auto e = exec(q,
-                          QStringLiteral(
-                              "INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
-                              "Of_Use_Year, Of_Use_Month) VALUES (:unit, :name, :category, :wacc, :iy, :im, :oy, :om)"),
-                          {{":unit", m_unitId},
-                           {":name", name},
-                           {":category", category},
-                           {":wacc", wacc},
-                           {":iy", inYear},
-                           {":im", inMonth},
-                           {":oy", ofYear},
-                           {":om", ofMonth}}))
-            return e;
-        written = q.lastInsertId().toInt();
-    } else {
-        if (auto e = exec(q,
-                          QStringLiteral("UPDATE Investment SET Name = :name, Category_ID = :category, IWACC = :wacc, "
-                                         "In_Use_Year = :iy, In_Use_Month = :im, Of_Use_Year = :oy, Of_Use_Month = :om "
-                                         "WHERE ID = :id AND BU_ID = :unit"),
-                          {{":name", name},
-                           {":category", category},
-                           {":wacc", wacc},
-                           {":iy", inYear},
-                           {":im", inMonth},
-                           {":oy", ofYear},
-                           {":om", ofMonth},
-                           {":id", m_currentId},
-                           {":unit", m_unitId}}))
-            return e;
-        if (q.numRowsAffected() < 1)
-            return Error::database(QStringLiteral("The investment is no longer stored."));
-    }
-    if (auto e = Frame4->writeAll(written))
+    InvestmentRow row{m_mode == Mode::Adding ? 0 : m_currentId,
+                      m_unitId,
+                      Txt_Name->text(),
+                      int(plainNumber(Txt_Category_ID->text())),
+                      Parse_Number(waccText),
+                      int(leading(Txt_In_Use_Year)),
+                      int(leading(Txt_In_Use_Month)),
+                      int(leading(Txt_Off_Use_Year)),
+                      int(leading(Txt_Off_Use_Month))};
+    if (auto e = InvestmentRows::save(m_ctx.g.Main_Database, row, outlays))
         return e;
-    if (auto e = t.commit())
-        return e;
-    id = written;
+    id = row.id;
     return std::nullopt;
 }
 
@@ -689,14 +623,8 @@ void frm_Investment_Data::Cmd_Undo_Click()
     if (m_mode == Mode::Browsing)
         return;
     bool removed = false;
-    if (m_currentId > 0) {
-        QSqlQuery q(m_ctx.g.Main_Database);
-        if (auto e = exec(q, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id AND Tmp <> 0"),
-                          {{":id", m_currentId}}))
-            report(e);
-        else
-            removed = q.numRowsAffected() > 0;
-    }
+    if (m_currentId > 0)
+        report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.Main_Database, m_currentId, removed));
     if (m_mode == Mode::Adding) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
@@ -718,20 +646,6 @@ void frm_Investment_Data::Cmd_Undo_Click()
     Cmd_Add->setFocus();
 }
 
-std::optional<Error> frm_Investment_Data::deleteInvestment(int id)
-{
-    const QSqlDatabase &db = m_ctx.g.Main_Database;
-    Transaction t(db);
-    if (auto e = t.begun())
-        return e;
-    if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"), {{":id", id}}))
-        return e;
-    if (auto e = execute(db, QStringLiteral("DELETE FROM Investment WHERE ID = :id AND BU_ID = :unit"),
-                         {{":id", id}, {":unit", m_unitId}}))
-        return e;
-    return t.commit();
-}
-
 void frm_Investment_Data::Cmd_Delete_Click()
 {
     if (m_currentId <= 0 || m_mode == Mode::Adding)
@@ -742,16 +656,14 @@ void frm_Investment_Data::Cmd_Delete_Click()
                             QStringLiteral("Delete Investment Data"), Messages::Icon::None, Messages::Buttons::YesNo);
     if (answer != Messages::Answer::Yes)
         return;
-    if (auto e = deleteInvestment(m_currentId)) {
+    if (auto e = InvestmentRows::remove(m_ctx.g.Main_Database, m_currentId, m_unitId)) {
         report(e);
         return;
     }
     // The first remaining investment of the unit becomes current, its outlays with it.
-    QVariant first;
-    report(scalar(m_ctx.g.Main_Database,
-                  QStringLiteral("SELECT ID FROM Investment WHERE BU_ID = :unit ORDER BY ID LIMIT 1"), first,
-                  {{":unit", m_unitId}}));
-    m_currentId = first.isNull() ? 0 : first.toInt();
+    int first = 0;
+    report(InvestmentRows::first(m_ctx.g.Main_Database, m_unitId, first));
+    m_currentId = first;
     if (m_currentId == 0) {
         m_panelOn = false;
         m_outlaysOn = false;

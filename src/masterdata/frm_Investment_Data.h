@@ -2,6 +2,7 @@
 
 #include "core/Context.h"
 #include "core/Error.h"
+#include "store/InvestmentRows.h"
 
 #include <QList>
 #include <QWidget>
@@ -84,12 +85,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Category
-    {
-        int id;
-        QString name;
-    };
-
     void buildControls();
     void Form_Load();
     // The enabled states of the whole window, from its state: the filter, the summary frame
@@ -110,7 +105,6 @@ private:
     // Writes the investment and replaces its outlays in one transaction; `id` receives the
     // stored investment's ID (a new one's only once the transaction has committed).
     std::optional<Error> saveInvestment(int &id);
-    std::optional<Error> deleteInvestment(int id);
     void loadOutlays();
     // The enabled button of the window whose access key the key press is, or none.
     QPushButton *accessKeyButton(const QKeyEvent &key) const;
@@ -118,7 +112,7 @@ private:
     int categoryIdOf(const QString &name) const;
 
     Context &m_ctx;
-    QList<Category> m_categories;
+    QList<CategoryRow> m_categories;
     int m_unitId = 0; // the unit the window was opened for
     Mode m_mode = Mode::Browsing;
     int m_currentId = 0;

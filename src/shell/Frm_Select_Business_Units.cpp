@@ -1,6 +1,6 @@
 #include "Frm_Select_Business_Units.h"
 
-#include "store/Sql.h"
+#include "store/BusinessUnitRows.h"
 #include "store/StateQueries.h"
 
 #include <QComboBox>
@@ -49,13 +49,9 @@ Frm_Select_Business_Units::Frm_Select_Business_Units(Context &ctx, QWidget *pare
 
 void Frm_Select_Business_Units::Form_Load()
 {
-    QSqlQuery q(m_ctx.g.Main_Database);
-    if (auto e = tarvik::exec(q, QStringLiteral("SELECT ID, Name, Currency_ID FROM Business_Units ORDER BY Name, ID"))) {
+    // The same name order as the Business Units window.
+    if (auto e = BusinessUnitRows::all(m_ctx.g.Main_Database, m_units))
         m_ctx.messages.error(*e, QStringLiteral(" :"));
-    } else {
-        while (q.next())
-            m_units.append({qint16(q.value(0).toInt()), q.value(1).toString(), qint16(q.value(2).toInt())});
-    }
     Cmb_Business_Units->clear();
     Cmb_Business_Units->setEditText(QString());
     Cmd_OK->setEnabled(false);
@@ -63,13 +59,13 @@ void Frm_Select_Business_Units::Form_Load()
         m_ctx.messages.inform(QStringLiteral("There are no Business Units available!"), QStringLiteral("Missing Data"));
         return;
     }
-    for (const Unit &u : m_units)
+    for (const BusinessUnitRow &u : m_units)
         Cmb_Business_Units->addItem(u.name);
     Cmb_Business_Units->setCurrentIndex(-1);
     Cmb_Business_Units->setEditText(QString());
     if (m_ctx.g.Current_BU_ID <= 0)
         return;
-    for (const Unit &u : m_units) {
+    for (const BusinessUnitRow &u : m_units) {
         if (u.id == m_ctx.g.Current_BU_ID) {
             Cmb_Business_Units->setEditText(u.name);
             Cmd_OK->setEnabled(true);
@@ -98,10 +94,10 @@ void Frm_Select_Business_Units::Cmd_OK_Click()
         return;
     }
     Global_Variables &g = m_ctx.g;
-    const Unit &u = m_units.at(n);
+    const BusinessUnitRow &u = m_units.at(n);
     g.Current_BU_ID = u.id;
     g.Current_BU_Name = u.name;
-    g.Current_Currency_ID = u.currencyId;
+    g.Current_Currency_ID = qint16(u.currencyId.toInt());
     Load_Currency_Abbreviation(g, m_ctx.messages);
     g.Menu_State = MenuState::UnitChosen;
     if (m_ctx.shell) {

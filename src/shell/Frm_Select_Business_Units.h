@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Context.h"
+#include "store/BusinessUnitRows.h"
 
 #include <QDialog>
 
@@ -28,14 +29,8 @@ public slots:
 private:
     void Form_Load();
 
-    struct Unit
-    {
-        qint16 id;
-        QString name;
-        qint16 currencyId;
-    };
     Context &m_ctx;
-    QList<Unit> m_units;   // all units in name order; the n-th entry of the list is the n-th unit
+    QList<BusinessUnitRow> m_units;   // all units in name order; the n-th entry of the list is the n-th unit
 };
 
 } // namespace tarvik

@@ -10,8 +10,8 @@
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
+#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +115,7 @@ void frm_Main::buildMenus()
     addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
     addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
     addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
+    addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
     addSeparator(file, "line01");
     addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
 
@@ -225,17 +226,7 @@ bool frm_Main::Open_Database()
     Global_Variables &g = m_ctx.g;
     g.DB_Path = LocalFileName;
     m_checking = true;
-    bool ok = false;
-    {
-        QSqlDatabase probe;
-        if (!Database::open(g.DB_Path, probe)) {
-            {
-                QSqlQuery q(probe);
-                ok = !exec(q, QStringLiteral("SELECT * FROM Business_Units LIMIT 1"));
-            }
-            Database::close(probe);
-        }
-    }
+    const bool ok = !probeLinkedTables(g.DB_Path);
     if (!ok) {
         m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb is "
                                              "located in the same directory as you installed the application and that "
@@ -330,6 +321,14 @@ void frm_Main::mnu_database_Click()
 
 void frm_Main::mnu_Print_Setup_Click() {}
 void frm_Main::mnu_Print_Click() {}
+
+void frm_Main::mnu_Export_Click()
+{
+    if (GridExport *grid = GridExport::find(activeChild()))
+        grid->Export_Click();
+    else
+        m_ctx.messages.inform(QStringLiteral("The active window has no table to export."), QStringLiteral("Export"));
+}
 
 void frm_Main::mnu_exit_Click()
 {

@@ -1,6 +1,7 @@
 #include "BenchmarkingRows.h"
 
 #include "Sql.h"
+#include "Transaction.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "SchemaVersion.h"
 #include "Sql.h"
 #include "StatementCache.h"
 
@@ -76,6 +77,10 @@ std::optional<Error> open(const QString &path, QSqlDatabase &out)
     QSqlDatabase db;
     if (auto e = openPlain(path, false, db))
         return e;
+    if (auto e = SchemaVersion::upgradeLocal(db)) {
+        close(db);
+        return e;
+    }
     QStringList names;
     if (auto e = linkedTables(db, names)) {
         close(db);
@@ -133,6 +138,14 @@ std::optional<Error> checkDataFile(const QString &dataPath, const QStringList &n
         return e;
     std::optional<Error> result;
     {
+        QVariant version;
+        if (auto e = scalar(db, QStringLiteral("PRAGMA user_version"), version))
+            result = e;
+        else if (version.toInt() > SchemaVersion::Current)
+            result = Error::database(QStringLiteral("The file '%1' was written by a newer version of Tarvik.")
+                                         .arg(QDir::toNativeSeparators(QFileInfo(dataPath).absoluteFilePath())));
+    }
+    if (!result) {
         QSqlQuery q(db);
         for (const QString &name : names) {
             if (auto e = exec(q, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name COLLATE NOCASE"),
@@ -187,9 +200,15 @@ std::optional<Error> applyLinks(QSqlDatabase &db)
             continue;
         }
         const QString schema = QStringLiteral("link%1").arg(++n);
-        if (auto e = execute(db, QStringLiteral("ATTACH DATABASE :file AS ") + schema, {{":file", existingFileUri(path, false)}}))
+        if (auto e = execute(db, QStringLiteral("ATTACH DATABASE :file AS ") + schema, {{":file", existingFileUri(path, false)}})) {
             if (!firstError)
                 firstError = e;
+        } else if (auto v = SchemaVersion::upgradeData(db, schema, path)) {
+            // A data file of a newer program stays unread rather than half understood.
+            execute(db, QStringLiteral("DETACH DATABASE ") + schema);
+            if (!firstError)
+                firstError = v;
+        }
     }
     // Stored queries become temporary views of this connection.
     QList<std::pair<QString, QString>> views;

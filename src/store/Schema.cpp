@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Database.h"
+#include "SchemaVersion.h"
 #include "Sql.h"
 
 #include <QDir>
@@ -141,6 +142,11 @@ std::optional<Error> createEmpty(const QString &path, QSqlDatabase &db)
     return std::nullopt;
 }
 
+std::optional<Error> stampVersion(QSqlDatabase &db)
+{
+    return execute(db, QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion::Current));
+}
+
 template<typename Fill>
 std::optional<Error> createFile(const QString &path, Fill fill)
 {
@@ -219,7 +225,7 @@ std::optional<Error> createDataFile(const QString &path)
             if (auto e = exec(q, QStringLiteral("INSERT INTO Category (ID, Category) VALUES (:id, :name)"),
                               {{":id", id}, {":name", QString::fromUtf8(Categories[id - 1])}}))
                 return e;
-        return std::nullopt;
+        return stampVersion(db);
     });
 }
 
@@ -234,7 +240,9 @@ std::optional<Error> createLocalFile(const QString &path, const QString &dataPat
             if (auto e = exec(q, QStringLiteral("INSERT INTO Linked_Tables (Name, Connect) VALUES (:name, :connect)"),
                               {{":name", name}, {":connect", Database::connectText(dataPath)}}))
                 return e;
-        return exec(q, QStringLiteral("INSERT INTO Stored_Queries (Name, SQL) VALUES ('Q_SIL', :sql)"), {{":sql", qSilSql()}});
+        if (auto e = exec(q, QStringLiteral("INSERT INTO Stored_Queries (Name, SQL) VALUES ('Q_SIL', :sql)"), {{":sql", qSilSql()}}))
+            return e;
+        return stampVersion(db);
     });
 }
 

@@ -45,39 +45,13 @@ std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::in
     return exec(q, sql, binds);
 }
 
-std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out, std::initializer_list<Bind> binds)
+std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,
+                            std::initializer_list<Bind> binds)
 {
     QSqlQuery q(db);
     if (auto e = exec(q, sql, binds))
         return e;
     out = q.next() ? q.value(0) : QVariant();
-    return std::nullopt;
-}
-
-Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
-{
-    m_open = m_db.transaction();
-    if (!m_open)
-        m_beginError = errorOf(m_db.lastError());
-}
-
-Transaction::~Transaction()
-{
-    if (m_open)
-        m_db.rollback();
-}
-
-std::optional<Error> Transaction::commit()
-{
-    if (!m_open)
-        return m_beginError ? m_beginError : Error::database(QStringLiteral("No transaction"));
-    if (!m_db.commit()) {
-        const Error e = errorOf(m_db.lastError());
-        m_db.rollback();
-        m_open = false;
-        return e;
-    }
-    m_open = false;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Transaction.h"
 #include "core/Error.h"
 
 #include <QSqlDatabase>
@@ -29,23 +30,5 @@ std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::in
 // The first column of the first row, or a null QVariant when there is no row.
 std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,
                             std::initializer_list<Bind> binds = {});
-
-// A transaction that rolls back unless committed.
-class Transaction
-{
-public:
-    explicit Transaction(QSqlDatabase db);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    std::optional<Error> begun() const { return m_beginError; }
-    std::optional<Error> commit();
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-    std::optional<Error> m_beginError;
-};
 
 } // namespace tarvik

@@ -1,5 +1,6 @@
 #include "StateQueries.h"
 
+#include "Database.h"
 #include "Sql.h"
 
 namespace tarvik {
@@ -22,8 +23,9 @@ void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages)
 std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &hasOutlays)
 {
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT 1 FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID "
-                                        "JOIN Sub_Investment s ON s.Investment_ID = i.ID WHERE b.ID = :unit LIMIT 1"),
+    if (auto e = exec(q,
+                      QStringLiteral("SELECT 1 FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID "
+                                     "JOIN Sub_Investment s ON s.Investment_ID = i.ID WHERE b.ID = :unit LIMIT 1"),
                       {{":unit", unitId}}))
         return e;
     hasOutlays = q.next();
@@ -41,13 +43,30 @@ std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db)
         return e;
     if (auto e = execute(db, QStringLiteral("DELETE FROM main.Business_Units_Local")))
         return e;
-    if (auto e = execute(db, QStringLiteral(
-                                 "INSERT INTO main.Business_Units_Local (ID, Name, Qualified, Selected, Shares, Debt, "
-                                 "CashFlowCheck, Currency_id) SELECT ID, Name, Qualified, Selected, Shares, Debt, "
-                                 ":check, Currency_ID FROM Business_Units ORDER BY ID"),
-                         {{":check", QStringLiteral("Not Checked")}}))
+    if (auto e = execute(
+            db,
+            QStringLiteral("INSERT INTO main.Business_Units_Local (ID, Name, Qualified, Selected, Shares, Debt, "
+                           "CashFlowCheck, Currency_id) SELECT ID, Name, Qualified, Selected, Shares, Debt, "
+                           ":check, Currency_ID FROM Business_Units ORDER BY ID"),
+            {{":check", QStringLiteral("Not Checked")}}))
         return e;
     return t.commit();
 }
 
+} // namespace tarvik
+
+namespace tarvik {
+std::optional<Error> probeLinkedTables(const QString &localPath)
+{
+    QSqlDatabase probe;
+    if (auto e = Database::open(localPath, probe))
+        return e;
+    std::optional<Error> e;
+    {
+        QSqlQuery q(probe);
+        e = exec(q, QStringLiteral("SELECT * FROM Business_Units LIMIT 1"));
+    }
+    Database::close(probe);
+    return e;
+}
 } // namespace tarvik

@@ -20,4 +20,10 @@ std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &ha
 namespace tarvik {
 // Empties Business_Units_Local and copies every unit into it with CashFlowCheck "Not Checked".
 std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db);
-}
+} // namespace tarvik
+
+namespace tarvik {
+// Opens the local file at `localPath` on a connection of its own and reads a linked table, so
+// that a missing or unreadable data file shows; the connection is closed again.
+std::optional<Error> probeLinkedTables(const QString &localPath);
+} // namespace tarvik

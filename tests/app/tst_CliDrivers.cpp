@@ -1,4 +1,5 @@
 #include "CliProcess.h"
+#include "CliUnits.h"
 #include "support/Fixture.h"
 
 #include <QJsonArray>
@@ -9,6 +10,8 @@
 #include <cmath>
 
 using tarvik::test::cli;
+using tarvik::test::currencyOf;
+using tarvik::test::exampleUnit;
 using tarvik::test::Fixture;
 using tarvik::test::json;
 using tarvik::test::Run;
@@ -18,37 +21,6 @@ namespace {
 bool near(double a, double b)
 {
     return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
-}
-
-int currencyOf(Fixture &f, const QString &abbreviation, double rate)
-{
-    QVariant id = f.scalar(QStringLiteral("SELECT ID FROM Currency WHERE Abbreviation = ?"), {abbreviation});
-    if (id.isNull()) {
-        f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (?, ?, ?)"),
-               {abbreviation + QStringLiteral(" land"), abbreviation, rate});
-        id = f.scalar(QStringLiteral("SELECT max(ID) FROM Currency"));
-        for (int y = 1990; y <= 2000; ++y)
-            f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, 100)"), {id, y});
-    }
-    return id.toInt();
-}
-
-// One investment: 1000 in December 1995, in use 1996..1998 at 10 %, constant CPI, 1000 shares;
-// valued in 1998. Its demand is 402.11 a year, 1210 in the money of 1998.
-int exampleUnit(Fixture &f, const QString &name = QStringLiteral("Example"),
-                const QString &currency = QStringLiteral("SEK"), double rate = 1.0)
-{
-    const int currencyId = currencyOf(f, currency, rate);
-    f.exec(QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares) VALUES (?, ?, 1000)"),
-           {name, currencyId});
-    const int unit = f.scalar(QStringLiteral("SELECT max(ID) FROM Business_Units")).toInt();
-    const int inv = f.addInvestment(unit, QStringLiteral("Machine"), 2, 10.0, 1996, 1, 1998, 12);
-    f.addOutlay(inv, 1000.0, 1995, 12);
-    for (int y = 1996; y <= 1998; ++y)
-        f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I) "
-                              "VALUES (?, ?, 1500.5, 700, 200, 20)"),
-               {unit, y});
-    return unit;
 }
 
 QStringList drivers(const Fixture &f, const QString &unit, int from, int to)

@@ -1,7 +1,7 @@
 #include "benchmarking/Frm_Benchmarking.h"
 #include "benchmarking/Frm_Value_Boxes.h"
 #include "engine/Calculations.h"
-#include "masterdata/WindowTest.h"
+#include "support/WindowTest.h"
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
 #include "support/Screenshot.h"

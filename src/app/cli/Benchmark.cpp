@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "Command.h"
 
 #include "core/Context.h"
 #include "core/NumberPattern.h"
@@ -16,10 +16,6 @@
 namespace tarvik::cli {
 
 namespace {
-
-const char *const Usage = "Usage: tarvik-cli benchmark DIR --units NAME|ID,... --currency ABBR --from YEAR --to YEAR\n"
-                          "                            [--quantity single|thousand|million|billion] [--decimals N]\n"
-                          "                            [--as-of YEAR] [--format table|csv|json]\n";
 
 struct Currency
 {
@@ -284,57 +280,21 @@ void printJson(const Global_Variables &g, const QList<Row> &rows, const Totals &
 
 } // namespace
 
-int benchmark(const QStringList &args)
+int benchmark(Session &s)
 {
-    const QString command = QStringLiteral("benchmark");
-    const Arguments a = parse(args, {QStringLiteral("units"), QStringLiteral("currency"), QStringLiteral("from"),
-                                     QStringLiteral("to"), QStringLiteral("quantity"), QStringLiteral("decimals"),
-                                     QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!argumentsComplete(a, command,
-                           {QStringLiteral("units"), QStringLiteral("currency"), QStringLiteral("from"),
-                            QStringLiteral("to")},
-                           Usage))
-        return BadInput;
-    CommonOptions options;
-    int from = 0;
-    int to = 0;
-    if (!readCommonOptions(a, command, options) || !readPeriod(a, command, from, to))
-        return BadInput;
-
-    Clock clock;
-    if (options.asOf)
-        clock.pinYear(*options.asOf);
-    const QDir dir(a.positional.first());
-    Global_Variables g;
-    StreamMessages messages;
-    Context ctx{g, messages, clock};
-    const WorkingDatabase database(g, dir, command);
-    if (!database.isOpen())
-        return BadInput;
-
-    // Every named unit must exist; each is computed once.
-    QList<Unit> units;
-    for (const QString &key : a.value(QStringLiteral("units")).split(QLatin1Char(','))) {
-        const QString name = key.trimmed();
-        std::optional<Unit> unit;
-        if (!name.isEmpty())
-            if (auto e = findUnit(g.Main_Database, name, unit))
-                return failed(command, *e, BadInput);
-        if (!unit)
-            return noSuchUnit(command, name, dir);
-        if (std::none_of(units.cbegin(), units.cend(), [&](const Unit &u) { return u.id == unit->id; }))
-            units.append(*unit);
-    }
+    Global_Variables &g = s.g;
+    StreamMessages &messages = s.messages;
+    const int from = s.from;
+    const int to = s.to;
+    QList<Unit> units = s.units;
     std::optional<Currency> currency;
     QStringList known;
-    if (auto e = findCurrency(g.Main_Database, a.value(QStringLiteral("currency")), currency, known))
-        return failed(command, *e, BadInput);
+    if (auto e = findCurrency(g.Main_Database, s.value(QStringLiteral("currency")), currency, known))
+        return s.failed(*e, BadInput);
     if (!currency) {
-        err() << "tarvik-cli benchmark: there is no currency '" << a.value(QStringLiteral("currency")) << "'"
-              << (known.isEmpty() ? QStringLiteral("; the database has none")
-                                  : QStringLiteral("; choose one of ") + known.join(QStringLiteral(", ")))
-              << "\n";
-        return BadInput;
+        return s.refuse(QStringLiteral("there is no currency '") + s.value(QStringLiteral("currency")) +
+                        (known.isEmpty() ? QStringLiteral("'; the database has none")
+                                         : QStringLiteral("'; choose one of ") + known.join(QStringLiteral(", "))));
     }
     if (currency->rate.isNull() || currency->rate.toDouble() <= 0.0) {
         // Every unit would fail alike; refused before anything is written.
@@ -344,42 +304,53 @@ int benchmark(const QStringList &args)
     // The period boxes of the benchmarking window offer the cash flow years of all units.
     QVariant firstYear, lastYear;
     if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT min(Year) FROM Cash_Flow_Data"), firstYear))
-        return failed(command, *e, BadInput);
+        return s.failed(*e, BadInput);
     if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT max(Year) FROM Cash_Flow_Data"), lastYear))
-        return failed(command, *e, BadInput);
+        return s.failed(*e, BadInput);
     if (firstYear.isNull()) {
         messages.inform(QStringLiteral("There is no cash flow data available!"), QStringLiteral("Data missing"),
                         Messages::Icon::None);
         return BadInput;
     }
     if (from < firstYear.toInt() || to > lastYear.toInt()) {
-        err() << "tarvik-cli benchmark: the period " << from << " - " << to << " lies outside the cash flow years, "
-              << firstYear.toInt() << " to " << lastYear.toInt() << "\n";
-        return BadInput;
+        return s.refuse(QStringLiteral("the period %1 - %2 lies outside the cash flow years, %3 to %4")
+                            .arg(from)
+                            .arg(to)
+                            .arg(firstYear.toInt())
+                            .arg(lastYear.toInt()));
     }
 
     // The state as the benchmarking window leaves it.
-    g.Current_Currency_ID = qint16(currency->id);
+    g.Current_Currency_ID = decltype(g.Current_Currency_ID)(currency->id);
     Load_Currency_Abbreviation(g, messages);
-    g.Quantity_Divisor = options.quantity->divisor;
-    g.Quantity_Suffix = Variant(QString::fromLatin1(options.quantity->suffix));
-    g.Decimals = options.decimals;
+    g.Quantity_Divisor = s.quantity->divisor;
+    g.Quantity_Suffix = Variant(QString::fromLatin1(s.quantity->suffix));
+    g.Decimals = s.decimals;
     g.Period_From = from;
     g.Period_To = qint16(to);
     g.Menu_State = MenuState::Benchmarking;
+    Calculations calculations(s.ctx);
+    s.ctx.calculations = &calculations;
+    // The run skips a unit without outlays; every other one must take the current year.
+    for (const Unit &u : units) {
+        bool hasOutlays = false;
+        if (auto e = unitHasOutlays(g.Main_Database, u.id, hasOutlays))
+            return s.failed(*e, BadInput);
+        int refused = Ok;
+        if (hasOutlays && !s.asOfWithinYears(calculations, u, Session::Run::WithoutLedger, refused))
+            return refused;
+    }
     QList<int> ids;
     for (const Unit &u : units)
         ids << u.id;
     if (auto e = markUnits(g.Main_Database, ids, from, to))
-        return failed(command, *e, EngineFailed);
+        return s.failed(*e, EngineFailed);
 
-    Calculations calculations(ctx);
-    ctx.calculations = &calculations;
     if (!calculations.Calculate_Benchmark())
         return EngineFailed;
     QList<Row> rows;
     if (auto e = readRows(g.Main_Database, rows))
-        return failed(command, *e, EngineFailed);
+        return s.failed(*e, EngineFailed);
     Totals totals;
     for (const Row &r : rows) {
         totals.ocfd += r.ocfd.toDouble();
@@ -391,13 +362,12 @@ int benchmark(const QStringList &args)
         if (std::none_of(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.id == u.id; }))
             skipped << u.name;
 
-    if (options.format == QLatin1String("table"))
+    if (s.format == QLatin1String("table"))
         printTable(g, rows, totals, skipped);
-    else if (options.format == QLatin1String("csv"))
+    else if (s.format == QLatin1String("csv"))
         printCsv(g, rows, totals);
     else
-        printJson(g, rows, totals, skipped, clock.currentYear(), messages.shown);
-    out().flush();
+        printJson(g, rows, totals, skipped, s.clock.currentYear(), messages.shown);
     return Ok;
 }
 

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "Command.h"
 
 #include "core/Context.h"
 #include "core/NumberPattern.h"
@@ -18,10 +18,6 @@
 namespace tarvik::cli {
 
 namespace {
-
-const char *const Usage =
-    "Usage: tarvik-cli calculate DIR --unit NAME|ID [--quantity single|thousand|million|billion]\n"
-    "                            [--decimals N] [--as-of YEAR] [--format table|csv|json]\n";
 
 // The lines of the cash flow report, in its grid rows; a rule or a blank line between groups.
 struct Line
@@ -160,80 +156,23 @@ void printTable(const Calculations &c, const Global_Variables &g)
 
 } // namespace
 
-int calculate(const QStringList &args)
+int calculate(Session &s)
 {
-    const QString command = QStringLiteral("calculate");
-    const Arguments a = parse(args, {QStringLiteral("unit"), QStringLiteral("quantity"), QStringLiteral("decimals"),
-                                     QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!argumentsComplete(a, command, {QStringLiteral("unit")}, Usage))
-        return BadInput;
-    const QString format = a.value(QStringLiteral("format"), QStringLiteral("table"));
-    if (format != QLatin1String("table") && format != QLatin1String("csv") && format != QLatin1String("json")) {
-        err() << "tarvik-cli calculate: --format is table, csv or json\n";
-        return BadInput;
-    }
-    const Quantity *quantity = findQuantity(a.value(QStringLiteral("quantity"), QStringLiteral("single")));
-    if (!quantity) {
-        err() << "tarvik-cli calculate: --quantity is single, thousand, million or billion\n";
-        return BadInput;
-    }
-    qint16 decimals = 0;
-    if (a.options.contains(QStringLiteral("decimals"))) {
-        bool ok = false;
-        const int d = a.value(QStringLiteral("decimals")).toInt(&ok);
-        if (!ok || d < 0 || d > 15) {
-            err() << "tarvik-cli calculate: --decimals needs a whole number from 0 to 15\n";
-            return BadInput;
-        }
-        decimals = qint16(d);
-    }
-    Clock clock;
-    if (a.options.contains(QStringLiteral("as-of"))) {
-        bool ok = false;
-        const int year = a.value(QStringLiteral("as-of")).toInt(&ok);
-        if (!ok || year < 1900 || year > 2100) {
-            err() << "tarvik-cli calculate: --as-of needs a year between 1900 and 2100\n";
-            return BadInput;
-        }
-        clock.pinYear(year);
-    }
-
-    const QDir dir(a.positional.first());
-    Global_Variables g;
-    StreamMessages messages;
-    Context ctx{g, messages, clock};
-    const WorkingDatabase database(g, dir, command);
-    if (!database.isOpen())
-        return BadInput;
-
-    std::optional<Unit> unit;
-    if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
-        return failed(command, *e, BadInput);
-    if (!unit)
-        return noSuchUnit(command, a.value(QStringLiteral("unit")), dir);
-
-    // The state as choosing the unit and the number format leaves it.
-    g.Current_BU_ID = qint16(unit->id);
-    g.Current_BU_Name = unit->name;
-    g.Current_Currency_ID = qint16(unit->currencyId);
-    Load_Currency_Abbreviation(g, messages);
-    g.Quantity_Divisor = quantity->divisor;
-    g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
-    g.Decimals = decimals;
-    g.Recalc_Needed = True;
-    bool hasOutlays = false;
-    if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays))
-        return failed(command, *e, BadInput);
-    if (!hasOutlays) {
-        // The program offers no analysis for such a unit (Menu_State 1000).
-        err() << "tarvik-cli calculate: the business unit '" << unit->name
-              << "' has no investment outlays; there is nothing to calculate\n";
-        return BadInput;
-    }
+    Global_Variables &g = s.g;
+    StreamMessages &messages = s.messages;
+    const Clock &clock = s.clock;
+    const Unit *unit = &s.unit;
+    const QString &format = s.format;
+    int refused = Ok;
+    if (!s.unitHasOutlays("there is nothing to calculate", refused))
+        return refused;
+    s.chooseUnit();
     g.Menu_State = MenuState::CashFlowReport;
 
-    Calculations calculations(ctx);
-    ctx.calculations = &calculations;
+    Calculations calculations(s.ctx);
+    s.ctx.calculations = &calculations;
+    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
+        return refused;
     if (!calculations.Calculate_All())
         return EngineFailed;
 
@@ -246,7 +185,7 @@ int calculate(const QStringList &args)
     QStringList fields;
     QList<QVariantList> rows;
     if (auto e = tableRows(g.Main_Database, CashFlowResultsQuery, fields, rows))
-        return failed(command, *e, EngineFailed);
+        return s.failed(*e, EngineFailed);
     if (format == QLatin1String("csv")) {
         out() << fields.join(QLatin1Char(',')) << "\n";
         for (const QVariantList &row : rows) {
@@ -286,7 +225,7 @@ int calculate(const QStringList &args)
         QStringList f;
         QList<QVariantList> r;
         if (auto e = tableRows(g.Main_Database, sql, f, r))
-            return failed(command, *e, EngineFailed);
+            return s.failed(*e, EngineFailed);
         doc.insert(QString::fromLatin1(name), jsonRows(f, r));
     }
     {
@@ -296,7 +235,7 @@ int calculate(const QStringList &args)
                                QStringLiteral("SELECT Business_Unit, Currency, Currency_Abbreviation, Period "
                                               "FROM main.Report_Header"),
                                f, r))
-            return failed(command, *e, EngineFailed);
+            return s.failed(*e, EngineFailed);
         const QJsonArray header = jsonRows(f, r);
         doc.insert(QStringLiteral("Report_Header"), header.isEmpty() ? QJsonValue() : header.first());
     }

@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "Command.h"
 
 #include "core/Context.h"
 #include "core/NumberPattern.h"
@@ -17,10 +17,6 @@
 namespace tarvik::cli {
 
 namespace {
-
-const char *const Usage = "Usage: tarvik-cli drivers DIR --unit NAME|ID --from YEAR --to YEAR\n"
-                          "                          [--quantity single|thousand|million|billion] [--decimals N]\n"
-                          "                          [--as-of YEAR] [--format table|csv|json]\n";
 
 // The Business_Ratio row of the unit, with what the value creation view derives from it.
 struct Ratio
@@ -187,68 +183,31 @@ void printJson(const Global_Variables &g, const Ratio &r, int currentYear, doubl
 
 } // namespace
 
-int drivers(const QStringList &args)
+int drivers(Session &s)
 {
-    const QString command = QStringLiteral("drivers");
-    const Arguments a =
-        parse(args, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("quantity"),
-                     QStringLiteral("decimals"), QStringLiteral("as-of"), QStringLiteral("format")});
-    if (!argumentsComplete(a, command, {QStringLiteral("unit"), QStringLiteral("from"), QStringLiteral("to")}, Usage))
-        return BadInput;
-    CommonOptions options;
-    int from = 0;
-    int to = 0;
-    if (!readCommonOptions(a, command, options) || !readPeriod(a, command, from, to))
-        return BadInput;
-
-    Clock clock;
-    if (options.asOf)
-        clock.pinYear(*options.asOf);
-    const QDir dir(a.positional.first());
-    Global_Variables g;
-    StreamMessages messages;
-    Context ctx{g, messages, clock};
-    const WorkingDatabase database(g, dir, command);
-    if (!database.isOpen())
-        return BadInput;
-
-    std::optional<Unit> unit;
-    if (auto e = findUnit(g.Main_Database, a.value(QStringLiteral("unit")), unit))
-        return failed(command, *e, BadInput);
-    if (!unit)
-        return noSuchUnit(command, a.value(QStringLiteral("unit")), dir);
-    bool hasOutlays = false;
-    if (auto e = unitHasOutlays(g.Main_Database, unit->id, hasOutlays))
-        return failed(command, *e, BadInput);
-    if (!hasOutlays) {
-        // The program offers no analysis for such a unit (Menu_State 1000).
-        err() << "tarvik-cli drivers: the business unit '" << unit->name
-              << "' has no investment outlays; there are no value drivers to calculate\n";
-        return BadInput;
-    }
-
+    Global_Variables &g = s.g;
+    StreamMessages &messages = s.messages;
+    const Unit *unit = &s.unit;
+    int refused = Ok;
+    if (!s.unitHasOutlays("there are no value drivers to calculate", refused))
+        return refused;
     // The state as choosing the unit, the number format and the period leaves it, with the
     // value drivers view requested.
-    g.Current_BU_ID = qint16(unit->id);
-    g.Current_BU_Name = unit->name;
-    g.Current_Currency_ID = qint16(unit->currencyId);
-    Load_Currency_Abbreviation(g, messages);
-    g.Quantity_Divisor = options.quantity->divisor;
-    g.Quantity_Suffix = Variant(QString::fromLatin1(options.quantity->suffix));
-    g.Decimals = options.decimals;
-    g.Recalc_Needed = True;
+    s.chooseUnit();
     g.Menu_State = MenuState::ValueDrivers;
-    g.Period_From = from;
-    g.Period_To = qint16(to);
+    g.Period_From = s.from;
+    g.Period_To = qint16(s.to);
 
-    Calculations calculations(ctx);
-    ctx.calculations = &calculations;
+    Calculations calculations(s.ctx);
+    s.ctx.calculations = &calculations;
     // The years a period may cover, checked before anything is written.
+    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
+        return refused;
     if (!calculations.guarded([&] { calculations.Find_Investment_Years(); }))
         return EngineFailed;
     PeriodLimitsResult limits = PeriodLimitsResult::Ok;
     if (auto e = Find_Period_Limits(g, limits))
-        return failed(command, *e, EngineFailed);
+        return s.failed(*e, EngineFailed);
     if (limits == PeriodLimitsResult::NoCpi) {
         messages.plain(NoCpiForCurrencyMessage);
         return BadInput;
@@ -258,10 +217,12 @@ int drivers(const QStringList &args)
         return BadInput;
     }
     if (!periodWithinLimits(g)) {
-        err() << "tarvik-cli drivers: the period " << from << " - " << to << " lies outside the years of '"
-              << unit->name << "' that may be analysed: " << g.Period_Lower_Limit.toString() << " to "
-              << g.Period_Upper_Limit << "\n";
-        return BadInput;
+        return s.refuse(
+            QStringLiteral("the period %1 - %2 lies outside the years of '%3' that may be analysed: %4 to %5")
+                .arg(s.from)
+                .arg(s.to)
+                .arg(unit->name, g.Period_Lower_Limit.toString())
+                .arg(g.Period_Upper_Limit));
     }
 
     if (!calculations.Calculate_All())
@@ -274,17 +235,16 @@ int drivers(const QStringList &args)
     Ratio ratio;
     bool found = false;
     if (auto e = readRatio(g.Main_Database, ratio, found))
-        return failed(command, *e, EngineFailed);
+        return s.failed(*e, EngineFailed);
     if (!found)
-        return failed(command, Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
+        return s.failed(Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
 
-    if (options.format == QLatin1String("table"))
+    if (s.format == QLatin1String("table"))
         printTable(g, ratio);
-    else if (options.format == QLatin1String("csv"))
+    else if (s.format == QLatin1String("csv"))
         printCsv(g, ratio);
     else
-        printJson(g, ratio, clock.currentYear(), calculations.Unit_Rate, messages.shown);
-    out().flush();
+        printJson(g, ratio, s.clock.currentYear(), calculations.Unit_Rate, messages.shown);
     return Ok;
 }
 

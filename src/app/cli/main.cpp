@@ -1,43 +1,31 @@
-#include "Cli.h"
+#include "Command.h"
 
 #include <QCoreApplication>
-
-#include <functional>
 
 using namespace tarvik;
 
 namespace {
 
-struct Command
-{
-    const char *name;
-    const char *usage;
-    std::function<int(const QStringList &)> run;
-};
-
-const QList<Command> &commands()
-{
-    static const QList<Command> list = {
-        {"init", "init [--demo] DIR        create the database files in DIR (with the demo data set)", cli::init},
-        {"units", "units DIR                list the business units of DIR", cli::units},
-        {"calculate", "calculate DIR --unit NAME|ID [--quantity Q] [--decimals N] [--as-of YEAR] [--format table|csv|json]\n"
-                      "                           run the calculation of one unit and print its results", cli::calculate},
-        {"drivers", "drivers DIR --unit NAME|ID --from YEAR --to YEAR [--quantity Q] [--as-of YEAR] [--format F]\n"
-                    "                           the value drivers and the created value of one unit over a period", cli::drivers},
-        {"benchmark", "benchmark DIR --units NAME|ID,... --currency ABBR --from YEAR --to YEAR [--quantity Q] [--as-of YEAR]\n"
-                      "                           [--format F]  the value drivers of several units in one currency", cli::benchmark},
-    };
-    return list;
-}
-
 int usage(int code)
 {
-    QTextStream &s = code == 0 ? cli::out() : cli::err();
-    s << "Usage: tarvik-cli COMMAND ...\n\nCommands:\n";
-    for (const Command &c : commands())
-        s << "  " << c.usage << "\n";
+    QTextStream &s = code == cli::Ok ? cli::out() : cli::err();
+    s << "Usage: tarvik-cli COMMAND DIR [options]\n\nCommands:\n";
+    int width = 0;
+    for (const cli::Command &c : cli::commands())
+        width = qMax(width, int(qstrlen(c.name)));
+    for (const cli::Command &c : cli::commands())
+        s << "  " << QString::fromLatin1(c.name).leftJustified(width) << "  " << c.summary << "\n";
+    s << "\ntarvik-cli COMMAND --help (or tarvik-cli help COMMAND) lists the options of a command.\n";
     s.flush();
     return code;
+}
+
+const cli::Command *findCommand(const QString &name)
+{
+    for (const cli::Command &c : cli::commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
 }
 
 } // namespace
@@ -46,15 +34,22 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage(cli::BadInput);
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
-        return usage(cli::Ok);
-    for (const Command &c : commands())
-        if (name == QLatin1String(c.name))
-            return c.run(args);
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        if (args.isEmpty())
+            return usage(cli::Ok);
+        if (args.size() == 1)
+            if (const cli::Command *c = findCommand(args.first()))
+                return cli::Session::run(*c, {QStringLiteral("--help")});
+        cli::err() << "tarvik-cli help: there is no command '" << args.join(QLatin1Char(' ')) << "'\n";
+        return usage(cli::BadInput);
+    }
+    if (const cli::Command *c = findCommand(name))
+        return cli::Session::run(*c, args);
     cli::err() << "tarvik-cli: unknown command '" << name << "'\n";
     return usage(cli::BadInput);
 }

@@ -1,4 +1,4 @@
-#include "engine/Snapshot.h"
+#include "store/Snapshot.h"
 #include "store/Database.h"
 #include "support/Fixture.h"
 

@@ -1,5 +1,5 @@
 #include "core/Error.h"
-#include "engine/TableRewrite.h"
+#include "store/TableRewrite.h"
 #include "support/Fixture.h"
 
 #include <QTest>
@@ -10,21 +10,23 @@ using tarvik::test::Fixture;
 namespace {
 
 // Rewrites main.Rows with `count` rows: a whole number, a real, and every third row a null.
-void rewrite(StatementCache &kept, const QSqlDatabase &db, int count, int offset = 0)
+// The failure of the first step that fails.
+std::optional<Error> rewrite(StatementCache &kept, const QSqlDatabase &db, int count, int offset = 0)
 {
     TableRewrite table(kept, db, "main.Rows", "Whole, Real, Maybe", TableRewrite::Rows::Batched);
-    table.fill([&] {
-        for (int r = 0; r < count; ++r) {
-            table.bind(1, r + offset);
-            table.bind(2, (r + offset) * 0.5);
-            if (r % 3 == 0)
-                table.bindNull(3);
-            else
-                table.bind(3, r);
-            table.store();
-        }
-    });
-    table.commit();
+    if (auto e = table.begun())
+        return e;
+    for (int r = 0; r < count; ++r) {
+        table.bind(1, r + offset);
+        table.bind(2, (r + offset) * 0.5);
+        if (r % 3 == 0)
+            table.bindNull(3);
+        else
+            table.bind(3, r);
+        if (auto e = table.store())
+            return e;
+    }
+    return table.commit();
 }
 
 QStringList expected(int count, int offset = 0)
@@ -66,11 +68,11 @@ void TableRewriteTest::rowsInOrder()
     QVERIFY(f.ok());
     f.exec(QStringLiteral("CREATE TABLE main.Rows (Whole INTEGER, Real REAL, Maybe REAL)"));
     StatementCache kept;
-    rewrite(kept, f.g.Main_Database, 7, 1000);
-    rewrite(kept, f.g.Main_Database, count);
+    QCOMPARE(rewrite(kept, f.g.Main_Database, 7, 1000), std::nullopt);
+    QCOMPARE(rewrite(kept, f.g.Main_Database, count), std::nullopt);
     QCOMPARE(f.rows(RowsQuery), expected(count));
     // Again on the kept statements.
-    rewrite(kept, f.g.Main_Database, count, 5);
+    QCOMPARE(rewrite(kept, f.g.Main_Database, count, 5), std::nullopt);
     QCOMPARE(f.rows(RowsQuery), expected(count, 5));
 }
 
@@ -82,16 +84,12 @@ void TableRewriteTest::refusedRowLeavesThePreviousRows()
     QVERIFY(f.ok());
     f.exec(QStringLiteral("CREATE TABLE main.Rows (Whole INTEGER, Real REAL, Maybe REAL)"));
     StatementCache kept;
-    rewrite(kept, f.g.Main_Database, 10);
+    QCOMPARE(rewrite(kept, f.g.Main_Database, 10), std::nullopt);
     f.exec(QStringLiteral("CREATE TRIGGER main.Refuse BEFORE INSERT ON Rows WHEN NEW.Whole = 40 "
                           "BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
-    QString failure;
-    try {
-        rewrite(kept, f.g.Main_Database, 100);
-    } catch (const EngineError &e) {
-        failure = e.description;
-    }
-    QCOMPARE(failure, QStringLiteral("row refused"));
+    const std::optional<Error> failure = rewrite(kept, f.g.Main_Database, 100);
+    QVERIFY(failure);
+    QCOMPARE(failure->description, QStringLiteral("row refused"));
     QCOMPARE(f.rows(RowsQuery), expected(10));
 }
 

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Cli.h"
+
+#include "core/Clock.h"
+#include "core/Context.h"
+#include "core/Global_Variables.h"
+#include "core/Messages.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+#include <optional>
+
+namespace tarvik {
+class Calculations;
+}
+
+namespace tarvik::cli {
+
+class Session;
+
+// What a command does with its folder before its body runs.
+enum class Folder {
+    Opened,  // the working folder's local file is opened on g.Main_Database (DB_Path names it)
+    Created, // the folder is only named; the command makes it
+};
+
+// An option a command takes, by its name in the option table (Options.cpp).
+struct Takes
+{
+    const char *option;
+    bool required = false;
+};
+
+// One subcommand: its line in `tarvik-cli help`, its options, and its body, which runs on a
+// session the shared set-up has made (options checked, clock pinned, folder open, units found).
+struct Command
+{
+    const char *name;
+    const char *summary;
+    Folder folder;
+    QList<Takes> options;
+    int (*run)(Session &);
+};
+
+// Every command, in the order `tarvik-cli help` lists them.
+const QList<Command> &commands();
+
+// An option of the table: how it is declared to the parser and checked into the session.
+struct OptionSpec
+{
+    const char *name;
+    const char *valueName; // null for a flag
+    const char *description;
+    bool repeatable = false;
+    // Checks the value given and keeps it in the session; a refusal is printed and gives false.
+    // Null for an option a command reads itself (Session::value).
+    bool (*check)(Session &) = nullptr;
+};
+const OptionSpec *findOption(const QString &name);
+
+// One run of one command.
+class Session
+{
+public:
+    Session(const Command &command, QCommandLineParser &parser);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session();
+
+    const Command &command;
+    QCommandLineParser &parser;
+    QDir dir;
+    Global_Variables g;
+    StreamMessages messages;
+    Clock clock;
+    Context ctx{g, messages, clock};
+
+    // The checked options; their defaults where one is not given.
+    const Quantity *quantity = nullptr;
+    qint16 decimals = 0;
+    std::optional<int> asOf;
+    QString format = QStringLiteral("table");
+    int from = 0;
+    int to = 0;
+    Unit unit;         // --unit
+    QList<Unit> units; // --units: each named unit once, in the order given
+
+    // Whether the option, one the command takes, was given; its value (empty when not given).
+    bool isSet(const QString &option) const;
+    QString value(const QString &option) const;
+    QString name() const { return QString::fromLatin1(command.name); }
+
+    // Prints "tarvik-cli COMMAND: TEXT" and gives BadInput.
+    int refuse(const QString &text) const;
+    // Prints "tarvik-cli COMMAND: NUMBER DESCRIPTION" and gives `code`.
+    int failed(const Error &e, int code) const;
+    // The state as choosing `unit` and the number format leaves it (Recalc_Needed set).
+    void chooseUnit();
+    // Whether `unit` has investment outlays; where not, the refusal ending in `nothing` is
+    // printed (the program offers no analysis for such a unit, Menu_State 1000).
+    bool unitHasOutlays(const char *nothing, int &code);
+
+    // Whether --as-of, when given, lies in the years that the run of `u` can take as the current
+    // year: its year range (Start_Year to Last_Year), from the year after Start_Year for a run
+    // that writes the ledger (it reads the year before the current one). Checked before the
+    // run writes anything; a refusal names the range.
+    enum class Run { WithLedger, WithoutLedger };
+    bool asOfWithinYears(Calculations &calculations, const Unit &u, Run run, int &code);
+
+    // The shared set-up; the command's exit code, or the set-up's refusal.
+    static int run(const Command &command, const QStringList &args);
+
+private:
+    int setUp(const QStringList &args);
+    bool openFolder();
+    bool findUnits();
+    bool m_open = false;
+};
+
+// A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
+// ignoring case; a name that two units match is refused with their IDs. A refusal is
+// printed and gives false.
+bool findUnit(const Session &s, const QList<Unit> &all, const QString &key, Unit &found);
+
+} // namespace tarvik::cli

@@ -1,0 +1,47 @@
+#include "Command.h"
+
+namespace tarvik::cli {
+
+int init(Session &s);
+int units(Session &s);
+int calculate(Session &s);
+int drivers(Session &s);
+int benchmark(Session &s);
+
+// A new command is one row here and one file with its body.
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"init",
+         "Create the database files in DIR, optionally with the demo data set.",
+         Folder::Created,
+         {{"demo"}, {"as-of"}},
+         init},
+        {"units", "List the business units, currencies and CPI ranges of DIR.", Folder::Opened, {}, units},
+        {"calculate",
+         "Run the calculation of one business unit and print its results.",
+         Folder::Opened,
+         {{"unit", true}, {"quantity"}, {"decimals"}, {"as-of"}, {"format"}},
+         calculate},
+        {"drivers",
+         "The value drivers and the created value of one business unit over a period.",
+         Folder::Opened,
+         {{"unit", true}, {"from", true}, {"to", true}, {"quantity"}, {"decimals"}, {"as-of"}, {"format"}},
+         drivers},
+        {"benchmark",
+         "The value drivers of several business units, compared in one currency.",
+         Folder::Opened,
+         {{"units", true},
+          {"currency", true},
+          {"from", true},
+          {"to", true},
+          {"quantity"},
+          {"decimals"},
+          {"as-of"},
+          {"format"}},
+         benchmark},
+    };
+    return list;
+}
+
+} // namespace tarvik::cli

@@ -1,0 +1,154 @@
+#include "Command.h"
+
+namespace tarvik::cli {
+
+namespace {
+
+const Quantity Quantities[] = {
+    {"single", 1, ""}, {"thousand", 1000, "K"}, {"million", 1000000, "M"}, {"billion", 1000000000, "B"}};
+
+const QStringList Formats = {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json")};
+
+// A whole number in decimal ASCII digits within [low, high]; nothing else (no sign, no
+// fraction, no exponent, no spaces inside).
+std::optional<int> wholeNumber(const QString &text, int low, int high)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 9)
+        return std::nullopt;
+    int n = 0;
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    if (n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+bool checkFormat(Session &s)
+{
+    s.format = s.value(QStringLiteral("format"));
+    if (Formats.contains(s.format))
+        return true;
+    QStringList choices = Formats;
+    const QString last = choices.takeLast();
+    s.refuse(QStringLiteral("--format is ") + choices.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+    return false;
+}
+
+bool checkQuantity(Session &s)
+{
+    s.quantity = findQuantity(s.value(QStringLiteral("quantity")));
+    if (s.quantity)
+        return true;
+    s.refuse(QStringLiteral("--quantity is single, thousand, million or billion"));
+    return false;
+}
+
+// As the number format dialog takes it: 0 to 3 fixed decimals, 4 and above the general form;
+// a 16-bit whole number.
+bool checkDecimals(Session &s)
+{
+    const auto d = wholeNumber(s.value(QStringLiteral("decimals")), 0, 32767);
+    if (!d) {
+        s.refuse(QStringLiteral("--decimals needs a whole number: 0 to 3 fixed decimals, 4 or more the general "
+                                "number form"));
+        return false;
+    }
+    s.decimals = qint16(*d);
+    return true;
+}
+
+bool checkAsOf(Session &s)
+{
+    const auto year = wholeNumber(s.value(QStringLiteral("as-of")), 1900, 2100);
+    if (!year) {
+        s.refuse(QStringLiteral("--as-of needs a year between 1900 and 2100"));
+        return false;
+    }
+    s.asOf = *year;
+    return true;
+}
+
+bool checkYear(Session &s, const QString &option, int &year)
+{
+    const auto y = wholeNumber(s.value(option), 1000, 9999);
+    if (!y) {
+        s.refuse(QStringLiteral("--%1 needs a year, such as 2020").arg(option));
+        return false;
+    }
+    year = *y;
+    return true;
+}
+
+bool checkFrom(Session &s)
+{
+    return checkYear(s, QStringLiteral("from"), s.from);
+}
+
+// Runs after --from (table order), so the period is checked whole here.
+bool checkTo(Session &s)
+{
+    if (!checkYear(s, QStringLiteral("to"), s.to))
+        return false;
+    if (s.isSet(QStringLiteral("from")) && s.to < s.from) {
+        s.refuse(QStringLiteral("the period ends (%1) before it starts (%2)").arg(s.to).arg(s.from));
+        return false;
+    }
+    return true;
+}
+
+// The order of the checks, and of the options in every --help.
+const OptionSpec Options[] = {
+    {"demo", nullptr, "Fill the new files with the demo data set."},
+    {"unit", "NAME|ID", "The business unit, by its ID or its name."},
+    {"units", "NAME|ID,...",
+     "The business units, by ID or name, separated by commas; may be repeated. A value that "
+     "is exactly one unit's name is that unit, commas and all.",
+     true},
+    {"currency", "ABBR", "The currency the units are compared in, by its abbreviation."},
+    {"from", "YEAR", "The first year of the period.", false, checkFrom},
+    {"to", "YEAR", "The last year of the period.", false, checkTo},
+    {"quantity", "Q", "The unit of the amounts: single, thousand, million or billion (default single).", false,
+     checkQuantity},
+    {"decimals", "N", "Decimals of the amounts: 0 to 3, or 4 and more for the general number form (default 0).", false,
+     checkDecimals},
+    {"as-of", "YEAR", "Take YEAR as the current year (default: the system date's year).", false, checkAsOf},
+    {"format", "table|csv|json",
+     "The output: a table as the windows show it, or the stored values in full "
+     "precision (default table).",
+     false, checkFormat},
+};
+
+} // namespace
+
+const OptionSpec *findOption(const QString &name)
+{
+    for (const OptionSpec &o : Options)
+        if (name == QLatin1String(o.name))
+            return &o;
+    return nullptr;
+}
+
+const Quantity *findQuantity(const QString &name)
+{
+    for (const Quantity &q : Quantities)
+        if (name == QLatin1String(q.name))
+            return &q;
+    return nullptr;
+}
+
+// The options of a command in table order, so that a command's checks run in one order.
+QList<const OptionSpec *> optionsOf(const Command &c)
+{
+    QList<const OptionSpec *> list;
+    for (const OptionSpec &o : Options)
+        for (const Takes &t : c.options)
+            if (QLatin1String(o.name) == QLatin1String(t.option))
+                list << &o;
+    return list;
+}
+
+} // namespace tarvik::cli

@@ -1,0 +1,302 @@
+#include "Command.h"
+
+#include "engine/Calculations.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "store/StateQueries.h"
+
+#include <QSqlQuery>
+
+namespace tarvik::cli {
+
+QList<const OptionSpec *> optionsOf(const Command &c);
+
+namespace {
+
+const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+
+// The usage line, wrapped below 100 columns under the command's name.
+QString usageOf(const Command &c)
+{
+    const QString head = QStringLiteral("Usage: tarvik-cli ") + QLatin1String(c.name) + QLatin1Char(' ');
+    QStringList parts{QStringLiteral("DIR")};
+    for (const Takes &t : c.options) {
+        const OptionSpec *o = findOption(QLatin1String(t.option));
+        QString text = QStringLiteral("--") + QLatin1String(o->name);
+        if (o->valueName)
+            text += QLatin1Char(' ') + QLatin1String(o->valueName);
+        parts << (t.required ? text : QLatin1Char('[') + text + QLatin1Char(']'));
+    }
+    QString text = head;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0 && text.size() - lineStart + 1 + parts.at(i).size() > 99) {
+            text += QLatin1Char('\n');
+            lineStart = text.size();
+            text += QString(head.size(), QLatin1Char(' '));
+        } else if (i > 0) {
+            text += QLatin1Char(' ');
+        }
+        text += parts.at(i);
+    }
+    return text;
+}
+
+// Qt's own help text without its first line (the usage line, which names the executable).
+QString helpOf(const Command &c, const QCommandLineParser &parser)
+{
+    QString text = parser.helpText();
+    text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
+    return usageOf(c) + QStringLiteral("\n\n") + text;
+}
+
+std::optional<Error> allUnits(const QSqlDatabase &db, QList<Unit> &all)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID FROM Business_Units ORDER BY ID")))
+        return e;
+    while (q.next())
+        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    return std::nullopt;
+}
+
+QString idsOf(const QList<Unit> &units)
+{
+    QStringList ids;
+    for (const Unit &u : units)
+        ids << QString::number(u.id);
+    return ids.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+Session::Session(const Command &c, QCommandLineParser &p)
+    : command(c)
+    , parser(p)
+    , quantity(findQuantity(QStringLiteral("single")))
+{
+}
+
+Session::~Session()
+{
+    if (m_open)
+        Database::close(g.Main_Database);
+}
+
+bool Session::isSet(const QString &option) const
+{
+    for (const Takes &t : command.options)
+        if (option == QLatin1String(t.option))
+            return parser.isSet(option);
+    return false;
+}
+
+QString Session::value(const QString &option) const
+{
+    return isSet(option) ? parser.value(option) : QString();
+}
+
+int Session::refuse(const QString &text) const
+{
+    err() << "tarvik-cli " << command.name << ": " << text << "\n";
+    err().flush();
+    return BadInput;
+}
+
+int Session::failed(const Error &e, int code) const
+{
+    err() << "tarvik-cli " << command.name << ": " << e.number << " " << e.description << "\n";
+    err().flush();
+    return code;
+}
+
+void Session::chooseUnit()
+{
+    g.Current_BU_ID = decltype(g.Current_BU_ID)(unit.id);
+    g.Current_BU_Name = unit.name;
+    g.Current_Currency_ID = decltype(g.Current_Currency_ID)(unit.currencyId);
+    Load_Currency_Abbreviation(g, messages);
+    g.Quantity_Divisor = quantity->divisor;
+    g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
+    g.Decimals = decimals;
+    g.Recalc_Needed = True;
+}
+
+bool Session::unitHasOutlays(const char *nothing, int &code)
+{
+    bool has = false;
+    if (auto e = tarvik::unitHasOutlays(g.Main_Database, unit.id, has)) {
+        code = failed(*e, BadInput);
+        return false;
+    }
+    if (!has)
+        code = refuse(QStringLiteral("the business unit '%1' has no investment outlays; %2")
+                          .arg(unit.name, QLatin1String(nothing)));
+    return has;
+}
+
+bool Session::asOfWithinYears(Calculations &calculations, const Unit &u, Run run, int &code)
+{
+    if (!asOf)
+        return true;
+    const auto chosen = g.Current_BU_ID;
+    g.Current_BU_ID = decltype(g.Current_BU_ID)(u.id);
+    const bool ok = calculations.guarded([&] { calculations.Find_Investment_Years(); });
+    g.Current_BU_ID = chosen;
+    if (!ok) {
+        code = EngineFailed;
+        return false;
+    }
+    const int low = g.Start_Year + (run == Run::WithLedger ? 1 : 0);
+    const int high = int(g.Last_Year.toDouble());
+    if (*asOf >= low && *asOf <= high)
+        return true;
+    code = refuse(QStringLiteral("--as-of %1 lies outside the years of '%2' that may be the current year: %3 to %4")
+                      .arg(*asOf)
+                      .arg(u.name)
+                      .arg(low)
+                      .arg(high));
+    return false;
+}
+
+bool findUnit(const Session &s, const QList<Unit> &all, const QString &key, Unit &found)
+{
+    bool isNumber = false;
+    const int id = key.toInt(&isNumber);
+    if (isNumber)
+        for (const Unit &u : all)
+            if (u.id == id) {
+                found = u;
+                return true;
+            }
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        QList<Unit> matching;
+        for (const Unit &u : all)
+            if (u.name.compare(key, cs) == 0)
+                matching << u;
+        if (matching.size() == 1) {
+            found = matching.first();
+            return true;
+        }
+        if (matching.size() > 1) {
+            s.refuse(QStringLiteral("the name '%1' is that of several business units (IDs %2); give the ID")
+                         .arg(key, idsOf(matching)));
+            return false;
+        }
+    }
+    s.refuse(QStringLiteral("there is no business unit '%1' in %2 (tarvik-cli units lists them)")
+                 .arg(key, QDir::toNativeSeparators(s.dir.absolutePath())));
+    return false;
+}
+
+bool Session::openFolder()
+{
+    const QString local = dir.absoluteFilePath(LocalFileName);
+    if (auto e = Database::open(local, g.Main_Database)) {
+        failed(*e, BadInput);
+        return false;
+    }
+    g.DB_Path = local;
+    m_open = true;
+    return true;
+}
+
+bool Session::findUnits()
+{
+    const bool one = isSet(QStringLiteral("unit"));
+    const bool several = isSet(QStringLiteral("units"));
+    if (!one && !several)
+        return true;
+    QList<Unit> all;
+    if (auto e = allUnits(g.Main_Database, all)) {
+        failed(*e, BadInput);
+        return false;
+    }
+    if (one && !findUnit(*this, all, value(QStringLiteral("unit")), unit))
+        return false;
+    if (!several)
+        return true;
+    for (const QString &given : parser.values(QStringLiteral("units"))) {
+        // A value that is exactly one unit's name is that unit, commas and all.
+        QStringList keys;
+        if (std::count_if(all.cbegin(), all.cend(), [&](const Unit &u) { return u.name == given; }) == 1)
+            keys << given;
+        else
+            for (const QString &key : given.split(QLatin1Char(',')))
+                keys << key.trimmed();
+        for (const QString &key : keys) {
+            Unit u;
+            if (!findUnit(*this, all, key, u))
+                return false;
+            if (std::none_of(units.cbegin(), units.cend(), [&](const Unit &x) { return x.id == u.id; }))
+                units << u;
+        }
+    }
+    return true;
+}
+
+int Session::setUp(const QStringList &args)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QString::fromLatin1(command.summary));
+    parser.addOption(HelpOption);
+    const QList<const OptionSpec *> options = optionsOf(command);
+    for (const OptionSpec *o : options)
+        parser.addOption(o->valueName ? QCommandLineOption(QLatin1String(o->name), QLatin1String(o->description),
+                                                           QLatin1String(o->valueName))
+                                      : QCommandLineOption(QLatin1String(o->name), QLatin1String(o->description)));
+    parser.addPositionalArgument(QStringLiteral("DIR"), command.folder == Folder::Created
+                                                            ? QStringLiteral("The folder to create the files in.")
+                                                            : QStringLiteral("The working folder."));
+    const QString usage = usageOf(command) + QStringLiteral("\n(tarvik-cli ") + QLatin1String(command.name) +
+                          QStringLiteral(" --help lists the options)");
+
+    if (!parser.parse(QStringList{QStringLiteral("tarvik-cli")} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return refuse(QStringLiteral("unknown option --%1\n").arg(unknown.first()) + usage);
+        return refuse(parser.errorText() + QLatin1Char('\n') + usage);
+    }
+    if (parser.isSet(HelpOption)) {
+        out() << helpOf(command, parser);
+        out().flush();
+        return Ok;
+    }
+    const QStringList given = parser.optionNames();
+    for (const OptionSpec *o : options)
+        if (!o->repeatable && given.count(QLatin1String(o->name)) > 1)
+            return refuse(QStringLiteral("--%1 is given more than once").arg(QLatin1String(o->name)));
+    if (parser.positionalArguments().size() != 1)
+        return refuse((parser.positionalArguments().isEmpty()
+                           ? QStringLiteral("the folder DIR is missing\n")
+                           : QStringLiteral("give one folder DIR, not %1\n").arg(parser.positionalArguments().size())) +
+                      usage);
+    for (const Takes &t : command.options)
+        if (t.required && !parser.isSet(QLatin1String(t.option)))
+            return refuse(QStringLiteral("--%1 is missing\n").arg(QLatin1String(t.option)) + usage);
+    for (const OptionSpec *o : options)
+        if (o->check && parser.isSet(QLatin1String(o->name)) && !o->check(*this))
+            return BadInput;
+    if (asOf)
+        clock.pinYear(*asOf);
+    dir = QDir(parser.positionalArguments().first());
+    if (command.folder == Folder::Opened && (!openFolder() || !findUnits()))
+        return BadInput;
+    return -1;
+}
+
+int Session::run(const Command &command, const QStringList &args)
+{
+    QCommandLineParser parser;
+    Session s(command, parser);
+    const int code = s.setUp(args);
+    if (code >= 0)
+        return code;
+    const int result = command.run(s);
+    out().flush();
+    err().flush();
+    return result;
+}
+
+} // namespace tarvik::cli

@@ -1,0 +1,69 @@
+#include "BusinessUnitRows.h"
+
+#include "Sql.h"
+
+namespace tarvik::BusinessUnitRows {
+
+namespace {
+
+std::optional<Error> read(const QSqlDatabase &db, bool namedOnly, QList<BusinessUnitRow> &out)
+{
+    out.clear();
+    QSqlQuery q(db);
+    const QString where = namedOnly ? QStringLiteral("WHERE Name IS NOT NULL AND Name <> '' ") : QString();
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units ") +
+                             where + QStringLiteral("ORDER BY Name COLLATE NOCASE, ID")))
+        return e;
+    while (q.next())
+        out.append({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
+                    q.value(5).toString()});
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> named(const QSqlDatabase &db, QList<BusinessUnitRow> &out)
+{
+    return read(db, true, out);
+}
+
+std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out)
+{
+    return read(db, false, out);
+}
+
+std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit)
+{
+    const QVariant comments =
+        unit.comments.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(unit.comments);
+    QSqlQuery q(db);
+    if (unit.id == 0) {
+        if (auto e = exec(q,
+                          QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
+                                         "VALUES (:name, :currency, :shares, :debt, :comments)"),
+                          {{":name", unit.name},
+                           {":currency", unit.currencyId},
+                           {":shares", unit.shares},
+                           {":debt", unit.debt},
+                           {":comments", comments}}))
+            return e;
+        unit.id = qint16(q.lastInsertId().toInt());
+        return std::nullopt;
+    }
+    return exec(q,
+                QStringLiteral("UPDATE Business_Units SET Name = :name, Currency_ID = :currency, Shares = :shares, "
+                               "Debt = :debt, Comments = :comments WHERE ID = :id"),
+                {{":name", unit.name},
+                 {":currency", unit.currencyId},
+                 {":shares", unit.shares},
+                 {":debt", unit.debt},
+                 {":comments", comments},
+                 {":id", unit.id}});
+}
+
+std::optional<Error> remove(const QSqlDatabase &db, qint16 id)
+{
+    return execute(db, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"), {{":id", id}});
+}
+
+} // namespace tarvik::BusinessUnitRows

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tarvik {
+
+// One row of Business_Units as the windows show and write it. Shares and debt are null when
+// empty.
+struct BusinessUnitRow
+{
+    qint16 id = 0; // 0 for a unit not stored yet
+    QString name;
+    QVariant currencyId;
+    QVariant shares;
+    QVariant debt;
+    QString comments;
+};
+
+namespace BusinessUnitRows {
+
+// The units with a name, in the one name order every list of units uses (case ignored; ties
+// keep the order in which the units were added).
+std::optional<Error> named(const QSqlDatabase &db, QList<BusinessUnitRow> &out);
+// Every unit, named or not, in the same order.
+std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out);
+// Inserts the unit when its id is 0 (the id then receives the new ID), updates it otherwise.
+std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit);
+// Deletes the unit; the database removes its investments, outlays and cash flow rows with it.
+std::optional<Error> remove(const QSqlDatabase &db, qint16 id);
+
+} // namespace BusinessUnitRows
+} // namespace tarvik

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QSqlQueryModel;
+
+namespace tarvik {
+
+struct CurrencyRow
+{
+    qint16 id = 0; // 0 for a currency not stored yet
+    QString name;
+    QString abbreviation;
+    QVariant rate; // US dollars for one unit of the currency
+};
+
+namespace CurrencyRows {
+
+enum class Order { Table, Name };
+
+// The currencies with a name, in table order or by name (case ignored, ties by ID).
+std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRow> &out);
+// Fills `model` with the currencies with a name by name: columns ID, Name, Abbreviation,
+// Rate_To_USD, every row fetched.
+std::optional<Error> fillModel(const QSqlDatabase &db, QSqlQueryModel &model);
+// Whether another currency than `exceptId` has the abbreviation, case ignored.
+std::optional<Error> abbreviationTaken(const QSqlDatabase &db, const QString &abbreviation, qint16 exceptId,
+                                       bool &taken);
+// Inserts the currency when its id is 0 (the id then receives the new ID), updates it otherwise.
+std::optional<Error> save(const QSqlDatabase &db, CurrencyRow &currency);
+
+} // namespace CurrencyRows
+} // namespace tarvik

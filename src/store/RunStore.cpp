@@ -1,0 +1,288 @@
+#include "RunStore.h"
+
+#include "KeptQuery.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+
+namespace tarvik {
+
+namespace {
+
+std::unique_ptr<TableRewrite> rewrite(StatementCache &kept, const QSqlDatabase &db, const char *table,
+                                      const char *columns, TableRewrite::Rows rows)
+{
+    return std::make_unique<TableRewrite>(kept, db, table, columns, rows);
+}
+
+} // namespace
+
+RunStore::RunStore() = default;
+RunStore::~RunStore() = default;
+
+// ---- Year range ---------------------------------------------------------------------------
+
+QVariant RunStore::outlayInvestmentCount(const QSqlDatabase &db, int unit)
+{
+    return scalarOf(m_statements, db,
+                    QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
+                                   "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
+                    {{":unit", unit}});
+}
+
+std::unique_ptr<Snapshot> RunStore::yearRange(const QSqlDatabase &db, int unit)
+{
+    return std::make_unique<Snapshot>(
+        m_statements, db,
+        QStringLiteral("SELECT min(i.In_Use_Year) AS In_Use_Year, max(i.Of_Use_Year) AS Of_Use_Year, "
+                       "min(s.YI) AS YI FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                       "WHERE i.BU_ID = :unit"),
+        std::initializer_list<Bind>{{":unit", unit}});
+}
+
+void RunStore::keepYearRows(const QSqlDatabase &db, int unit, YearRows rows)
+{
+    m_yearRows.reset();
+    if (inTransaction(db))
+        m_yearRows = KeptYearRows{sqliteHandle(db), unit, std::move(rows)};
+}
+
+std::optional<RunStore::YearRows> RunStore::takeYearRows(const QSqlDatabase &db, int unit)
+{
+    std::optional<KeptYearRows> kept = std::move(m_yearRows);
+    m_yearRows.reset();
+    // Only inside the transaction they were read in could the rows not have changed since.
+    if (!kept || kept->unit != unit || kept->handle != sqliteHandle(db) || !inTransaction(db))
+        return std::nullopt;
+    return std::move(kept->rows);
+}
+
+// ---- Years and Cash_Flow_Data -------------------------------------------------------------
+
+QVariant RunStore::cashFlowYearCount(const QSqlDatabase &db, int unit, const QVariant &first, const QVariant &last)
+{
+    return scalarOf(
+        m_statements, db,
+        QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last"),
+        {{":unit", unit}, {":first", first}, {":last", last}});
+}
+
+std::unique_ptr<Snapshot> RunStore::investmentYears(const QSqlDatabase &db, int unit)
+{
+    return std::make_unique<Snapshot>(
+        m_statements, db,
+        QStringLiteral("SELECT min(i.In_Use_Year) AS InUseYear, max(i.Of_Use_Year) AS LastYear "
+                       "FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID WHERE b.ID = :unit"),
+        std::initializer_list<Bind>{{":unit", unit}});
+}
+
+std::optional<Error> RunStore::writeYears(const QSqlDatabase &db, int from, int to)
+{
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    if (auto e = execute(db, QStringLiteral("DELETE FROM main.Years")))
+        return e;
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
+        return errorOf(insert.lastError());
+    for (int y = from; y <= to; ++y) {
+        insert.bindValue(0, y);
+        if (!insert.exec())
+            return errorOf(insert.lastError());
+    }
+    insert.finish();
+    return t.commit();
+}
+
+std::unique_ptr<Snapshot> RunStore::years(const QSqlDatabase &db)
+{
+    return std::make_unique<Snapshot>(m_statements, db, QStringLiteral("SELECT Year FROM main.Years ORDER BY rowid"),
+                                      std::initializer_list<Bind>{});
+}
+
+std::unique_ptr<Snapshot> RunStore::cashFlowYears(const QSqlDatabase &db, int unit)
+{
+    return std::make_unique<Snapshot>(m_statements, db,
+                                      QStringLiteral("SELECT Year, BU_ID FROM Cash_Flow_Data WHERE BU_ID = :unit"),
+                                      std::initializer_list<Bind>{{":unit", unit}});
+}
+
+std::optional<Error> RunStore::addCashFlowYears(const QSqlDatabase &db, int unit, const QList<QVariant> &years)
+{
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
+        return errorOf(insert.lastError());
+    for (const QVariant &year : years) {
+        insert.bindValue(0, year);
+        insert.bindValue(1, unit);
+        if (!insert.exec())
+            return errorOf(insert.lastError());
+    }
+    insert.finish();
+    return t.commit();
+}
+
+std::unique_ptr<Snapshot> RunStore::cashFlowData(const QSqlDatabase &db, int unit, int first, int last)
+{
+    return std::make_unique<Snapshot>(
+        m_statements, db,
+        QStringLiteral("SELECT * FROM Cash_Flow_Data WHERE BU_id = :unit AND Year BETWEEN :first AND :last "
+                       "ORDER BY Year"),
+        std::initializer_list<Bind>{{":unit", unit}, {":first", first}, {":last", last}});
+}
+
+// ---- CPI and investments ------------------------------------------------------------------
+
+std::unique_ptr<Snapshot> RunStore::unitCurrency(const QSqlDatabase &db, int unit)
+{
+    return std::make_unique<Snapshot>(m_statements, db,
+                                      QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = :unit"),
+                                      std::initializer_list<Bind>{{":unit", unit}});
+}
+
+std::unique_ptr<Snapshot> RunStore::cpi(const QSqlDatabase &db, const QVariant &currency, int from, int to)
+{
+    return std::make_unique<Snapshot>(
+        m_statements, db,
+        QStringLiteral("SELECT Year, Currency_id, CPI FROM CPI WHERE Currency_id = :currency "
+                       "AND Year BETWEEN :from AND :to ORDER BY Year"),
+        std::initializer_list<Bind>{{":currency", currency}, {":from", from}, {":to", to}});
+}
+
+std::unique_ptr<Snapshot> RunStore::investments(const QSqlDatabase &db, int unit)
+{
+    return std::make_unique<Snapshot>(
+        m_statements, db,
+        QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+                       "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
+                       "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
+                       "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                       "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
+        std::initializer_list<Bind>{{":unit", unit}});
+}
+
+std::unique_ptr<Snapshot> RunStore::outlays(const QSqlDatabase &db, int unit)
+{
+    return std::make_unique<Snapshot>(
+        m_statements, db,
+        QStringLiteral("SELECT i.ID AS ID, s.Amount AS Amount, s.YI AS YI, s.MI AS MI FROM Business_Units b "
+                       "JOIN Investment i ON i.BU_ID = b.ID JOIN Sub_Investment s ON s.Investment_ID = i.ID "
+                       "WHERE b.ID = :unit ORDER BY i.ID, s.YI, s.MI"),
+        std::initializer_list<Bind>{{":unit", unit}});
+}
+
+// ---- Result tables ------------------------------------------------------------------------
+
+std::unique_ptr<TableRewrite> RunStore::rewriteCashFlowResults(const QSqlDatabase &db)
+{
+    return rewrite(m_statements, db, "main.Cash_Flow_Results",
+                   "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, "
+                   "NPV_CFD, NPV_CF, InPeriod",
+                   TableRewrite::Rows::Batched);
+}
+
+std::unique_ptr<TableRewrite> RunStore::rewriteSILedger(const QSqlDatabase &db)
+{
+    return rewrite(m_statements, db, "main.SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity",
+                   TableRewrite::Rows::OneByOne);
+}
+
+std::unique_ptr<TableRewrite> RunStore::rewriteSIGraphs(const QSqlDatabase &db)
+{
+    return rewrite(m_statements, db, "main.SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod",
+                   TableRewrite::Rows::Batched);
+}
+
+std::optional<Error> RunStore::writeReportHeader(const QSqlDatabase &db, const ReportHeader &header)
+{
+    try {
+        KeptQuery q(m_statements, db,
+                    QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
+                                   "Currency_Abbreviation = :abbreviation, Period = :period "
+                                   "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
+                    {{":unit", header.unit},
+                     {":currency", header.currency},
+                     {":abbreviation", header.abbreviation},
+                     {":period", header.period}},
+                    false);
+        if (q.query().numRowsAffected() < 1)
+            return Error::database(QStringLiteral("No current record."));
+    } catch (const EngineError &e) {
+        return Error(e);
+    }
+    return std::nullopt;
+}
+
+// ---- Value drivers and the benchmark run --------------------------------------------------
+
+std::optional<Error> RunStore::clearBusinessRatio(const QSqlDatabase &db)
+{
+    return execute(db, QStringLiteral("DELETE FROM Business_Ratio"));
+}
+
+std::optional<Error> RunStore::addBusinessRatio(const QSqlDatabase &db, const BusinessRatio &row)
+{
+    return execute(
+        db,
+        QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, "
+                       "Quantity, StartPeriod, EndPeriod, Shares) VALUES (:unit, :sales, :npvSales, :osm, :wcm, "
+                       ":nsim, :ocfdm, :cvai, :ocf, :ocfd, :quantity, :start, :end, :shares)"),
+        {{":unit", row.unit},
+         {":sales", row.sales},
+         {":npvSales", row.npvSales},
+         {":osm", row.osm},
+         {":wcm", row.wcm},
+         {":nsim", row.nsim},
+         {":ocfdm", row.ocfdm},
+         {":cvai", row.cvai},
+         {":ocf", row.ocf},
+         {":ocfd", row.ocfd},
+         {":quantity", row.quantity},
+         {":start", row.start},
+         {":end", row.end},
+         {":shares", row.shares}});
+}
+
+std::optional<Error> RunStore::shares(const QSqlDatabase &db, int unit, QVariant &out)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Shares FROM Business_Units WHERE ID = :unit"), {{":unit", unit}}))
+        return e;
+    if (!q.next())
+        return Error::database(QStringLiteral("No current record."));
+    out = q.value(1);
+    return std::nullopt;
+}
+
+std::optional<Error> RunStore::ratesAboveZero(const QSqlDatabase &db, const QVariant &comparison, int unitCurrency,
+                                              QList<CurrencyRate> &out)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q,
+                      QStringLiteral("SELECT ID, Rate_To_USD, Abbreviation FROM Currency "
+                                     "WHERE Rate_To_USD > 0 AND (ID = :comparison OR ID = :unit) ORDER BY ID"),
+                      {{":comparison", comparison}, {":unit", unitCurrency}}))
+        return e;
+    out.clear();
+    while (q.next())
+        out.append({q.value(0).toInt(), q.value(1).toDouble()});
+    return std::nullopt;
+}
+
+std::optional<Error> RunStore::markedUnits(const QSqlDatabase &db, QList<MarkedUnit> &out)
+{
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Currency_id, Name FROM main.Business_Units_Local "
+                                        "WHERE Selected <> 0 ORDER BY ID")))
+        return e;
+    out.clear();
+    while (q.next())
+        out.append({q.value(0).toInt(), q.value(1).isNull() ? 0 : q.value(1).toInt(), q.value(2).toString()});
+    return std::nullopt;
+}
+
+} // namespace tarvik

@@ -1,0 +1,91 @@
+#include "SchemaVersion.h"
+
+#include "Schema.h"
+#include "Sql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace tarvik::SchemaVersion {
+
+namespace {
+
+std::optional<Error> versionOf(QSqlDatabase &db, const QString &schema, int &version)
+{
+    QVariant v;
+    if (auto e = scalar(db, QStringLiteral("PRAGMA %1.user_version").arg(schema), v))
+        return e;
+    version = v.toInt();
+    return std::nullopt;
+}
+
+Error newerFile(const QString &path, int version)
+{
+    return Error::database(QStringLiteral("The file '%1' was written by a newer version of Tarvik (schema %2; this "
+                                          "program reads schema %3 and older). Install the newer program to open it.")
+                               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
+                               .arg(version)
+                               .arg(Current));
+}
+
+// Each step takes a file from version N to N + 1; they run in order inside one transaction.
+// A file of version 0 may hold any schema an earlier program made, so its step only adds.
+std::optional<Error> localStep(QSqlDatabase &db, int from)
+{
+    switch (from) {
+    case 0:
+        if (auto e = execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Ledger_Year ("
+                                                "Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1), Year INTEGER)")))
+            return e;
+        if (auto e = execute(db, QStringLiteral("INSERT OR IGNORE INTO main.Ledger_Year (Row_ID, Year) VALUES (1, NULL)")))
+            return e;
+        // The ledger query reads Ledger_Year since this version.
+        return execute(db, QStringLiteral("UPDATE main.Stored_Queries SET SQL = :sql WHERE Name = 'Q_SIL'"),
+                       {{":sql", Schema::qSilSql()}});
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Error> dataStep(QSqlDatabase &, const QString &, int)
+{
+    return std::nullopt;
+}
+
+template<typename Step>
+std::optional<Error> upgrade(QSqlDatabase &db, const QString &schema, const QString &path, Step step)
+{
+    int version = 0;
+    if (auto e = versionOf(db, schema, version))
+        return e;
+    if (version > Current)
+        return newerFile(path, version);
+    if (version == Current)
+        return std::nullopt;
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    for (int v = version; v < Current; ++v)
+        if (auto e = step(v))
+            return e;
+    if (auto e = execute(db, QStringLiteral("PRAGMA %1.user_version = %2").arg(schema).arg(Current)))
+        return e;
+    return t.commit();
+}
+
+} // namespace
+
+std::optional<Error> upgradeLocal(QSqlDatabase &db)
+{
+    const QString path = QUrl(db.databaseName().section(QLatin1Char('?'), 0, 0)).toLocalFile();
+    return upgrade(db, QStringLiteral("main"), path, [&](int v) { return localStep(db, v); });
+}
+
+std::optional<Error> upgradeData(QSqlDatabase &db, const QString &schema, const QString &path)
+{
+    return upgrade(db, schema, path, [&](int v) { return dataStep(db, schema, v); });
+}
+
+} // namespace tarvik::SchemaVersion

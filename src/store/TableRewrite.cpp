@@ -1,0 +1,193 @@
+#include "TableRewrite.h"
+
+#include "core/Error.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+// Rows per insert statement: a batch of rows is inserted by as few statements as these give.
+constexpr std::array<int, 4> InsertSizes{1, 4, 16, 64};
+
+Error connectionGone()
+{
+    return Error::database(QStringLiteral("The calculation needs an open SQLite connection"));
+}
+
+} // namespace
+
+TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns,
+                           Rows rows)
+    : m_kept(kept)
+    , m_db(db)
+    , m_transaction(db, &kept)
+    , m_beginError(m_transaction.begun())
+    , m_table(table)
+    , m_columns(columns)
+    , m_count(int(m_columns.count(',')) + 1)
+    , m_batch(rows == Rows::Batched ? InsertSizes.back() : 1)
+{
+    // As freshly prepared: a value no row has bound is null.
+    m_row.assign(std::size_t(m_count), Cell{});
+    if (m_beginError)
+        return;
+    m_pending.reserve(std::size_t(m_count) * std::size_t(m_batch));
+    m_generation = kept.generation();
+    sqlite3_stmt *clear = kept.statement(db, QByteArray("DELETE FROM " + m_table).constData());
+    if (!clear || sqlite3_step(clear) != SQLITE_DONE) {
+        m_beginError = failure();
+    } else if (!insertOf(1)) {
+        m_beginError = failure();
+    }
+    if (clear)
+        sqlite3_reset(clear);
+    if (m_beginError)
+        m_transaction.rollback();
+}
+
+Error TableRewrite::failure() const
+{
+    if (sqliteHandle(m_db) != m_transaction.handle())
+        return connectionGone();
+    return Error::database(QString::fromUtf8(sqlite3_errmsg(m_transaction.handle())));
+}
+
+sqlite3_stmt *TableRewrite::insertOf(int rows)
+{
+    if (sqliteHandle(m_db) != m_transaction.handle())
+        return nullptr;
+    // Statements dropped meanwhile (the connection's files re-attached) are taken afresh.
+    if (m_kept.generation() != m_generation) {
+        m_inserts = {};
+        m_generation = m_kept.generation();
+    }
+    const auto k = std::size_t(std::find(InsertSizes.begin(), InsertSizes.end(), rows) - InsertSizes.begin());
+    if (!m_inserts[k]) {
+        std::string key;
+        key.reserve(std::size_t(m_table.size() + m_columns.size()) + 8);
+        key.append(m_table.constData())
+            .append(" ")
+            .append(m_columns.constData())
+            .append(" ")
+            .append(std::to_string(rows));
+        m_inserts[k] = m_kept.statement(m_db, key, [&] {
+            QByteArray sql = "INSERT INTO " + m_table + " (" + m_columns + ") VALUES ";
+            for (int r = 0, n = 0; r < rows; ++r) {
+                sql += r ? ", (" : "(";
+                for (int c = 0; c < m_count; ++c)
+                    sql += (c ? ", ?" : "?") + QByteArray::number(++n);
+                sql += ')';
+            }
+            return sql;
+        });
+    }
+    return m_inserts[k];
+}
+
+bool TableRewrite::checkPosition(int position)
+{
+    if (position >= 1 && position <= m_count)
+        return true;
+    // Out of range: the error binding it gives.
+    if (!m_bindError && !m_beginError) {
+        if (sqlite3_stmt *s = insertOf(1)) {
+            sqlite3_bind_null(s, position);
+            m_bindError = failure();
+        } else {
+            m_bindError = failure();
+        }
+    }
+    return false;
+}
+
+void TableRewrite::bind(int position, double value)
+{
+    if (checkPosition(position))
+        m_row[std::size_t(position - 1)] = {Cell::Double, value, 0};
+}
+
+void TableRewrite::bind(int position, int value)
+{
+    if (checkPosition(position))
+        m_row[std::size_t(position - 1)] = {Cell::Int, 0.0, value};
+}
+
+void TableRewrite::bindNull(int position)
+{
+    if (checkPosition(position))
+        m_row[std::size_t(position - 1)] = {};
+}
+
+std::optional<Error> TableRewrite::store()
+{
+    if (m_beginError)
+        return m_beginError;
+    if (m_bindError)
+        return std::exchange(m_bindError, std::nullopt);
+    m_pending.insert(m_pending.end(), m_row.begin(), m_row.end());
+    if (++m_pendingRows == m_batch)
+        return flush();
+    return std::nullopt;
+}
+
+std::optional<Error> TableRewrite::flush()
+{
+    if (m_beginError)
+        return m_beginError;
+    // Taken out first: after a failure nothing is left to insert again.
+    std::vector<Cell> rows;
+    rows.swap(m_pending);
+    int left = m_pendingRows;
+    m_pendingRows = 0;
+    m_pending.reserve(rows.capacity());
+    int first = 0;
+    for (auto size = InsertSizes.rbegin(); size != InsertSizes.rend(); ++size)
+        for (; left >= *size; left -= *size, first += *size)
+            if (auto e = insert(rows, first, *size))
+                return e;
+    return std::nullopt;
+}
+
+std::optional<Error> TableRewrite::insert(const std::vector<Cell> &rows, int first, int count)
+{
+    sqlite3_stmt *s = insertOf(count);
+    if (!s && count == 1)
+        return failure();
+    if (!s) {
+        // No statement of that many rows (a limit of the library): one by one.
+        for (int r = 0; r < count; ++r)
+            if (auto e = insert(rows, first + r, 1))
+                return e;
+        return std::nullopt;
+    }
+    const Cell *cell = rows.data() + std::size_t(first) * std::size_t(m_count);
+    for (int p = 1; p <= count * m_count; ++p, ++cell) {
+        const int rc = cell->type == Cell::Double ? sqlite3_bind_double(s, p, cell->d)
+                       : cell->type == Cell::Int  ? sqlite3_bind_int(s, p, cell->i)
+                                                  : sqlite3_bind_null(s, p);
+        if (rc != SQLITE_OK)
+            return failure();
+    }
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        const Error e = failure();
+        sqlite3_reset(s);
+        return e;
+    }
+    sqlite3_reset(s);
+    return std::nullopt;
+}
+
+std::optional<Error> TableRewrite::commit()
+{
+    if (auto e = flush())
+        return e;
+    return m_transaction.commit();
+}
+
+} // namespace tarvik

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "StatementCache.h"
+#include "Transaction.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace tarvik {
+
+// Rewrites one result table as one Transaction: the constructor opens it and deletes every
+// row, each row is bound and stored, commit() ends it. Anything short of commit() rolls back,
+// so a failed run leaves the previous rows in place. Rows go through the SQLite handle behind
+// the Qt connection, which costs a fraction of a bound QSqlQuery per row. Batched, a stored
+// row waits until a batch is full, flush() or commit(), and a batch is one
+// INSERT ... VALUES (...), (...): SQLite's cost per statement is then spread over its rows.
+// The statements (the transaction's, the delete and the inserts) are kept in `kept`.
+//
+// Failures are values: begun() tells why the rewrite could not start (then nothing else
+// touches the database), store(), flush() and commit() give the failure of an insert. A bind
+// to a position outside the columns is remembered and given by the next store().
+class TableRewrite
+{
+public:
+    enum class Rows { OneByOne, Batched };
+
+    // `columns` lists the fields the rows give, in the order of their positions 1, 2, ...;
+    // every row binds all of them. Batched only where what runs between two rows has no
+    // effect but the row: a row that fails to be inserted stops later rows being worked out.
+    TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns, Rows rows);
+    TableRewrite(const TableRewrite &) = delete;
+    TableRewrite &operator=(const TableRewrite &) = delete;
+
+    std::optional<Error> begun() const { return m_beginError; }
+    void bind(int position, double value);
+    void bind(int position, int value);
+    void bindNull(int position);
+    // Stores the bound row; the next row starts with its values bound.
+    std::optional<Error> store();
+    // Inserts the rows stored and not inserted yet.
+    std::optional<Error> flush();
+    std::optional<Error> commit();
+
+private:
+    struct Cell
+    {
+        enum Type : char { Null, Double, Int } type = Null;
+        double d = 0.0;
+        int i = 0;
+    };
+
+    Error failure() const;
+    bool checkPosition(int position);
+    // The kept insert of `rows` rows.
+    sqlite3_stmt *insertOf(int rows);
+    // Inserts `count` of `rows` from the `first` one on, in one statement.
+    std::optional<Error> insert(const std::vector<Cell> &rows, int first, int count);
+
+    StatementCache &m_kept;
+    const QSqlDatabase &m_db;
+    Transaction m_transaction;
+    std::optional<Error> m_beginError;
+    std::optional<Error> m_bindError;
+    QByteArray m_table;
+    QByteArray m_columns;
+    int m_count = 0;
+    int m_batch = 1;
+    // The values bound for the next row, and the rows stored and not inserted yet.
+    std::vector<Cell> m_row;
+    std::vector<Cell> m_pending;
+    int m_pendingRows = 0;
+    // The inserts taken from the cache, valid while its generation is m_generation.
+    std::array<sqlite3_stmt *, 4> m_inserts{};
+    quint64 m_generation = 0;
+};
+
+} // namespace tarvik

@@ -1,0 +1,98 @@
+#include "Transaction.h"
+
+#include "StatementCache.h"
+
+#include <sqlite3.h>
+
+namespace tarvik {
+
+namespace {
+
+Error lastError(sqlite3 *handle)
+{
+    return Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+Error connectionGone()
+{
+    return Error::database(QStringLiteral("The calculation needs an open SQLite connection"));
+}
+
+// `sql` (no rows) on the kept statement of `kept`, or by sqlite3_exec without one.
+std::optional<Error> run(StatementCache *kept, const QSqlDatabase &db, sqlite3 *handle, const char *sql)
+{
+    if (sqliteHandle(db) != handle)
+        return connectionGone();
+    if (!kept) {
+        if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return lastError(handle);
+        return std::nullopt;
+    }
+    sqlite3_stmt *s = kept->statement(db, sql);
+    if (!s)
+        return lastError(handle);
+    if (sqlite3_step(s) != SQLITE_DONE) {
+        const Error e = lastError(handle);
+        sqlite3_reset(s);
+        return e;
+    }
+    sqlite3_reset(s);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool inTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept)
+    : m_db(db)
+    , m_handle(sqliteHandle(db))
+    , m_kept(kept)
+{
+    if (!m_handle) {
+        m_beginError = connectionGone();
+        return;
+    }
+    m_nested = sqlite3_get_autocommit(m_handle) == 0;
+    m_beginError = run(m_kept, m_db, m_handle, m_nested ? "SAVEPOINT tarvik_write" : "BEGIN");
+    m_open = !m_beginError;
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+void Transaction::rollback()
+{
+    // A connection closed meanwhile has rolled back by closing.
+    if (!m_open || sqliteHandle(m_db) != m_handle) {
+        m_open = false;
+        return;
+    }
+    m_open = false;
+    if (m_nested) {
+        sqlite3_exec(m_handle, "ROLLBACK TO tarvik_write", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_handle, "RELEASE tarvik_write", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+std::optional<Error> Transaction::commit()
+{
+    if (!m_open)
+        return m_beginError ? m_beginError : Error::database(QStringLiteral("No transaction"));
+    if (auto e = run(m_kept, m_db, m_handle, m_nested ? "RELEASE tarvik_write" : "COMMIT")) {
+        rollback();
+        return e;
+    }
+    m_open = false;
+    return std::nullopt;
+}
+
+} // namespace tarvik

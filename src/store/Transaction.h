@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QSqlDatabase>
+
+#include <optional>
+
+struct sqlite3;
+
+namespace tarvik {
+
+class StatementCache;
+
+// One all-or-nothing write: a transaction of its own or, inside one already open (a run
+// keeps one over its steps), a savepoint of it. Anything short of commit() undoes the writes;
+// statements of the Qt connection and raw ones on its SQLite handle take part alike. With
+// `kept`, the statements that open and end it are taken from there. `db` must outlive it:
+// a connection closed meanwhile (rolled back by closing) is not touched again.
+class Transaction
+{
+public:
+    explicit Transaction(const QSqlDatabase &db, StatementCache *kept = nullptr);
+    // The connection is held by reference: a temporary would be gone before the commit.
+    Transaction(QSqlDatabase &&, StatementCache * = nullptr) = delete;
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Why it could not be opened; then commit() gives the same error and nothing is undone.
+    std::optional<Error> begun() const { return m_beginError; }
+    std::optional<Error> commit();
+    // Undoes the writes now (commit() is no longer possible).
+    void rollback();
+    // Whether it is a savepoint of a transaction already open.
+    bool nested() const { return m_nested; }
+    sqlite3 *handle() const { return m_handle; }
+
+private:
+    const QSqlDatabase &m_db;
+    sqlite3 *m_handle;
+    StatementCache *m_kept;
+    bool m_nested = false;
+    bool m_open = false;
+    std::optional<Error> m_beginError;
+};
+
+// Whether a transaction is open on the connection.
+bool inTransaction(const QSqlDatabase &db);
+
+} // namespace tarvik

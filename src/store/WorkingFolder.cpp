@@ -1,0 +1,138 @@
+#include "WorkingFolder.h"
+
+#include "Database.h"
+#include "DemoData.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QVersionNumber>
+
+namespace tarvik::WorkingFolder {
+
+namespace {
+
+const QStringList SupportPatterns{QStringLiteral("*.RPT"), QStringLiteral("*.rpt"), QStringLiteral("*.qch"),
+                                  QStringLiteral("*.qhc")};
+const QString VersionStamp = QStringLiteral(".tarvik-version");
+
+Error fileError(const QString &what, const QString &path)
+{
+    return Error{3000, QStringLiteral("%1 %2").arg(what, QDir::toNativeSeparators(path))};
+}
+
+// Copies through a temporary file, so that a reader never sees half a template.
+std::optional<Error> copyReplacing(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return fileError(QStringLiteral("Cannot read"), from);
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+        return fileError(QStringLiteral("Cannot write"), to);
+    return std::nullopt;
+}
+
+std::optional<Error> copySupportFiles(const QDir &target, const QStringList &sources)
+{
+    QStringList done;
+    for (const QString &dirPath : sources) {
+        const QDir dir(dirPath);
+        for (const QFileInfo &file : dir.entryInfoList(SupportPatterns, QDir::Files)) {
+            if (done.contains(file.fileName()))
+                continue;
+            if (auto e = copyReplacing(file.absoluteFilePath(), target.absoluteFilePath(file.fileName())))
+                return e;
+            done << file.fileName();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> writeStamp(const QDir &target, const QString &version)
+{
+    QSaveFile stamp(target.absoluteFilePath(VersionStamp));
+    if (!stamp.open(QIODevice::WriteOnly) || stamp.write(version.toUtf8()) < 0 || !stamp.commit())
+        return fileError(QStringLiteral("Cannot write"), stamp.fileName());
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList supportDirs()
+{
+    QStringList dirs;
+    if (QCoreApplication::instance())
+        dirs << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarvik"));
+#ifdef TARVIK_BUILD_DATA_DIR
+    dirs << QStringLiteral(TARVIK_BUILD_DATA_DIR);
+#endif
+#ifdef TARVIK_SOURCE_DATA_DIR
+    dirs << QStringLiteral(TARVIK_SOURCE_DATA_DIR);
+#endif
+    dirs.removeIf([](const QString &d) { return !QFileInfo(d).isDir(); });
+    return dirs;
+}
+
+bool olderVersion(const QString &a, const QString &b)
+{
+    return QVersionNumber::compare(QVersionNumber::fromString(a.trimmed()), QVersionNumber::fromString(b.trimmed())) < 0;
+}
+
+std::optional<Error> create(const QString &dirPath, bool demo, int currentYear, const QStringList &sources)
+{
+    const QDir dir(dirPath);
+    if (!dir.exists() && !QDir().mkpath(dir.path()))
+        return fileError(QStringLiteral("Cannot create the folder"), dir.absolutePath());
+    const QString local = dir.absoluteFilePath(LocalFileName);
+    const QString data = dir.absoluteFilePath(DataFileName);
+    for (const QString &path : {local, data})
+        if (QFileInfo::exists(path))
+            return Error{3000, QStringLiteral("The file %1 already exists; nothing was changed.")
+                                   .arg(QDir::toNativeSeparators(path))};
+    auto fail = [&](const Error &e) {
+        QFile::remove(local);
+        QFile::remove(data);
+        return e;
+    };
+    if (auto e = Schema::createDataFile(data))
+        return fail(*e);
+    if (auto e = Schema::createLocalFile(local, data))
+        return fail(*e);
+    if (demo) {
+        QSqlDatabase db;
+        if (auto e = Database::openPlain(data, false, db))
+            return fail(*e);
+        auto e = DemoData::fill(db, currentYear);
+        Database::close(db);
+        if (e)
+            return fail(*e);
+    }
+    if (auto e = copySupportFiles(dir, sources))
+        return fail(*e);
+    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
+    if (!version.isEmpty())
+        if (auto e = writeStamp(dir, version))
+            return fail(*e);
+    return std::nullopt;
+}
+
+std::optional<Error> refreshSupportFiles(const QString &dirPath, const QString &programVersion,
+                                         const QStringList &sources)
+{
+    const QDir dir(dirPath);
+    QFile stamp(dir.absoluteFilePath(VersionStamp));
+    QString stamped;
+    if (stamp.open(QIODevice::ReadOnly))
+        stamped = QString::fromUtf8(stamp.readAll());
+    if (!stamped.isEmpty() && !olderVersion(stamped, programVersion))
+        return std::nullopt;
+    if (auto e = copySupportFiles(dir, sources))
+        return e;
+    return writeStamp(dir, programVersion);
+}
+
+} // namespace tarvik::WorkingFolder

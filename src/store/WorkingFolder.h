@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvik::WorkingFolder {
+
+// The folders the support files (report templates, help collection) are taken from, best
+// first: the installed data folder beside the program, then the build tree, then the sources.
+QStringList supportDirs();
+
+// Creates a working folder: the data file, the local file linked to it, the demo data set
+// when asked (laid around `currentYear`), and the support files. Refuses a folder that holds
+// either database file already; on failure neither database file is left behind.
+std::optional<Error> create(const QString &dir, bool demo, int currentYear,
+                            const QStringList &sources = supportDirs());
+
+// Copies the support files into `dir` when the folder was last refreshed by an older program
+// (or never), so that a per-user folder gets the templates and help of a new version.
+std::optional<Error> refreshSupportFiles(const QString &dir, const QString &programVersion,
+                                         const QStringList &sources = supportDirs());
+
+// Whether version text `a` is older than `b` ("2.0.1" < "2.1.0").
+bool olderVersion(const QString &a, const QString &b);
+
+} // namespace tarvik::WorkingFolder
