@@ -1,5 +1,6 @@
 #include "frm_Main.h"
 
+#include "Frm_Format_Options.h"
 #include "Frm_Select_Business_Units.h"
 #include "Menu_Operations.h"
 #include "WinSeek.h"
@@ -402,6 +403,14 @@ void frm_Main::mnu_Benchmarking_Click()
 void frm_Main::mnu_Format_Options_Click()
 {
     m_ctx.g.Pending_Form = activeChild();
+    // A fresh dialog each time: its load reads the format in force now.
+    for (Frm_Format_Options *old : findChildren<Frm_Format_Options *>(Qt::FindDirectChildrenOnly))
+        old->close();
+    auto *dialog = new Frm_Format_Options(m_ctx, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void frm_Main::mnu_Select_Period_Click()
