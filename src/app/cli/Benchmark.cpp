@@ -366,7 +366,7 @@ private:
 
 } // namespace
 
-int benchmark(Session &s)
+int runBenchmark(Session &s)
 {
     Global_Variables &g = s.g;
     StreamMessages &messages = s.messages;
@@ -454,6 +454,16 @@ int benchmark(Session &s)
         if (!ok)
             return EngineFailed;
     }
+    return -1;
+}
+
+int benchmark(Session &s)
+{
+    if (const int code = runBenchmark(s); code >= 0)
+        return code;
+    Global_Variables &g = s.g;
+    StreamMessages &messages = s.messages;
+    QList<Unit> units = s.units;
     QList<Row> rows;
     if (auto e = readRows(g.Main_Database, rows))
         return s.failed(*e, EngineFailed);

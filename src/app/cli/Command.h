@@ -42,6 +42,9 @@ struct Command
     Folder folder;
     QList<Takes> options;
     int (*run)(Session &);
+    // A word after DIR that the command needs (its name in the usage), with its description.
+    const char *argument = nullptr;
+    const char *argumentDescription = nullptr;
 };
 
 // Every command, in the order `tarvik-cli help` lists them.
@@ -118,6 +121,13 @@ private:
     bool findUnits();
     bool m_open = false;
 };
+
+// The single-unit run of --unit as the cash flow report's command has it: refused without
+// outlays or with an --as-of outside the unit's years; -1 when it ran, else the exit code.
+int runCalculation(Session &s, Calculations &calculations);
+// The benchmark run of --units in --currency over --from..--to, as the benchmarking window
+// starts it; -1 when Business_Ratio holds its rows, else the exit code.
+int runBenchmark(Session &s);
 
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is

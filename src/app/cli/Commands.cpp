@@ -7,6 +7,8 @@ int units(Session &s);
 int calculate(Session &s);
 int drivers(Session &s);
 int benchmark(Session &s);
+int report(Session &s);
+int report(Session &s);
 int simulate(Session &s);
 
 // A new command is one row here and one file with its body.
@@ -55,6 +57,13 @@ const QList<Command> &commands()
           {"as-of"},
           {"format"}},
          simulate},
+        {"report",
+         "Render one of the printed reports to a PDF or an HTML file.",
+         Folder::Opened,
+         {{"unit"}, {"units"}, {"currency"}, {"from"}, {"to"}, {"quantity"}, {"decimals"}, {"as-of"}, {"pdf"}, {"html"}},
+         report,
+         "NAME",
+         "The report: cash-flow, ledger, drivers-benchmark or value-creation-benchmark."},
     };
     return list;
 }

@@ -21,6 +21,8 @@ QString usageOf(const Command &c)
 {
     const QString head = QStringLiteral("Usage: tarvik-cli ") + QLatin1String(c.name) + QLatin1Char(' ');
     QStringList parts{QStringLiteral("DIR")};
+    if (c.argument)
+        parts << QLatin1String(c.argument);
     for (const Takes &t : c.options) {
         const OptionSpec *o = findOption(QLatin1String(t.option));
         QString text = QStringLiteral("--") + QLatin1String(o->name);
@@ -249,6 +251,8 @@ int Session::setUp(const QStringList &args)
     parser.addPositionalArgument(QStringLiteral("DIR"), command.folder == Folder::Created
                                                             ? QStringLiteral("The folder to create the files in.")
                                                             : QStringLiteral("The working folder."));
+    if (command.argument)
+        parser.addPositionalArgument(QLatin1String(command.argument), QLatin1String(command.argumentDescription));
     const QString usage = usageOf(command) + QStringLiteral("\n(tarvik-cli ") + QLatin1String(command.name) +
                           QStringLiteral(" --help lists the options)");
 
@@ -267,9 +271,16 @@ int Session::setUp(const QStringList &args)
     for (const OptionSpec *o : options)
         if (!o->repeatable && given.count(QLatin1String(o->name)) > 1)
             return refuse(QStringLiteral("--%1 is given more than once").arg(QLatin1String(o->name)));
-    if (parser.positionalArguments().size() != 1)
+    const qsizetype positional = command.argument ? 2 : 1;
+    if (parser.positionalArguments().size() != positional)
         return refuse((parser.positionalArguments().isEmpty()
                            ? QStringLiteral("the folder DIR is missing\n")
+                       : command.argument && parser.positionalArguments().size() == 1
+                           ? QStringLiteral("%1 is missing\n").arg(QLatin1String(command.argument))
+                       : command.argument
+                           ? QStringLiteral("give DIR and %1, not %2 words\n")
+                                 .arg(QLatin1String(command.argument))
+                                 .arg(parser.positionalArguments().size())
                            : QStringLiteral("give one folder DIR, not %1\n").arg(parser.positionalArguments().size())) +
                       usage);
     for (const Takes &t : command.options)

@@ -1,6 +1,9 @@
 #include "Command.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 using namespace tarvik;
 
@@ -32,7 +35,13 @@ const cli::Command *findCommand(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Laying out pages needs fonts, which only a GUI application has; headless unless told.
+    const bool drawsPages = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (drawsPages && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(drawsPages ? new QGuiApplication(argc, argv)
+                                                             : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     QStringList args = app.arguments().mid(1);
