@@ -85,6 +85,7 @@ private slots:
     void resizingResizesThePreview();
     void closingABenchmarkReportShowsTheBenchmarkingWindow();
     void failedBenchmarkReportShowsTheBenchmarkingWindow();
+    void pageWithoutRoom();
     void pdfExport();
     void printDoesNothingWithoutItsView_data();
     void printDoesNothingWithoutItsView();
@@ -252,6 +253,24 @@ void ReportWindowTest::failedBenchmarkReportShowsTheBenchmarkingWindow()
     QVERIFY(m.reports().isEmpty());
     QVERIFY(m.benchmarking->isVisible());
     QCOMPARE(r.filesHash(), before);
+}
+
+// A page chosen in Print Setup that leaves no room under the footer gives the message of a
+// preview that cannot be made.
+void ReportWindowTest::pageWithoutRoom()
+{
+    ReportFixture r;
+    QVERIFY(r.calculate(1));
+    MainWindow m(r);
+    QPrinter &printer = Print_Reports::printer();
+    const QPageLayout before = printer.pageLayout();
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setPageSize(QPageSize(QSizeF(5, 5), QPageSize::Millimeter));
+    QVERIFY(!openReport(r.f.ctx, ReportKind::CashFlow));
+    printer.setPageLayout(before);
+    QCOMPARE(r.f.messages.texts(),
+             QStringList{QStringLiteral("Can't send output to window from ") + QDir::toNativeSeparators(QStringLiteral("./CASH_FR.RPT"))});
+    QVERIFY(m.reports().isEmpty());
 }
 
 void ReportWindowTest::pdfExport()
