@@ -42,9 +42,9 @@ struct Command
     Folder folder;
     QList<Takes> options;
     int (*run)(Session &);
-    // A word after DIR that the command needs (its name in the usage), with its description.
+    // A second positional argument after DIR: its name in the usage and its help; none when null.
     const char *argument = nullptr;
-    const char *argumentDescription = nullptr;
+    const char *argumentHelp = nullptr;
 };
 
 // Every command, in the order `tarvik-cli help` lists them.
@@ -87,6 +87,7 @@ public:
     QString format = QStringLiteral("table");
     int from = 0;
     int to = 0;
+    QString argument;  // the command's second positional argument
     Unit unit;         // --unit
     QList<Unit> units; // --units: each named unit once, in the order given
 
@@ -122,12 +123,14 @@ private:
     bool m_open = false;
 };
 
-// The single-unit run of --unit as the cash flow report's command has it: refused without
-// outlays or with an --as-of outside the unit's years; -1 when it ran, else the exit code.
+// The benchmark run over --units as the benchmarking window makes it: the comparison currency
+// --currency, the period --from..--to, the quantity and decimals; Business_Ratio then holds the
+// units' rows. On a terminal it shows its progress, and Ctrl+C stops it with nothing written.
+// Ok, or the exit code of the refusal or failure (its message printed).
+int benchmarkRun(Session &s);
+// The single-unit run of --unit as the calculate command makes it: refused without outlays or
+// with an --as-of outside the unit's years; -1 when it ran, else the exit code.
 int runCalculation(Session &s, Calculations &calculations);
-// The benchmark run of --units in --currency over --from..--to, as the benchmarking window
-// starts it; -1 when Business_Ratio holds its rows, else the exit code.
-int runBenchmark(Session &s);
 
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is

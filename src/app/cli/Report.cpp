@@ -43,9 +43,12 @@ int report(Session &s)
         return s.refuse(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(target.absoluteFilePath())));
 
     Calculations calculations(s.ctx);
-    const int code = info->benchmark ? runBenchmark(s) : runCalculation(s, calculations);
-    if (code >= 0)
+    if (info->benchmark) {
+        if (const int code = benchmarkRun(s); code != Ok)
+            return code;
+    } else if (const int code = runCalculation(s, calculations); code >= 0) {
         return code;
+    }
     // The ledger shows the OCFD of the year before the current one, as its window does.
     if (info->kind == ReportKind::Ledger)
         if (auto e = Schema::setLedgerYear(s.g.Main_Database, s.clock.currentYear() - 1))

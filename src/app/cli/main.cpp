@@ -1,7 +1,8 @@
 #include "Command.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <memory>
 
@@ -35,12 +36,22 @@ const cli::Command *findCommand(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    // Laying out pages needs fonts, which only a GUI application has; headless unless told.
-    const bool drawsPages = argc > 1 && qstrcmp(argv[1], "report") == 0;
-    if (drawsPages && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // The chart command draws with the widgets' chart classes, the report command lays out pages
+    // with fonts: both headless, on the offscreen platform.
+    const bool drawing = argc > 1 && (qstrcmp(argv[1], "chart") == 0 || qstrcmp(argv[1], "report") == 0);
+    if (drawing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> application(drawsPages ? new QGuiApplication(argc, argv)
-                                                             : new QCoreApplication(argc, argv));
+        // Outside a desktop session Qt warns on stderr and then takes this folder itself.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/runtime-" + qgetenv("USER");
+            if (QDir().mkpath(QString::fromLocal8Bit(runtime)) &&
+                QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                qputenv("XDG_RUNTIME_DIR", runtime);
+        }
+    }
+    const std::unique_ptr<QCoreApplication> application(drawing ? new QApplication(argc, argv)
+                                                                : new QCoreApplication(argc, argv));
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
