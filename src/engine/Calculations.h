@@ -116,6 +116,13 @@ public:
     enum class RateCheck { Set, NoCurrency, UnitCurrency, ComparisonCurrency };
     RateCheck Set_Exchange_Rate(int currencyId);
 
+    // ---- Value simulation (ValueAnalysis.cpp) ----
+    // Fills Future_Existing_Flows (net flows of the investments in use before Y0 + 1) and
+    // Future_WC_Outlays over Y0 + 1..Last_Year from the last run's arrays. With no year after
+    // the next one it shows "There are no future investment data ..." and gives false, the
+    // series as they were. Throws like a step.
+    bool Build_Simulation_Series();
+
     // Runs `steps` inside one transaction (each rewrite a savepoint of it); a failure shows
     // the error report ("number description", application title) after committing what
     // the steps completed, and gives false. For the drivers of this and later runs (value

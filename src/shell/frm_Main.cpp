@@ -1,5 +1,6 @@
 #include "frm_Main.h"
 
+#include "Frm_Format_Options.h"
 #include "Frm_Select_Business_Units.h"
 #include "Menu_Operations.h"
 #include "WinSeek.h"
@@ -10,6 +11,7 @@
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
 #include "store/StateQueries.h"
+#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,6 +115,7 @@ void frm_Main::buildMenus()
     addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
     addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
     addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
+    addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
     addSeparator(file, "line01");
     addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
 
@@ -319,6 +322,14 @@ void frm_Main::mnu_database_Click()
 void frm_Main::mnu_Print_Setup_Click() {}
 void frm_Main::mnu_Print_Click() {}
 
+void frm_Main::mnu_Export_Click()
+{
+    if (GridExport *grid = GridExport::find(activeChild()))
+        grid->Export_Click();
+    else
+        m_ctx.messages.inform(QStringLiteral("The active window has no table to export."), QStringLiteral("Export"));
+}
+
 void frm_Main::mnu_exit_Click()
 {
     close();
@@ -390,6 +401,14 @@ void frm_Main::mnu_Benchmarking_Click()
 void frm_Main::mnu_Format_Options_Click()
 {
     m_ctx.g.Pending_Form = activeChild();
+    // A fresh dialog each time: its load reads the format in force now.
+    for (Frm_Format_Options *old : findChildren<Frm_Format_Options *>(Qt::FindDirectChildrenOnly))
+        old->close();
+    auto *dialog = new Frm_Format_Options(m_ctx, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void frm_Main::mnu_Select_Period_Click()

@@ -50,6 +50,8 @@ public slots:
     void mnu_database_Click();
     void mnu_Print_Setup_Click();
     void mnu_Print_Click();
+    // Exports the grid of the active child window.
+    void mnu_Export_Click();
     void mnu_exit_Click();
     void mnu_Select_Business_Units_Click();
     void mnu_Edit_Business_Units_Click();
