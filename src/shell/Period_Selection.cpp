@@ -11,6 +11,12 @@
 #include "views/FRM_Value_Creation.h"
 #include "views/Frm_Value_Simulation.h"
 #include "views/frm_Cash_Flow.h"
+#include "views/frm_Categorized_OCFD.h"
+#include "views/frm_Margins.h"
+#include "views/frm_NPV_Development.h"
+#include "views/frm_OCF_OCFD.h"
+#include "views/frm_Real_Sales.h"
+#include "views/frm_Strategic_Investments.h"
 #include "views/frm_Value_Drivers.h"
 
 #include <QMdiSubWindow>
@@ -45,6 +51,12 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
         return new frm_Cash_Flow_Data(ctx);
     case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
     case MenuState::Ledger: return new frm_sil(ctx);
+    case MenuState::OcfOcfd: return new frm_OCF_OCFD(ctx);
+    case MenuState::NpvDevelopment: return new frm_NPV_Development(ctx);
+    case MenuState::CategorizedOcfd: return new frm_Categorized_OCFD(ctx);
+    case MenuState::StrategicInvestments: return new frm_Strategic_Investments(ctx);
+    case MenuState::Margins: return new frm_Margins(ctx);
+    case MenuState::RealSales: return new frm_Real_Sales(ctx);
     case MenuState::ValueDrivers: return new frm_Value_Drivers(ctx);
     case MenuState::ValueCreation: return new FRM_Value_Creation(ctx);
     case MenuState::ValueSimulation: return new Frm_Value_Simulation(ctx);

@@ -11,6 +11,7 @@
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
 #include "store/StateQueries.h"
+#include "views/ChartView.h"
 #include "widgets/GridExport.h"
 
 #include <QAction>
@@ -71,6 +72,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(c
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frm_Main::updateExportChart);
     resize(1200, 800);
 }
 
@@ -116,6 +118,8 @@ void frm_Main::buildMenus()
     addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
     addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
     addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
+    addEntry(file, "mnu_Export_Chart", QStringLiteral("Export Chart..."), &frm_Main::mnu_Export_Chart_Click)
+        ->setEnabled(false);
     addSeparator(file, "line01");
     addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
 
@@ -267,6 +271,19 @@ void frm_Main::closeActiveChild()
 void frm_Main::Update_Menus()
 {
     Menu_Operations::Update_Menus(m_ctx.g, this);
+    updateExportChart();
+}
+
+void frm_Main::updateExportChart()
+{
+    if (auto *entry = findChild<QAction *>(QStringLiteral("mnu_Export_Chart")))
+        entry->setEnabled(qobject_cast<ChartView *>(activeChild()) != nullptr);
+}
+
+void frm_Main::mnu_Export_Chart_Click()
+{
+    if (auto *view = qobject_cast<ChartView *>(activeChild()))
+        view->exportChart();
 }
 
 void frm_Main::Check_Investments()
