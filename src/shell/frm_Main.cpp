@@ -4,6 +4,7 @@
 #include "Frm_Select_Business_Units.h"
 #include "Menu_Operations.h"
 #include "WinSeek.h"
+#include "benchmarking/Frm_Benchmarking.h"
 #include "Period_Selection.h"
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
@@ -413,6 +414,7 @@ void frm_Main::mnu_Benchmarking_Click()
     refillBusinessUnitsLocal(m_ctx.g.Main_Database);
     m_ctx.g.Menu_State = MenuState::Benchmarking;
     Update_Menus();
+    showChild(new Frm_Benchmarking(m_ctx));
 }
 
 void frm_Main::mnu_Format_Options_Click()

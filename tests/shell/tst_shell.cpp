@@ -365,6 +365,11 @@ void ShellTest::benchmarkingRefillsLocalUnits()
     QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name, Selected, Shares, CashFlowCheck FROM Business_Units_Local ORDER BY ID")),
              (QStringList{"1|One|0|1000|Not Checked", "2|Two|0|0|Not Checked"}));
     QCOMPARE(f.g.Menu_State, qint16(14));
+    // The window opens as the one child of the main window.
+    QCOMPARE(s.children().size(), 1);
+    QCOMPARE(s.children().first()->widget()->objectName(), QStringLiteral("Frm_Benchmarking"));
+    QVERIFY(s.children().first()->isMaximized());
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("There is no cash flow data available!")});
 }
 
 QTEST_MAIN(ShellTest)
