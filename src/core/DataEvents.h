@@ -11,7 +11,11 @@ class DataEvents : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    DataEvents() = default;
+    // A copy of the state is a copy of its values: it gets a notifier of its own, and an
+    // assignment keeps the listeners of the one assigned to.
+    DataEvents(const DataEvents &) : QObject() {}
+    DataEvents &operator=(const DataEvents &) { return *this; }
 
     void raise() { emit dataChanged(); }
 
