@@ -12,11 +12,18 @@
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
+#include "store/PeriodLimits.h"
 #include "store/StateQueries.h"
+#include "engine/ValueAnalysis.h"
+#include "masterdata/frm_Cash_Flow_Data.h"
+#include "masterdata/frm_Investment_Data.h"
 #include "views/ChartView.h"
 #include "widgets/GridExport.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QDesktopServices>
 #include <QDir>
 #include <QShortcut>
@@ -77,6 +84,24 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(c
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
+    m_statusUnit = new QLabel(this);
+    m_statusUnit->setObjectName(QStringLiteral("status_Unit"));
+    m_statusPeriod = new QLabel(this);
+    m_statusPeriod->setObjectName(QStringLiteral("status_Period"));
+    m_statusFormat = new QLabel(this);
+    m_statusFormat->setObjectName(QStringLiteral("status_Format"));
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->addPermanentWidget(m_statusUnit);
+    statusBar()->addPermanentWidget(m_statusPeriod);
+    statusBar()->addPermanentWidget(m_statusFormat);
+    refreshTitleAndStatus();
+    // Saves raise the notice one after another: one answer once the current event is done.
+    connect(&m_ctx.g.dataEvents, &DataEvents::dataChanged, this, [this] {
+        if (m_followPending)
+            return;
+        m_followPending = true;
+        QTimer::singleShot(0, this, &frm_Main::followData);
+    });
     // F1 anywhere in the program explains the window the user is in.
     auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
     f1->setObjectName(QStringLiteral("F1"));
@@ -257,7 +282,8 @@ bool frm_Main::Open_Database()
 
 bool frm_Main::Prepare_Form_Data()
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return false;
     bool ok = true;
     if (m_ctx.g.Recalc_Needed)
         ok = m_calculations.Calculate_All();
@@ -273,18 +299,116 @@ QWidget *frm_Main::activeChild() const
     return sub ? sub->widget() : nullptr;
 }
 
-void frm_Main::closeActiveChild()
+bool frm_Main::closeActiveChild()
 {
     if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
-        sub->close();
-    else if (!m_mdi->subWindowList().isEmpty())
-        m_mdi->subWindowList().constLast()->close();
+        return sub->close();
+    if (!m_mdi->subWindowList().isEmpty())
+        return m_mdi->subWindowList().constLast()->close();
+    return true;
+}
+
+bool frm_Main::closeDataWindows()
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if (!sub->close())
+            return false;
+    for (QWidget *w : {m_businessUnits.data(), m_currency.data(), m_cpi.data()})
+        if (w && !w->close())
+            return false;
+    return true;
+}
+
+void frm_Main::closeEvent(QCloseEvent *e)
+{
+    if (!closeDataWindows()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void frm_Main::refreshTitleAndStatus()
+{
+    const Global_Variables &g = m_ctx.g;
+    const bool unit = g.Current_BU_ID > 0 && g.Menu_State != MenuState::NoUnit && !g.Current_BU_Name.isEmpty();
+    const QString currency = g.Currency_Abbreviation.toString();
+    setWindowTitle(unit ? QStringLiteral("Tarvik - %1 (%2)").arg(g.Current_BU_Name, currency) : QStringLiteral("Tarvik"));
+    m_statusUnit->setText(unit ? QStringLiteral("Unit: %1  Currency: %2").arg(g.Current_BU_Name, currency)
+                               : QStringLiteral("No business unit chosen"));
+    const int from = int(g.Period_From.toDouble());
+    m_statusPeriod->setText(from > 0 && g.Period_To >= from
+                                ? QStringLiteral("Period: %1-%2").arg(from).arg(g.Period_To)
+                                : QStringLiteral("Period: not chosen"));
+    const QString suffix = g.Quantity_Suffix.toString().trimmed();
+    m_statusFormat->setText(QStringLiteral("Format: %1 decimals%2")
+                                .arg(g.Decimals)
+                                .arg(suffix.isEmpty() ? QString() : QStringLiteral(", in ") + suffix + currency));
+}
+
+void frm_Main::closeChildWithNote(QMdiSubWindow *sub, const QString &note)
+{
+    sub->close();
+    statusBar()->showMessage(note);
+}
+
+void frm_Main::followData()
+{
+    m_followPending = false;
+    refreshTitleAndStatus();
+    QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    if (!sub && !m_mdi->subWindowList().isEmpty())
+        sub = m_mdi->subWindowList().constLast();
+    QWidget *view = sub ? sub->widget() : nullptr;
+    // The data windows are where the change was typed; they keep what they show.
+    if (!view || qobject_cast<frm_Investment_Data *>(view) || qobject_cast<frm_Cash_Flow_Data *>(view))
+        return;
+    const QString title = view->windowTitle();
+    if (view->metaObject()->indexOfMethod("refresh()") < 0) {
+        closeChildWithNote(sub, QStringLiteral("%1 was closed: it belongs to a benchmark run, and its data changed.")
+                                    .arg(title));
+        return;
+    }
+    Global_Variables &g = m_ctx.g;
+    if (g.Menu_State == MenuState::NoUnit || g.Menu_State == MenuState::NoOutlays) {
+        closeChildWithNote(sub, g.Menu_State == MenuState::NoUnit
+                                    ? QStringLiteral("%1 was closed: no business unit is chosen.").arg(title)
+                                    : QStringLiteral("%1 was closed: %2 has no investment outlays.")
+                                          .arg(title, g.Current_BU_Name));
+        return;
+    }
+    if (g.Recalc_Needed && !m_calculations.Calculate_All()) {
+        // The run has shown its error report; figures of other data must not stay on screen.
+        closeChildWithNote(sub, QStringLiteral("%1 was closed: the calculation failed.").arg(title));
+        return;
+    }
+    const qint16 code = qint16(view->property("tarvikMenuState").toInt());
+    if (code >= MenuState::CategorizedOcfd && code <= MenuState::ValueCreation) {
+        PeriodLimitsResult limits = PeriodLimitsResult::Ok;
+        const auto failure = Find_Period_Limits(g, limits);
+        if (failure || limits != PeriodLimitsResult::Ok || !periodWithinLimits(g)) {
+            closeChildWithNote(sub, QStringLiteral("%1 was closed: the analysis period %2-%3 is no longer within "
+                                                   "the years the data cover.")
+                                        .arg(title)
+                                        .arg(int(g.Period_From.toDouble()))
+                                        .arg(g.Period_To));
+            return;
+        }
+        if ((code == MenuState::ValueDrivers || code == MenuState::ValueCreation) &&
+            !refillBusinessRatio(m_calculations)) {
+            closeChildWithNote(sub, QStringLiteral("%1 was closed: the calculation failed.").arg(title));
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(view, "refresh");
+    statusBar()->showMessage(QStringLiteral("%1 was recalculated: its data changed.").arg(title), 5000);
 }
 
 void frm_Main::Update_Menus()
 {
     Menu_Operations::Update_Menus(m_ctx.g, this);
     updateExportChart();
+    refreshTitleAndStatus();
 }
 
 void frm_Main::updateExportChart()
@@ -314,10 +438,13 @@ void frm_Main::showChild(QObject *window)
     auto *w = qobject_cast<QWidget *>(window);
     if (!w)
         return;
-    // Only one view at a time.
+    // Only one view at a time; a window that keeps its unsaved changes stays instead.
     for (QMdiSubWindow *sub : m_mdi->subWindowList())
-        if (sub->widget() != w)
-            sub->close();
+        if (sub->widget() != w && !sub->close()) {
+            w->deleteLater();
+            return;
+        }
+    w->setProperty("tarvikMenuState", m_ctx.g.Menu_State);
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -362,25 +489,28 @@ void frm_Main::mnu_Export_Click()
 
 void frm_Main::mnu_exit_Click()
 {
-    close();
-    qApp->quit();
+    if (close())
+        qApp->quit();
 }
 
 void frm_Main::mnu_Select_Business_Units_Click()
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     showTopLevel(m_selectDialog, [](Context &ctx) -> QWidget * { return new Frm_Select_Business_Units(ctx); });
 }
 
 void frm_Main::mnu_Edit_Business_Units_Click()
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     showTopLevel(m_businessUnits, [](Context &ctx) -> QWidget * { return new frm_Business_Units(ctx); });
 }
 
 void frm_Main::openDataWindow(qint16 code)
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     m_ctx.g.Menu_State = code;
     Update_Menus();
     Check_Investments();
@@ -422,7 +552,8 @@ void frm_Main::mnu_Value_Creation_Click() { openPeriodView(MenuState::ValueCreat
 void frm_Main::mnu_Benchmarking_Click()
 {
     // Each step runs even when the one before it failed.
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     refillBusinessUnitsLocal(m_ctx.g.Main_Database);
     m_ctx.g.Menu_State = MenuState::Benchmarking;
     Update_Menus();
