@@ -3,8 +3,8 @@
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
 #include "store/Database.h"
-#include "widgets/EditState.h"
 #include "widgets/Controls.h"
+#include "widgets/EditState.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/GridExport.h"
 
@@ -604,7 +604,8 @@ bool frm_Investment_Data::Check_Inserted_Data()
     for (const Field &f : fields)
         if (!f.whole) {
             const Error e = Error::typeMismatch();
-            m.error(e.number, QStringLiteral(" :"), e.description + QStringLiteral("\n\n") + QString::fromLatin1(f.expects));
+            m.error(e.number, QStringLiteral(" :"),
+                    e.description + QStringLiteral("\n\n") + QString::fromLatin1(f.expects));
             f.box->setFocus();
             f.box->selectAll();
             return false;

@@ -40,7 +40,8 @@ public:
     QWidget *activeChild() const;
     // Closes the open child window; false when it stays (its unsaved changes were kept).
     bool closeActiveChild();
-    // Closes the child and the data windows; false when one of them stays.
+    // Closes the data windows (Business Units, CPI, Currency, Investment Data, Cash Flow
+    // Data); false when one of them stays.
     bool closeDataWindows();
     // The title and the status bar from the state: unit, currency, analysis period and number
     // format. Call after any of them changed.
