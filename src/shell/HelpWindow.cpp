@@ -1,5 +1,7 @@
 #include "HelpWindow.h"
 
+#include "store/WorkingFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +91,7 @@ const QString HelpWindow::DocumentFile = QStringLiteral("Tarvik.qch");
 
 static QStringList &fallbackFolders()
 {
-    static QStringList folders = QString::fromUtf8(TARVIK_HELP_DIRS).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    static QStringList folders = WorkingFolder::supportDirs();
     return folders;
 }
 

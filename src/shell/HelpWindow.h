@@ -23,7 +23,7 @@ public:
     // Where the collection is read from: the working folder first, then the one that came with
     // the program. Empty when there is none; `searched` names the working folder's file.
     static QString findCollection(QString &searched);
-    // The folders after the working folder; by default the installed and the built help.
+    // The folders after the working folder; by default those of the support files.
     static void setFallbackFolders(const QStringList &folders);
     // The page that explains the window of `objectName`; the start page for any other.
     static QString pageFor(const QString &objectName);

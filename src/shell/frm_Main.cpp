@@ -14,6 +14,7 @@
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "masterdata/frm_Investment_Data.h"
+#include "reports/Print_Reports.h"
 #include "store/Database.h"
 #include "store/PeriodLimits.h"
 #include "store/StateQueries.h"
@@ -485,8 +486,15 @@ void frm_Main::mnu_database_Click()
     m_winSeek->activateWindow();
 }
 
-void frm_Main::mnu_Print_Setup_Click() {}
-void frm_Main::mnu_Print_Click() {}
+void frm_Main::mnu_Print_Setup_Click()
+{
+    Print_Reports::Print_Setup(m_ctx, this);
+}
+
+void frm_Main::mnu_Print_Click()
+{
+    Print_Reports::Print_Report(m_ctx, activeChild());
+}
 
 void frm_Main::mnu_Export_Click()
 {
