@@ -71,6 +71,8 @@ public slots:
     void mnu_Edit_Business_Units_Click();
     void mnu_Investment_Data_Click();
     void mnu_Cash_Flow_Data_Click();
+    // Reads the unit's yearly figures from a CSV file.
+    void mnu_Import_Cash_Flow_Click();
     void mnu_Cash_Flow_Click();
     void mnu_OCF_OCFD_Click();
     void mnu_NPV_Development_Click();
@@ -111,7 +113,7 @@ private:
     void openPeriodView(qint16 code);
     void openDataWindow(qint16 code);
     // Shows a top-level window of the program without blocking, one instance at a time.
-    void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &));
+    void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &), QWidget *made = nullptr);
 
     Context &m_ctx;
     Calculations m_calculations{m_ctx};
@@ -123,6 +125,8 @@ private:
     QPointer<QWidget> m_businessUnits;
     QPointer<QWidget> m_cpi;
     QPointer<QWidget> m_currency;
+    QPointer<QWidget> m_import;
+    bool m_reopenCashFlow = false;
     bool m_checkPending = false;
     bool m_checking = false;
     bool m_shown = false;
