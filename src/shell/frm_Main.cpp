@@ -12,6 +12,7 @@
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/Frm_Import_Cash_Flow.h"
 #include "masterdata/frm_Business_Units.h"
+#include "reports/Print_Reports.h"
 #include "store/Database.h"
 #include "store/StateQueries.h"
 #include "views/ChartView.h"
@@ -355,8 +356,15 @@ void frm_Main::mnu_database_Click()
     m_winSeek->activateWindow();
 }
 
-void frm_Main::mnu_Print_Setup_Click() {}
-void frm_Main::mnu_Print_Click() {}
+void frm_Main::mnu_Print_Setup_Click()
+{
+    Print_Reports::Print_Setup(m_ctx, this);
+}
+
+void frm_Main::mnu_Print_Click()
+{
+    Print_Reports::Print_Report(m_ctx, activeChild());
+}
 
 void frm_Main::mnu_Export_Click()
 {
