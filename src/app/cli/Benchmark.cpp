@@ -366,13 +366,13 @@ private:
 
 } // namespace
 
-int benchmark(Session &s)
+int benchmarkRun(Session &s)
 {
     Global_Variables &g = s.g;
     StreamMessages &messages = s.messages;
     const int from = s.from;
     const int to = s.to;
-    QList<Unit> units = s.units;
+    const QList<Unit> &units = s.units;
     std::optional<Currency> currency;
     QStringList known;
     if (auto e = findCurrency(g.Main_Database, s.value(QStringLiteral("currency")), currency, known))
@@ -447,13 +447,22 @@ int benchmark(Session &s)
         });
         line.clear();
         if (run.benchmarkCancelled()) {
-            err() << "tarvik-cli benchmark: interrupted; nothing was written\n";
+            err() << "tarvik-cli " << s.name() << ": interrupted; nothing was written\n";
             err().flush();
             return Interrupted;
         }
         if (!ok)
             return EngineFailed;
     }
+    return Ok;
+}
+
+int benchmark(Session &s)
+{
+    if (const int code = benchmarkRun(s); code != Ok)
+        return code;
+    Global_Variables &g = s.g;
+    QList<Unit> units = s.units;
     QList<Row> rows;
     if (auto e = readRows(g.Main_Database, rows))
         return s.failed(*e, EngineFailed);
@@ -473,7 +482,7 @@ int benchmark(Session &s)
     else if (s.format == QLatin1String("csv"))
         printCsv(g, rows, totals);
     else
-        printJson(g, rows, totals, skipped, s.clock.currentYear(), messages.shown);
+        printJson(g, rows, totals, skipped, s.clock.currentYear(), s.messages.shown);
     return Ok;
 }
 

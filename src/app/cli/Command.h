@@ -119,6 +119,12 @@ private:
     bool m_open = false;
 };
 
+// The benchmark run over --units as the benchmarking window makes it: the comparison currency
+// --currency, the period --from..--to, the quantity and decimals; Business_Ratio then holds the
+// units' rows. On a terminal it shows its progress, and Ctrl+C stops it with nothing written.
+// Ok, or the exit code of the refusal or failure (its message printed).
+int benchmarkRun(Session &s);
+
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is
 // printed and gives false.
