@@ -42,6 +42,9 @@ struct Command
     Folder folder;
     QList<Takes> options;
     int (*run)(Session &);
+    // A second positional argument after DIR: its name in the usage and its help; none when null.
+    const char *argument = nullptr;
+    const char *argumentHelp = nullptr;
 };
 
 // Every command, in the order `tarvik-cli help` lists them.
@@ -84,6 +87,7 @@ public:
     QString format = QStringLiteral("table");
     int from = 0;
     int to = 0;
+    QString argument;  // the command's second positional argument
     Unit unit;         // --unit
     QList<Unit> units; // --units: each named unit once, in the order given
 
