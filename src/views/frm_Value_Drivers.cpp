@@ -4,10 +4,12 @@
 #include "engine/ValueAnalysis.h"
 #include "store/ValueRows.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -22,7 +24,6 @@ frm_Value_Drivers::frm_Value_Drivers(Context &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_Value_Drivers"));
     setWindowTitle(QStringLiteral("CVA Value Drivers"));
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     const ValueSheet::Sheet sheet = ValueSheet::build(this, 15.75);
     lbl_Header = sheet.header;
     lbl_BU = sheet.unit;
@@ -63,6 +64,14 @@ void frm_Value_Drivers::Form_Load()
     Txt_NSI->setText(ValueSheet::formatted(row->NSIM, Ratio));
     Txt_OCFD->setText(ValueSheet::formatted(row->OCFDM, Ratio));
     Txt_CVAI->setText(ValueSheet::formatted(row->CVAI, Ratio));
+}
+
+bool frm_Value_Drivers::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange)
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isVisible())
+            sub->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    return QWidget::event(e);
 }
 
 void frm_Value_Drivers::refresh()

@@ -34,6 +34,10 @@ public slots:
     // After a recalculation: the row is written afresh for the same period and shown again.
     void refresh();
 
+protected:
+    // The child window that holds the view offers no minimize button.
+    bool event(QEvent *e) override;
+
 private:
     Context &m_ctx;
 };
