@@ -1,12 +1,10 @@
 #include "Command.h"
 
 #include "engine/Calculations.h"
+#include "store/BusinessUnitRows.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
-
-#include <QSqlQuery>
 
 namespace tarvik::cli {
 
@@ -55,11 +53,13 @@ QString helpOf(const Command &c, const QCommandLineParser &parser)
 
 std::optional<Error> allUnits(const QSqlDatabase &db, QList<Unit> &all)
 {
-    QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID FROM Business_Units ORDER BY ID")))
+    QList<BusinessUnitRow> rows;
+    if (auto e = BusinessUnitRows::all(db, rows))
         return e;
-    while (q.next())
-        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    for (const BusinessUnitRow &r : rows)
+        all.append({int(r.id), r.name, r.currencyId.toInt()});
+    // By ID, so that an ambiguous name lists its IDs in order.
+    std::sort(all.begin(), all.end(), [](const Unit &x, const Unit &y) { return x.id < y.id; });
     return std::nullopt;
 }
 
@@ -276,11 +276,10 @@ int Session::setUp(const QStringList &args)
         return refuse(QStringLiteral("%1 is missing\n").arg(QLatin1String(command.argument)) + usage);
     if (positional.size() != (command.argument ? 2 : 1))
         return refuse((positional.isEmpty() ? QStringLiteral("the folder DIR is missing\n")
-                       : command.argument
-                           ? QStringLiteral("give one folder DIR and one %1, not %2 arguments\n")
-                                 .arg(QLatin1String(command.argument))
-                                 .arg(positional.size())
-                           : QStringLiteral("give one folder DIR, not %1\n").arg(positional.size())) +
+                       : command.argument   ? QStringLiteral("give one folder DIR and one %1, not %2 arguments\n")
+                                                .arg(QLatin1String(command.argument))
+                                                .arg(positional.size())
+                                          : QStringLiteral("give one folder DIR, not %1\n").arg(positional.size())) +
                       usage);
     if (command.argument)
         argument = positional.at(1);
