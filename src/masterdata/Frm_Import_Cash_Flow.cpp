@@ -3,6 +3,7 @@
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "widgets/Controls.h"
+#include "widgets/EditState.h"
 #include "widgets/GridExport.h"
 
 #include <QComboBox>
@@ -235,6 +236,8 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
     }
     const qsizetype years = m_file.rows.size();
     emit written();
+    // Open views follow the new figures.
+    dataChanged(m_ctx, false);
     m_ctx.messages.inform(QStringLiteral("The figures of %1 year(s) have been imported.").arg(years),
                           QStringLiteral("Import Cash Flow Data"));
     close();
