@@ -2,6 +2,7 @@
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
 #include "support/Screenshot.h"
+#include "views/VtChart.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -357,8 +358,7 @@ void ReportWindowTest::printerDialogCancelledPrintsNothing()
     PrinterAnswer answer(false);
     QWidget chart;
     chart.setObjectName(QStringLiteral("frm_OCF_OCFD"));
-    auto *vt = new QWidget(&chart);
-    vt->setObjectName(QStringLiteral("VtChart1"));
+    new VtChart(&chart);
     r.f.g.Menu_State = MenuState::OcfOcfd;
     Print_Reports::Print_Report(r.f.ctx, &chart);
     QCOMPARE(answer.asked, 1);
@@ -392,7 +392,7 @@ void ReportWindowTest::printsTheViewsImageOrGrid()
     QWidget window;
     window.setObjectName(view);
     auto *layout = new QVBoxLayout(&window);
-    auto *chart = new QWidget(&window);
+    auto *chart = new VtChart(&window);
     chart->setObjectName(QStringLiteral("VtChart1"));
     layout->addWidget(chart);
     QStandardItemModel model(2, 2);
