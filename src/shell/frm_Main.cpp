@@ -175,7 +175,7 @@ void frm_Main::buildMenus()
     addSeparator(data, "line0");
     addEntry(data, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
     addEntry(data, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
-    addEntry(data, "mnu_Import_Cash_Flow", QStringLiteral("Import Cash Flow Data..."),
+    addEntry(data, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
              &frm_Main::mnu_Import_Cash_Flow_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
