@@ -57,12 +57,23 @@ const QList<Command> &commands()
           {"format"}},
          simulate},
         {"chart",
-         "Draw one of the charts of a business unit into a PNG or SVG picture, headless.",
+         "Draw a chart of a business unit, or the value boxes of several, into a PNG or SVG picture, headless.",
          Folder::Opened,
-         {{"unit", true}, {"from"}, {"to"}, {"quantity"}, {"as-of"}, {"png"}, {"svg"}, {"size"}},
+         {{"unit"},
+          {"units"},
+          {"currency"},
+          {"from"},
+          {"to"},
+          {"quantity"},
+          {"decimals"},
+          {"as-of"},
+          {"png"},
+          {"svg"},
+          {"size"}},
          chart,
          "NAME",
-         "The chart: ocf-ocfd, npv-development, categorized-ocfd, strategic-investments, margins or real-sales."},
+         "The chart: ocf-ocfd, npv-development, categorized-ocfd, strategic-investments, margins or real-sales "
+         "(of --unit), or value-boxes (the benchmark of --units in --currency over --from..--to)."},
     };
     return list;
 }
