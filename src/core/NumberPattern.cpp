@@ -13,7 +13,7 @@ QString roundedDecimal(double value, int decimals)
     // 15 significant digits is the precision a double holds, so the text is the value the
     // user typed or a computation meant (2.675, not 2.67499999...).
     QString text = QString::number(value, 'e', 14);          // d.dddddddddddddde±xx
-    const int ePos = text.indexOf(QLatin1Char('e'));
+    const qsizetype ePos = text.indexOf(QLatin1Char('e'));
     const int exponent = text.mid(ePos + 1).toInt();
     QString digits = text.left(ePos);
     digits.remove(QLatin1Char('.'));                          // 15 digits, point after the first
@@ -30,7 +30,7 @@ QString roundedDecimal(double value, int decimals)
     if (keep < 0)
         digits.clear();
     if (roundUp) {
-        int i = digits.size() - 1;
+        qsizetype i = digits.size() - 1;
         for (; i >= 0; --i) {
             if (digits[i] == QLatin1Char('9')) {
                 digits[i] = QLatin1Char('0');
@@ -79,15 +79,15 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
         p.chop(1);
         value *= 100.0;
     }
-    const int point = p.indexOf(QLatin1Char('.'));
+    const qsizetype point = p.indexOf(QLatin1Char('.'));
     const QString intPattern = point < 0 ? p : p.left(point);
     const QString fracPattern = point < 0 ? QString() : p.mid(point + 1);
     const bool grouping = intPattern.contains(QLatin1Char(','));
-    const int minIntDigits = intPattern.count(QLatin1Char('0'));
-    const int decimals = fracPattern.size();
+    const qsizetype minIntDigits = intPattern.count(QLatin1Char('0'));
+    const int decimals = int(fracPattern.size());
 
     const QString rounded = roundedDecimal(value, decimals);
-    const int dot = rounded.indexOf(QLatin1Char('.'));
+    const qsizetype dot = rounded.indexOf(QLatin1Char('.'));
     QString intPart = dot < 0 ? rounded : rounded.left(dot);
     const QString fracPart = dot < 0 ? QString() : rounded.mid(dot + 1);
     const bool isZero = !rounded.contains(QRegularExpression(QStringLiteral("[1-9]")));
@@ -98,7 +98,7 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
         intPart.prepend(QString(minIntDigits - intPart.size(), QLatin1Char('0')));
     if (grouping && intPart.size() > 3) {
         const QString sep = locale.groupSeparator();
-        for (int i = intPart.size() - 3; i > 0; i -= 3)
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
             intPart.insert(i, sep);
     }
     QString out = intPart;

@@ -201,7 +201,7 @@ void frm_Business_Units::showRow(int row)
     Text1->setText(numberText(shown.debt));
     Txt_Comments->setPlainText(shown.comments);
     Cmb_Business_Units->setCurrentIndex(m_current);
-    Data1->setPosition(m_current, m_units.size());
+    Data1->setPosition(m_current, int(m_units.size()));
     if (m_current >= 0)
         Data1_Reposition();
 }
@@ -291,7 +291,7 @@ void frm_Business_Units::Cmd_Add_Click()
     Text1->setText(QStringLiteral("0"));
     Txt_Comments->clear();
     Cmb_Business_Units->setCurrentIndex(-1);
-    Data1->setPosition(-1, m_units.size());
+    Data1->setPosition(-1, int(m_units.size()));
     m_mode = Mode::Adding;
     Data1_Reposition();
     applyState();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Context.h"
+#include "widgets/SlotGuard.h"
 
 #include <QDialog>
 
@@ -61,6 +62,8 @@ private:
     qint16 m_recalc = 0;
     // The From year the To list was last filled for.
     QString m_toListFrom;
+    // Last member: gone first, so that fromTyped never runs while ~QDialog tears down the box.
+    SlotGuard m_slotGuard{this};
 };
 
 } // namespace tarvik

@@ -24,8 +24,8 @@ const QColor Red(255, 0, 0);
 
 struct Ledger
 {
-    explicit Ledger(Fixture &f)
-        : f(f)
+    explicit Ledger(Fixture &fixture)
+        : f(fixture)
     {
         unit = f.addUnit(QStringLiteral("Ledger Unit"), QStringLiteral("SEK"));
         f.g.Current_BU_ID = qint16(unit);

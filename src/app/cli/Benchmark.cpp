@@ -156,7 +156,7 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
                          formatNumber(totals.index(), ratio)};
     QList<int> widths;
     for (int c = 0; c < headings.size(); ++c) {
-        int w = headings.at(c).size();
+        int w = int(headings.at(c).size());
         for (const QStringList &line : lines)
             w = qMax(w, int(line.at(c).size()));
         widths << w;
