@@ -12,20 +12,29 @@ install(DIRECTORY ${PROJECT_BINARY_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADI
 # Man pages from the programs' own --help, so that they never drift from the command table.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
-    foreach(program tarvik tarvik-cli)
-        set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-        add_custom_command(OUTPUT ${page}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-            COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                    ${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${PROJECT_VERSION}
-                    --name=$<IF:$<STREQUAL:${program},tarvik>,Cash\ Value\ Added\ analysis\ of\ business\ units,command-line\ companion\ of\ Tarvik>
-                    --output=${page} $<TARGET_FILE:${program}>
-            DEPENDS ${program}
-            VERBATIM)
-        list(APPEND man_pages ${page})
-    endforeach()
-    add_custom_target(man ALL DEPENDS ${man_pages})
-    install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set(man_dir ${PROJECT_BINARY_DIR}/man)
+    set(cli_sections ${man_dir}/tarvik-cli.commands)
+    add_custom_command(OUTPUT ${cli_sections}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+        COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:tarvik-cli> -DOUT=${cli_sections}
+                -P ${PROJECT_SOURCE_DIR}/cmake/ManCommands.cmake
+        DEPENDS tarvik-cli ${PROJECT_SOURCE_DIR}/cmake/ManCommands.cmake
+        VERBATIM)
+    add_custom_command(OUTPUT ${man_dir}/tarvik-cli.1
+        COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${PROJECT_VERSION}
+                "--name=command-line companion of Tarvik" --include=${cli_sections}
+                --output=${man_dir}/tarvik-cli.1 $<TARGET_FILE:tarvik-cli>
+        DEPENDS tarvik-cli ${cli_sections}
+        VERBATIM)
+    add_custom_command(OUTPUT ${man_dir}/tarvik.1
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+        COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${PROJECT_VERSION}
+                "--name=Cash Value Added analysis of business units"
+                --output=${man_dir}/tarvik.1 $<TARGET_FILE:tarvik>
+        DEPENDS tarvik
+        VERBATIM)
+    add_custom_target(man ALL DEPENDS ${man_dir}/tarvik.1 ${man_dir}/tarvik-cli.1)
+    install(FILES ${man_dir}/tarvik.1 ${man_dir}/tarvik-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 set(CPACK_GENERATOR DEB)

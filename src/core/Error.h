@@ -11,6 +11,7 @@ inline constexpr int Overflow = 6;
 inline constexpr int IndexOutOfRange = 9;
 inline constexpr int DivisionByZero = 11;
 inline constexpr int TypeMismatch = 13;
+inline constexpr int FileAccess = 75;        // a file that cannot be read or written
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int Database = 3000;       // any failure reported by the database engine
 inline constexpr int FileNotFound = 3024;

@@ -3,6 +3,7 @@
 #include "CalculationsPrivate.h"
 
 #include "store/StateQueries.h"
+#include "store/Transaction.h"
 
 namespace tarvik {
 
@@ -54,24 +55,16 @@ Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
 // need, and its Business_Ratio row. A unit whose currency has no usable rate, or that has no
 // outlays, is skipped after its message (a row from a wrong rate or a stale year range would
 // mislead); a comparison currency without a rate ends the run at its first message, since it
-// fails every unit alike. Any other failure ends the run with the error report and removes
-// the rows of the units before it. Current_BU_ID
-// is restored in every case, and Recalc_Needed is left True for the next single-unit view.
-bool Calculations::Calculate_Benchmark()
+// fails every unit alike. Any other failure ends the run with the error report. The whole run
+// is one transaction: a failure, a cancel or a run that computed no unit rolls every table
+// back to what it held before and puts the state back as well, so that no output ever reads
+// part of a run.
+bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
 {
     Global_Variables &g = m_ctx.g;
-    struct Marked
-    {
-        qint16 id;
-        int currencyId; // 0 when the unit has none
-    };
-    QList<Marked> marked;
-    if (!guarded([&] {
-            QList<RunStore::MarkedUnit> units;
-            check(d->store.markedUnits(g.Main_Database, units));
-            for (const RunStore::MarkedUnit &unit : units)
-                marked.append({qint16(unit.id), unit.currencyId});
-        })) {
+    m_benchmarkCancelled = false;
+    QList<RunStore::MarkedUnit> marked;
+    if (!guarded([&] { check(d->store.markedUnits(g.Main_Database, marked)); })) {
         g.Benchmark_Mode = 1;
         return false;
     }
@@ -81,48 +74,75 @@ bool Calculations::Calculate_Benchmark()
         return false;
     }
 
-    const qint16 chosen = g.Current_BU_ID;
+    // Raised between two units when the progress callback cancels; it leaves the run's
+    // transaction without committing it.
+    struct Cancelled
+    {
+    };
+    const Global_Variables before = g;
     int rows = 0;
-    const bool ok = guarded([&] {
-        Clear_Business_Ratio();
-        for (const Marked &unit : marked) {
-            g.Current_BU_ID = unit.id;
-            const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
-            g.Recalc_Needed = True;
-            if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
-                break;
-            if (rate != RateCheck::Set)
-                continue;
-            bool hasOutlays = false;
-            check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
-            Find_Investment_Years(); // without outlays: its message, and the year range is stale
-            if (!hasOutlays)
-                continue;
-            Size_Engine_Arrays();
-            Load_CPI_Series();
-            Load_Investments();
-            Load_Outlays();
-            Compound_Outlays();
-            Release_Working_Capital();
-            Solve_Investment_Demand();
-            Total_Investment_Flows();
-            Find_Unit_Rate();
-            Calculate_Cash_Flow();
-            Write_Report_Header();
-            Calculate_Value_Drivers();
-            ++rows;
+    bool ok = false;
+    {
+        Transaction whole(g.Main_Database, &d->store.statements());
+        if (auto e = whole.begun()) {
+            reportError(*e);
+        } else {
+            try {
+                ok = guarded([&] {
+                    Clear_Business_Ratio();
+                    for (int k = 0; k < marked.size(); ++k) {
+                        const RunStore::MarkedUnit &unit = marked.at(k);
+                        if (progress && !progress(k + 1, int(marked.size()), unit.name))
+                            throw Cancelled{};
+                        g.Current_BU_ID = qint16(unit.id);
+                        const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
+                        g.Recalc_Needed = True;
+                        if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
+                            break;
+                        if (rate != RateCheck::Set)
+                            continue;
+                        bool hasOutlays = false;
+                        check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
+                        Find_Investment_Years(); // without outlays: its message, and the year range is stale
+                        if (!hasOutlays)
+                            continue;
+                        Size_Engine_Arrays();
+                        Load_CPI_Series();
+                        Load_Investments();
+                        Load_Outlays();
+                        Compound_Outlays();
+                        Release_Working_Capital();
+                        Solve_Investment_Demand();
+                        Total_Investment_Flows();
+                        Find_Unit_Rate();
+                        Calculate_Cash_Flow();
+                        Write_Report_Header();
+                        Calculate_Value_Drivers();
+                        ++rows;
+                    }
+                });
+            } catch (const Cancelled &) {
+                m_benchmarkCancelled = true;
+            }
+            ok = ok && !m_benchmarkCancelled && rows > 0;
+            if (ok) {
+                if (auto e = whole.commit()) {
+                    reportError(*e);
+                    ok = false;
+                }
+            } else {
+                whole.rollback();
+            }
         }
-    });
-    g.Current_BU_ID = chosen;
-    g.Recalc_Needed = True;
-    if (!ok) {
-        // The outputs never see part of a failed run; the table was emptied for this run anyway.
-        d->store.clearBusinessRatio(g.Main_Database);
     }
-    if (!ok || rows == 0) {
+    if (!ok) {
+        g = before;
+        g.Recalc_Needed = True;
         g.Benchmark_Mode = 1;
         return false;
     }
+    g.Current_BU_ID = before.Current_BU_ID;
+    g.Recalc_Needed = True;
     return true;
 }
 

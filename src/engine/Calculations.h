@@ -109,12 +109,26 @@ public:
     void Clear_Business_Ratio();
     void Calculate_Value_Drivers();
     qint32 Get_Shares();
-    // Whether the benchmark run computed at least one unit; false after a refusal or a failure
-    // (then Benchmark_Mode is 1, so that no output opens).
-    bool Calculate_Benchmark();
+    // Told before each marked unit's turn: its place (from 1), the number of marked units and
+    // the unit's name. Returning false cancels the run.
+    using BenchmarkProgress = std::function<bool(int unit, int units, const QString &name)>;
+    // Whether the benchmark run computed at least one unit; false after a refusal, a failure
+    // or a cancel (then Benchmark_Mode is 1, so that no output opens). The run is all or
+    // nothing: a failed or cancelled one leaves every table and the state as they were, save
+    // Recalc_Needed, which stays True because the engine arrays were overwritten.
+    bool Calculate_Benchmark(const BenchmarkProgress &progress = {});
+    // Whether the last benchmark run ended because its progress callback said so.
+    bool benchmarkCancelled() const { return m_benchmarkCancelled; }
     // What Set_Exchange_Rate found: the rate set, or which currency lacks a rate above 0.
     enum class RateCheck { Set, NoCurrency, UnitCurrency, ComparisonCurrency };
     RateCheck Set_Exchange_Rate(int currencyId);
+
+    // ---- Value simulation (ValueAnalysis.cpp) ----
+    // Fills Future_Existing_Flows (net flows of the investments in use before Y0 + 1) and
+    // Future_WC_Outlays over Y0 + 1..Last_Year from the last run's arrays. With no year after
+    // the next one it shows "There are no future investment data ..." and gives false, the
+    // series as they were. Throws like a step.
+    bool Build_Simulation_Series();
 
     // Runs `steps` inside one transaction (each rewrite a savepoint of it); a failure shows
     // the error report ("number description", application title) after committing what
@@ -169,6 +183,7 @@ public:
     double cashFlowValue(int year, int column) const { return Cash_Flow_Table(year, column).value_or(0.0); }
 
 private:
+    bool m_benchmarkCancelled = false;
     struct Private;
     Context &m_ctx;
     std::unique_ptr<Private> d;

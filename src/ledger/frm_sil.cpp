@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/LedgerRows.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ frm_sil::frm_sil(Context &ctx, QWidget *parent)
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
     lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     flexData = new FlexGrid(this);
+    GridExport::install(flexData, m_ctx.messages, QStringLiteral("Strategic Investment Ledger"));
     flexData->setObjectName(QStringLiteral("flexData"));
     // The two header rows stay in view while a long ledger scrolls. It scrolls by whole rows
     // and columns (it has no fixed columns), so that no row shows cut off under the headers

@@ -6,6 +6,7 @@
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/GridExport.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -49,6 +50,7 @@ Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
     Cmb_Currency = named(new QComboBox(this), QStringLiteral("Cmb_Currency"));
     currencyLabel->setBuddy(Cmb_Currency);
     Flexdata = named(new FlexGrid(this), QStringLiteral("Flexdata"));
+    GridExport::install(Flexdata, m_ctx.messages, QStringLiteral("CPI"));
     Flexdata->setFixedRows(1);
     Flexdata->setFixedCols(1);
     Flexdata->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -6,6 +6,7 @@
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/GridExport.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,6 +84,7 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
 
     m_model = new QSqlQueryModel(this);
     DBGrid1 = named(new QTableView(this), "DBGrid1");
+    GridExport::install(DBGrid1, m_ctx.messages, QStringLiteral("Currencies"));
     DBGrid1->setModel(m_model);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -3,6 +3,7 @@
 #include "core/NumberPattern.h"
 #include "store/InvestmentRows.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,6 +67,7 @@ Investment_Outlay_Panel::Investment_Outlay_Panel(Context &ctx, QWidget *parent)
     setObjectName(QStringLiteral("Frame4"));
 
     Outlay_Flexgrid = new FlexGrid(this);
+    GridExport::install(Outlay_Flexgrid, m_ctx.messages, QStringLiteral("Outlays"));
     Outlay_Flexgrid->setObjectName(QStringLiteral("Outlay_Flexgrid"));
     lbl_Amount = new QLabel(QStringLiteral("Amount:"), this);
     lbl_Amount->setObjectName(QStringLiteral("lbl_Amount"));

@@ -5,6 +5,7 @@
 #include "store/CashFlowRows.h"
 #include "store/Sql.h"
 #include "widgets/NumberFormatDelegate.h"
+#include "widgets/GridExport.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -92,6 +93,7 @@ frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent)
     lbl_Currency->setFont(bold);
 
     DBGrid1 = new QTableView(this);
+    GridExport::install(DBGrid1, m_ctx.messages, QStringLiteral("Cash Flow Data"));
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setPalette(QWidget::palette());
     DBGrid1->setAutoFillBackground(false);

@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -93,6 +94,7 @@ void frm_Investment_Data::buildControls()
 
     Frame1 = named(new QGroupBox(QStringLiteral("Investment Summary"), this), "Frame1");
     Flexdata = named(new FlexGrid(Frame1), "Flexdata");
+    GridExport::install(Flexdata, m_ctx.messages, QStringLiteral("Investments"));
     auto *summary = new QVBoxLayout(Frame1);
     summary->addWidget(Flexdata);
 

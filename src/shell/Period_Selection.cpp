@@ -2,12 +2,22 @@
 
 #include "Frm_Select_Period.h"
 #include "engine/Calculations.h"
+#include "engine/ValueAnalysis.h"
 #include "frm_Main.h"
 #include "ledger/frm_sil.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "masterdata/frm_Investment_Data.h"
 #include "store/PeriodLimits.h"
+#include "views/FRM_Value_Creation.h"
+#include "views/Frm_Value_Simulation.h"
 #include "views/frm_Cash_Flow.h"
+#include "views/frm_Categorized_OCFD.h"
+#include "views/frm_Margins.h"
+#include "views/frm_NPV_Development.h"
+#include "views/frm_OCF_OCFD.h"
+#include "views/frm_Real_Sales.h"
+#include "views/frm_Strategic_Investments.h"
+#include "views/frm_Value_Drivers.h"
 
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -28,19 +38,6 @@ void showPeriodDialog(Context &ctx, frm_Main &main)
     dialog->activateWindow();
 }
 
-// Business_Ratio holds the current unit's row afterwards; false after the error report.
-bool fillBusinessRatio(Context &ctx)
-{
-    Calculations *engine = ctx.calculations;
-    Q_ASSERT(engine);
-    if (!engine)
-        return false;
-    return engine->guarded([engine] {
-        engine->Clear_Business_Ratio();
-        engine->Calculate_Value_Drivers();
-    });
-}
-
 } // namespace
 
 QWidget *createAnalysisForm(Context &ctx, qint16 code)
@@ -54,6 +51,15 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
         return new frm_Cash_Flow_Data(ctx);
     case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
     case MenuState::Ledger: return new frm_sil(ctx);
+    case MenuState::OcfOcfd: return new frm_OCF_OCFD(ctx);
+    case MenuState::NpvDevelopment: return new frm_NPV_Development(ctx);
+    case MenuState::CategorizedOcfd: return new frm_Categorized_OCFD(ctx);
+    case MenuState::StrategicInvestments: return new frm_Strategic_Investments(ctx);
+    case MenuState::Margins: return new frm_Margins(ctx);
+    case MenuState::RealSales: return new frm_Real_Sales(ctx);
+    case MenuState::ValueDrivers: return new frm_Value_Drivers(ctx);
+    case MenuState::ValueCreation: return new FRM_Value_Creation(ctx);
+    case MenuState::ValueSimulation: return new Frm_Value_Simulation(ctx);
     default:
         return nullptr;
     }
@@ -87,7 +93,7 @@ void Select_Period(Context &ctx, frm_Main &main)
     }
 }
 
-void Open_Analysis_Form(Context &ctx, frm_Main &main)
+void closePendingForm(Context &ctx)
 {
     if (QObject *pending = ctx.g.Pending_Form) {
         // Failures are ignored: it may have closed already.
@@ -99,13 +105,18 @@ void Open_Analysis_Form(Context &ctx, frm_Main &main)
         }
         ctx.g.Pending_Form = nullptr;
     }
+}
+
+void Open_Analysis_Form(Context &ctx, frm_Main &main)
+{
+    closePendingForm(ctx);
     const qint16 code = ctx.g.Menu_State;
     // The cash flow data window runs Check_Cash_Flow_Years in its own load; running it here as
     // well would only repeat its messages.
     switch (code) {
     case MenuState::ValueDrivers:
     case MenuState::ValueCreation:
-        if (!fillBusinessRatio(ctx))
+        if (!ctx.calculations || !refillBusinessRatio(*ctx.calculations))
             return;
         break;
     default:

@@ -16,6 +16,9 @@ namespace Period_Selection {
 // little overlap, is reported and nothing opens.
 void Select_Period(Context &ctx, frm_Main &main);
 
+// Closes the window remembered in Pending_Form, if it is still open, and forgets it.
+void closePendingForm(Context &ctx);
+
 // Opens the window that Menu_State names, after closing the window remembered in
 // Pending_Form. The value-driver views first have the engine fill Business_Ratio; when that
 // fails (after the error report) nothing opens. Codes without a window open nothing.

@@ -1,8 +1,10 @@
 #include "frm_Main.h"
 
+#include "Frm_Format_Options.h"
 #include "Frm_Select_Business_Units.h"
 #include "Menu_Operations.h"
 #include "WinSeek.h"
+#include "benchmarking/Frm_Benchmarking.h"
 #include "Period_Selection.h"
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
@@ -10,6 +12,8 @@
 #include "masterdata/frm_Business_Units.h"
 #include "store/Database.h"
 #include "store/StateQueries.h"
+#include "views/ChartView.h"
+#include "widgets/GridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,6 +73,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(c
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frm_Main::updateExportChart);
     resize(1200, 800);
 }
 
@@ -113,6 +118,9 @@ void frm_Main::buildMenus()
     addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
     addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
     addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
+    addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
+    addEntry(file, "mnu_Export_Chart", QStringLiteral("Export Chart..."), &frm_Main::mnu_Export_Chart_Click)
+        ->setEnabled(false);
     addSeparator(file, "line01");
     addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
 
@@ -264,6 +272,19 @@ void frm_Main::closeActiveChild()
 void frm_Main::Update_Menus()
 {
     Menu_Operations::Update_Menus(m_ctx.g, this);
+    updateExportChart();
+}
+
+void frm_Main::updateExportChart()
+{
+    if (auto *entry = findChild<QAction *>(QStringLiteral("mnu_Export_Chart")))
+        entry->setEnabled(qobject_cast<ChartView *>(activeChild()) != nullptr);
+}
+
+void frm_Main::mnu_Export_Chart_Click()
+{
+    if (auto *view = qobject_cast<ChartView *>(activeChild()))
+        view->exportChart();
 }
 
 void frm_Main::Check_Investments()
@@ -318,6 +339,14 @@ void frm_Main::mnu_database_Click()
 
 void frm_Main::mnu_Print_Setup_Click() {}
 void frm_Main::mnu_Print_Click() {}
+
+void frm_Main::mnu_Export_Click()
+{
+    if (GridExport *grid = GridExport::find(activeChild()))
+        grid->Export_Click();
+    else
+        m_ctx.messages.inform(QStringLiteral("The active window has no table to export."), QStringLiteral("Export"));
+}
 
 void frm_Main::mnu_exit_Click()
 {
@@ -385,11 +414,20 @@ void frm_Main::mnu_Benchmarking_Click()
     refillBusinessUnitsLocal(m_ctx.g.Main_Database);
     m_ctx.g.Menu_State = MenuState::Benchmarking;
     Update_Menus();
+    showChild(new Frm_Benchmarking(m_ctx));
 }
 
 void frm_Main::mnu_Format_Options_Click()
 {
     m_ctx.g.Pending_Form = activeChild();
+    // A fresh dialog each time: its load reads the format in force now.
+    for (Frm_Format_Options *old : findChildren<Frm_Format_Options *>(Qt::FindDirectChildrenOnly))
+        old->close();
+    auto *dialog = new Frm_Format_Options(m_ctx, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void frm_Main::mnu_Select_Period_Click()

@@ -50,6 +50,10 @@ public slots:
     void mnu_database_Click();
     void mnu_Print_Setup_Click();
     void mnu_Print_Click();
+    // Exports the grid of the active child window.
+    void mnu_Export_Click();
+    // Enabled while a chart window is the active child.
+    void mnu_Export_Chart_Click();
     void mnu_exit_Click();
     void mnu_Select_Business_Units_Click();
     void mnu_Edit_Business_Units_Click();
@@ -86,6 +90,7 @@ private:
     QAction *addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)());
     QMenu *addMenu(QMenu *parent, const char *name, const QString &caption);
     void scheduleLinkCheck();
+    void updateExportChart();
     // The commands with codes 3 to 6 and 13: no period needed.
     void openView(qint16 code);
     // The commands with codes 7 to 12: through the period selection.

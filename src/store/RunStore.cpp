@@ -276,12 +276,12 @@ std::optional<Error> RunStore::ratesAboveZero(const QSqlDatabase &db, const QVar
 std::optional<Error> RunStore::markedUnits(const QSqlDatabase &db, QList<MarkedUnit> &out)
 {
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Currency_id FROM main.Business_Units_Local "
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Currency_id, Name FROM main.Business_Units_Local "
                                         "WHERE Selected <> 0 ORDER BY ID")))
         return e;
     out.clear();
     while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).isNull() ? 0 : q.value(1).toInt()});
+        out.append({q.value(0).toInt(), q.value(1).isNull() ? 0 : q.value(1).toInt(), q.value(2).toString()});
     return std::nullopt;
 }
 

@@ -113,6 +113,7 @@ public:
     {
         int id = 0;
         int currencyId = 0; // 0 when the unit has none
+        QString name;
     };
     // The units marked in Business_Units_Local, by ID.
     std::optional<Error> markedUnits(const QSqlDatabase &db, QList<MarkedUnit> &out);

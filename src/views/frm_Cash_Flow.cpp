@@ -3,6 +3,7 @@
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -57,6 +58,7 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
 
     Grid1 = new FlexGrid(this);
+    GridExport::install(Grid1, m_ctx.messages, QStringLiteral("Cash Flow Report"));
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setShowGrid(false);
     Grid1->setFocusPolicy(Qt::NoFocus); // no focus rectangle

@@ -52,6 +52,8 @@ private slots:
     void unitsByName();
     void decimals_data();
     void decimals();
+    void asOfWithinYears_data();
+    void asOfWithinYears();
 };
 
 void CliArgumentsTest::help_data()
@@ -182,6 +184,55 @@ void CliArgumentsTest::decimals()
     for (QString &l : lines)
         l = l.simplified();
     QVERIFY2(lines.contains(line), qPrintable(r.out));
+}
+
+void CliArgumentsTest::asOfWithinYears_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("err");
+    // The unit's years are 1995 (its outlay) to 1998; the ledger also reads the year before.
+    const QString calculate = QStringLiteral("tarvik-cli calculate: --as-of %1 lies outside the years of 'Example' "
+                                             "that may be the current year: 1996 to 1998");
+    const QString drivers = QStringLiteral("tarvik-cli drivers: --as-of %1 lies outside the years of 'Example' that "
+                                           "may be the current year: 1996 to 1998");
+    const QString benchmark = QStringLiteral("tarvik-cli benchmark: --as-of %1 lies outside the years of 'Example' "
+                                             "that may be the current year: 1995 to 1998");
+    const QStringList periodOf = {"--from", "1996", "--to", "1998"};
+    // clang-format off
+    QTest::newRow("calculate, outlay year")   << QStringList{"calculate", "DIR", "--unit", "Example"} << 1995 << calculate.arg(1995);
+    QTest::newRow("calculate, first")         << QStringList{"calculate", "DIR", "--unit", "Example"} << 1996 << QString();
+    QTest::newRow("calculate, last")          << QStringList{"calculate", "DIR", "--unit", "Example"} << 1998 << QString();
+    QTest::newRow("calculate, after")         << QStringList{"calculate", "DIR", "--unit", "Example"} << 2100 << calculate.arg(2100);
+    QTest::newRow("drivers, outlay year")     << QStringList{"drivers", "DIR", "--unit", "Example"} + periodOf << 1995 << drivers.arg(1995);
+    QTest::newRow("drivers, after")           << QStringList{"drivers", "DIR", "--unit", "Example"} + periodOf << 1999 << drivers.arg(1999);
+    QTest::newRow("benchmark, outlay year")   << QStringList{"benchmark", "DIR", "--units", "Example", "--currency", "SEK"} + periodOf << 1995 << QString();
+    QTest::newRow("benchmark, before")        << QStringList{"benchmark", "DIR", "--units", "Example", "--currency", "SEK"} + periodOf << 1994 << benchmark.arg(1994);
+    QTest::newRow("benchmark, after")         << QStringList{"benchmark", "DIR", "--units", "Example", "--currency", "SEK"} + periodOf << 2100 << benchmark.arg(2100);
+    // clang-format on
+}
+
+// A current year outside the unit's years is refused before the run writes anything.
+void CliArgumentsTest::asOfWithinYears()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, year);
+    QFETCH(QString, err);
+    Fixture f;
+    exampleUnit(f);
+    const QString cashFlowData = QStringLiteral("SELECT * FROM Cash_Flow_Data ORDER BY BU_id, Year");
+    const QStringList before = f.rows(cashFlowData);
+    const Run r = cli(inFolder(f, args + QStringList{"--as-of", QString::number(year)}));
+    if (err.isEmpty()) {
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        return;
+    }
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, err + QLatin1Char('\n'));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(f.rows(cashFlowData), before);
+    for (const char *table : {"Cash_Flow_Results", "SI_Ledger", "Business_Ratio", "Years"})
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(CliArgumentsTest)

@@ -166,7 +166,9 @@ void CliCalculateTest::refusals_data()
                                   << QStringLiteral(
                                          "tarvik-cli calculate: --quantity is single, thousand, million or billion");
     QTest::newRow("current year outside the range")
-        << QStringList{"--unit", "Example", "--as-of", "2001"} << 2 << QStringLiteral("9 Subscript out of range\n");
+        << QStringList{"--unit", "Example", "--as-of", "2001"} << 1
+        << QStringLiteral("tarvik-cli calculate: --as-of 2001 lies outside the years of 'Example' that may be the "
+                          "current year: 1996 to 1998\n");
 }
 
 void CliCalculateTest::refusals()

@@ -40,7 +40,9 @@ void MenuTableTest::rows_data()
     const QStringList start = {"1,3", "1,4", "1,5", "2,5", "2,6", "3,1", "3,6", "3,9", "3,13", "3,14", "4,1", "4,2", "4,3", "5,1"};
     const QStringList unit = {"4,3", "5,1"};
     const QStringList period = {"5,1"};
+    // clang-format off
     QTest::newRow("-1 start") << -1 << start;
+    // clang-format on
     for (int code : {0, 1, 2, 3, 4, 5, 6, 13, 14})
         QTest::addRow("%d", code) << code << unit;
     for (int code = 7; code <= 12; ++code)

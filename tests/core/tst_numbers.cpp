@@ -27,6 +27,7 @@ void NumbersTest::format_data()
     QTest::addColumn<QString>("expected");
     const QString en = QStringLiteral("en_US");
     const QString de = QStringLiteral("de_DE");
+    // clang-format off
     QTest::newRow("half away from zero on the decimal value") << 2.675 << "#,#0.00" << en << "2.68";
     QTest::newRow("negative half, no decimals") << -0.5 << "#,#0" << en << "-1";
     QTest::newRow("positive half") << 0.5 << "#,#0" << en << "1";
@@ -51,6 +52,7 @@ void NumbersTest::format_data()
     QTest::newRow("carry into a new digit") << 999.995 << "#,#0.00" << en << "1,000.00";
     QTest::newRow("large value") << 1e12 << "#,#0" << en << "1,000,000,000,000";
     QTest::newRow("tiny value") << 1e-9 << "#,#0.000" << en << "0.000";
+    // clang-format on
 }
 
 void NumbersTest::format()
@@ -66,6 +68,7 @@ void NumbersTest::parseNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
+    // clang-format off
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("comma as point") << "7,25" << 7.25;
     QTest::newRow("12,5") << "12,5" << 12.5;
@@ -86,6 +89,7 @@ void NumbersTest::parseNumber_data()
     QTest::newRow("hex without digits") << "&H" << 0.0;
     QTest::newRow("leading point") << ".5" << 0.5;
     QTest::newRow("second point stops") << "1.2.3" << 1.2;
+    // clang-format on
 }
 
 void NumbersTest::parseNumber()
@@ -109,12 +113,14 @@ void NumbersTest::numberFormat_data()
 {
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("0") << 0 << "#,#0";
     QTest::newRow("1") << 1 << "#,#0.0";
     QTest::newRow("2") << 2 << "#,#0.00";
     QTest::newRow("3, typed") << 3 << "#,#0.000";
     QTest::newRow("5 gives the general form") << 5 << "";
     QTest::newRow("negative") << -1 << "";
+    // clang-format on
 }
 
 void NumbersTest::numberFormat()

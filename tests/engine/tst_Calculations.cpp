@@ -13,6 +13,7 @@
 
 using namespace tarvik;
 using tarvik::test::Fixture;
+using tarvik::test::openHandlesOn;
 
 namespace {
 
@@ -92,18 +93,6 @@ struct Tables
 Tables tablesOf(Fixture &f)
 {
     return {f.rows(ResultsQuery), f.rows(LedgerQuery), f.rows(GraphsQuery), f.rows(HeaderQuery)};
-}
-
-// How many of the process's open files are `path` (Linux: /proc/self/fd).
-int openHandlesOn(const QString &path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (fd.symLinkTarget() == target)
-            ++n;
-    return n;
 }
 
 // The steps of a run up to the demand, for tests that look at the arrays in between.

@@ -2,6 +2,7 @@
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -78,6 +79,11 @@ struct Bench
     // The benchmark in `comparison` of the units marked, in the order given.
     bool benchmark(int comparison, const QList<int> &marked)
     {
+        return mark(comparison, marked) && calc.Calculate_Benchmark(progress);
+    }
+    // The units marked and the state as the benchmarking window leaves them.
+    bool mark(int comparison, const QList<int> &marked)
+    {
         if (refillBusinessUnitsLocal(f.g.Main_Database))
             return false;
         f.exec(QStringLiteral("UPDATE Business_Units_Local SET Selected = 0"));
@@ -88,8 +94,9 @@ struct Bench
         f.g.Period_From = 1996;
         f.g.Period_To = 2000;
         f.messages.clear();
-        return calc.Calculate_Benchmark();
+        return true;
     }
+    Calculations::BenchmarkProgress progress;
     QList<QVariantMap> rows()
     {
         QSqlQuery q(f.g.Main_Database);
@@ -130,6 +137,8 @@ private slots:
     void comparisonCurrencyWithoutRate();
     void unitsWithoutRateOrOutlaysAreSkipped();
     void failureEndsTheRun();
+    void cancelLeavesEverythingAsItWas_data();
+    void cancelLeavesEverythingAsItWas();
 };
 
 void BenchmarkTest::convertsIntoTheComparisonCurrency_data()
@@ -268,11 +277,11 @@ void BenchmarkTest::comparisonCurrencyWithoutRate()
     const int two = b.unit(QStringLiteral("Two"), QStringLiteral("USD"));
     b.choose(two);
     b.f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id) VALUES (99)"));
-    // The comparison currency fails every unit alike: one message, no rows.
+    // The comparison currency fails every unit alike: one message, and the previous rows stay.
     QVERIFY(!b.benchmark(eur, {one, two}));
     QCOMPARE(b.f.messages.texts(), QStringList{message});
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Missing Data"));
-    QCOMPARE(b.rows().size(), 0);
+    QCOMPARE(b.rowUnits(), QList<int>{99});
     QCOMPARE(b.f.g.Current_BU_ID, qint16(two));
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
 }
@@ -308,14 +317,72 @@ void BenchmarkTest::failureEndsTheRun()
     b.f.addOutlay(b.f.addInvestment(broken, QStringLiteral("Odd"), 2, 10.0, 2003, 1, 1999, 12), 100.0, 1995, 12);
     const int after = b.unit(QStringLiteral("After"), QStringLiteral("USD"));
     b.choose(after);
+    b.f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales) VALUES (99, 5)"));
     QVERIFY(!b.benchmark(usd, {good, broken, after}));
     QCOMPARE(b.f.messages.texts(), QStringList{QStringLiteral("11 Division by zero")});
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Tarvik"));
-    // No partial set of rows is left for the outputs.
-    QCOMPARE(b.rows().size(), 0);
+    // No partial set of rows is left for the outputs: the previous run's rows are back.
+    QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")), QStringList{QStringLiteral("99|5")});
     QCOMPARE(b.f.g.Current_BU_ID, qint16(after));
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
     QCOMPARE(b.f.g.Recalc_Needed, True);
+}
+
+void BenchmarkTest::cancelLeavesEverythingAsItWas_data()
+{
+    QTest::addColumn<int>("cancelAt");
+    // clang-format off
+    QTest::newRow("before the first unit") << 1;
+    QTest::newRow("after a unit was computed") << 2;
+    QTest::newRow("before the last unit") << 3;
+    // clang-format on
+}
+
+void BenchmarkTest::cancelLeavesEverythingAsItWas()
+{
+    QFETCH(int, cancelAt);
+    Bench b;
+    const int usd = b.currency(QStringLiteral("USD"), 1.0, 0.0);
+    b.currency(QStringLiteral("SEK"), 0.125, 0.02);
+    const int one = b.unit(QStringLiteral("One"), QStringLiteral("SEK"));
+    const int two = b.unit(QStringLiteral("Two"), QStringLiteral("USD"), 1500);
+    const int three = b.unit(QStringLiteral("Three"), QStringLiteral("SEK"), 800);
+    // A first run leaves its rows and its header; the cancelled one must not touch them.
+    b.choose(two);
+    QVERIFY(b.benchmark(usd, {one, two}));
+    QVERIFY(b.mark(usd, {one, two, three}));
+    const Global_Variables before = b.f.g;
+    QFile local(b.f.localPath());
+    QVERIFY(local.open(QIODevice::ReadOnly));
+    const QByteArray bytes = local.readAll();
+    local.close();
+
+    QStringList told;
+    b.progress = [&](int unit, int units, const QString &name) {
+        told << QStringLiteral("%1/%2 %3").arg(unit).arg(units).arg(name);
+        return unit < cancelAt;
+    };
+    QVERIFY(!b.calc.Calculate_Benchmark(b.progress));
+    QVERIFY(b.calc.benchmarkCancelled());
+    QCOMPARE(told, (QStringList{"1/3 One", "2/3 Two", "3/3 Three"}.mid(0, cancelAt)));
+    QVERIFY(local.open(QIODevice::ReadOnly));
+    QCOMPARE(local.readAll(), bytes);
+    QCOMPARE(b.rowUnits(), (QList<int>{one, two}));
+    const Global_Variables &g = b.f.g;
+    QCOMPARE(g.Current_BU_ID, before.Current_BU_ID);
+    QCOMPARE(g.Current_Currency_ID, before.Current_Currency_ID);
+    QCOMPARE(g.Exchange_Rate, before.Exchange_Rate);
+    QCOMPARE(g.Start_Year, before.Start_Year);
+    QCOMPARE(g.Last_Year.toDouble(), before.Last_Year.toDouble());
+    QCOMPARE(g.Investment_Count, before.Investment_Count);
+    QCOMPARE(g.Benchmark_Mode, quint8(1));
+    QCOMPARE(g.Recalc_Needed, True);
+    QVERIFY(b.f.messages.texts().isEmpty());
+
+    // The next run is not hindered by the one cancelled.
+    b.progress = {};
+    QVERIFY(b.benchmark(usd, {one, three}));
+    QCOMPARE(b.rowUnits(), (QList<int>{one, three}));
 }
 
 QTEST_MAIN(BenchmarkTest)

@@ -176,10 +176,12 @@ void LedgerTest::rowPattern_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("headings");
     QTest::addColumn<QList<int>>("totals");
+    // clang-format off
     QTest::newRow("one category of three") << QList<int>{1, 1, 1} << 11 << QList<int>{3} << QList<int>{7};
     QTest::newRow("one investment") << QList<int>{5} << 9 << QList<int>{3} << QList<int>{5};
     QTest::newRow("three categories") << QList<int>{7, 1, 3} << 17 << QList<int>{3, 7, 11} << QList<int>{5, 9, 13};
     QTest::newRow("a category added in between") << QList<int>{2, 6, 2} << 14 << QList<int>{3, 8} << QList<int>{6, 10};
+    // clang-format on
 }
 
 // The walk: heading, data rows, category total, one empty row, the next heading; at the end
@@ -235,8 +237,10 @@ void LedgerTest::headers_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<QString>("ocfdHeading");
+    // clang-format off
     QTest::newRow("2026") << 2026 << "OCFD(2025)";
     QTest::newRow("2001") << 2001 << "OCFD(2000)";
+    // clang-format on
 }
 
 // The OCFD column names the year before the clock's year, as the margins' figures do.
@@ -264,11 +268,13 @@ void LedgerTest::margins_data()
     QTest::addColumn<QVariant>("volume");
     QTest::addColumn<double>("margin");
     QTest::addColumn<double>("perUnit");
+    // clang-format off
     QTest::newRow("units") << 50.0 << 1.0 << QVariant(1000.0) << QVariant(25.0) << 0.05 << 2.0;
     QTest::newRow("thousands") << 50.0 << 1000.0 << QVariant(2000000.0) << QVariant(500.0) << 0.025 << 100.0;
     QTest::newRow("no sales, no volume") << 50.0 << 1.0 << QVariant(0.0) << QVariant(0.0) << 0.0 << 0.0;
     QTest::newRow("empty figures") << 50.0 << 1.0 << QVariant() << QVariant() << 0.0 << 0.0;
     QTest::newRow("no row for the year") << 50.0 << 1.0 << QVariant(QStringLiteral("none")) << QVariant() << 0.0 << 0.0;
+    // clang-format on
 }
 
 // Q_SIL's margins: OCFD x Quantity over the unscaled sales and production volume of the

@@ -1,4 +1,4 @@
-#include "WindowTest.h"
+#include "support/WindowTest.h"
 #include "masterdata/Frm_CPI.h"
 #include "support/Fixture.h"
 #include "widgets/FlexGrid.h"
@@ -87,16 +87,13 @@ void tst_Frm_CPI::enablingTable_data()
     QTest::addColumn<int>("period");
     QTest::addColumn<QString>("inputs"); // start, CPI, end, change: 1 on, 0 off
     QTest::addColumn<QString>("caption");
-    QTest::newRow("add single") << 1 << 1 << "1100"
-                                << "&Update";
-    QTest::newRow("add series") << 1 << 2 << "1111"
-                                << "&Update";
-    QTest::newRow("delete single") << 2 << 1 << "1000"
-                                   << "&Delete";
-    QTest::newRow("delete series") << 2 << 2 << "1010"
-                                   << "&Delete";
-    QTest::newRow("delete all") << 2 << 3 << "0000"
-                                << "&Delete";
+    // clang-format off
+    QTest::newRow("add single") << 1 << 1 << "1100" << "&Update";
+    QTest::newRow("add series") << 1 << 2 << "1111" << "&Update";
+    QTest::newRow("delete single") << 2 << 1 << "1000" << "&Delete";
+    QTest::newRow("delete series") << 2 << 2 << "1010" << "&Delete";
+    QTest::newRow("delete all") << 2 << 3 << "0000" << "&Delete";
+    // clang-format on
 }
 
 void tst_Frm_CPI::enablingTable()
@@ -155,102 +152,30 @@ void tst_Frm_CPI::checks_data()
     const QString positive = QStringLiteral("CPI must be greater than 0!");
     const QString change = QStringLiteral("Change can not exceed 100%(+/-1.0)");
     const QByteArray none;
-    QTest::newRow("no currency") << false << 1 << 1 << "1990"
-                                 << "100"
-                                 << ""
-                                 << ""
-                                 << "You must select a currency!" << none << before;
-    QTest::newRow("start 1849") << true << 1 << 1 << "1849"
-                                << "100"
-                                << ""
-                                << "" << startRange << QByteArray("Txt_StartYear") << before;
-    QTest::newRow("start 1850") << true << 1 << 1 << "1850"
-                                << "100"
-                                << ""
-                                << ""
-                                << "" << none << QStringList{"1850|100|0", "2000|50|0"};
-    QTest::newRow("start of letters") << true << 1 << 1 << "nineteen"
-                                      << "100"
-                                      << ""
-                                      << "" << startRange << QByteArray("Txt_StartYear") << before;
-    QTest::newRow("start not whole") << true << 1 << 1 << "1990.5"
-                                     << "100"
-                                     << ""
-                                     << ""
-                                     << "Start Year must be a whole number" << QByteArray("Txt_StartYear") << before;
-    QTest::newRow("start with trailing text") << true << 1 << 1 << "1990 A.D."
-                                              << "100"
-                                              << ""
-                                              << ""
-                                              << "" << none << QStringList{"1990|100|0", "2000|50|0"};
-    QTest::newRow("end 2101") << true << 1 << 2 << "2099"
-                              << "100"
-                              << "2101"
-                              << "0" << lastRange << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end 2100") << true << 1 << 2 << "2099"
-                              << "100"
-                              << "2100"
-                              << "0"
-                              << "" << none << QStringList{"2000|50|0", "2099|100|0", "2100|100|0"};
-    QTest::newRow("end of letters") << true << 1 << 2 << "1990"
-                                    << "100"
-                                    << "then"
-                                    << "0" << numeric << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end empty") << true << 2 << 2 << "1990"
-                               << ""
-                               << ""
-                               << "" << numeric << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end beyond 16 bits") << true << 1 << 2 << "1990"
-                                        << "100"
-                                        << "40000"
-                                        << "0" << numeric << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("end before start") << true << 1 << 2 << "1995"
-                                      << "100"
-                                      << "1994"
-                                      << "0"
-                                      << "End Year must be greater or equal than Start Year"
-                                      << QByteArray("Txt_EndYear") << before;
-    QTest::newRow("cpi 0") << true << 1 << 1 << "1990"
-                           << "0"
-                           << ""
-                           << "" << positive << QByteArray("Txt_CPI") << before;
-    QTest::newRow("cpi -1") << true << 1 << 1 << "1990"
-                            << "-1"
-                            << ""
-                            << "" << positive << QByteArray("Txt_CPI") << before;
-    QTest::newRow("cpi of letters") << true << 1 << 1 << "1990"
-                                    << "high"
-                                    << ""
-                                    << "" << positive << QByteArray("Txt_CPI") << before;
-    QTest::newRow("cpi with a decimal comma") << true << 1 << 1 << "1990"
-                                              << "1,5"
-                                              << ""
-                                              << ""
-                                              << "" << none << QStringList{"1990|1.5|0", "2000|50|0"};
-    QTest::newRow("change 1.01") << true << 1 << 2 << "1990"
-                                 << "100"
-                                 << "1991"
-                                 << "1.01" << change << QByteArray("Txt_Change") << before;
-    QTest::newRow("change -1.01") << true << 1 << 2 << "1990"
-                                  << "100"
-                                  << "1991"
-                                  << "-1.01" << change << QByteArray("Txt_Change") << before;
-    QTest::newRow("change 1.0") << true << 1 << 2 << "1990"
-                                << "100"
-                                << "1991"
-                                << "1.0"
-                                << "" << none << QStringList{"1990|100|0", "1991|200|0", "2000|50|0"};
-    QTest::newRow("change -1.0") << true << 1 << 2 << "1990"
-                                 << "100"
-                                 << "1992"
-                                 << "-1"
-                                 << "" << none << QStringList{"1990|100|0", "1991|0|0", "1992|0|0", "2000|50|0"};
+    // clang-format off
+    QTest::newRow("no currency") << false << 1 << 1 << "1990" << "100" << "" << "" << "You must select a currency!" << none << before;
+    QTest::newRow("start 1849") << true << 1 << 1 << "1849" << "100" << "" << "" << startRange << QByteArray("Txt_StartYear") << before;
+    QTest::newRow("start 1850") << true << 1 << 1 << "1850" << "100" << "" << "" << "" << none << QStringList{"1850|100|0", "2000|50|0"};
+    QTest::newRow("start of letters") << true << 1 << 1 << "nineteen" << "100" << "" << "" << startRange << QByteArray("Txt_StartYear") << before;
+    QTest::newRow("start not whole") << true << 1 << 1 << "1990.5" << "100" << "" << "" << "Start Year must be a whole number" << QByteArray("Txt_StartYear") << before;
+    QTest::newRow("start with trailing text") << true << 1 << 1 << "1990 A.D." << "100" << "" << "" << "" << none << QStringList{"1990|100|0", "2000|50|0"};
+    QTest::newRow("end 2101") << true << 1 << 2 << "2099" << "100" << "2101" << "0" << lastRange << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end 2100") << true << 1 << 2 << "2099" << "100" << "2100" << "0" << "" << none << QStringList{"2000|50|0", "2099|100|0", "2100|100|0"};
+    QTest::newRow("end of letters") << true << 1 << 2 << "1990" << "100" << "then" << "0" << numeric << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end empty") << true << 2 << 2 << "1990" << "" << "" << "" << numeric << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end beyond 16 bits") << true << 1 << 2 << "1990" << "100" << "40000" << "0" << numeric << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("end before start") << true << 1 << 2 << "1995" << "100" << "1994" << "0" << "End Year must be greater or equal than Start Year" << QByteArray("Txt_EndYear") << before;
+    QTest::newRow("cpi 0") << true << 1 << 1 << "1990" << "0" << "" << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi -1") << true << 1 << 1 << "1990" << "-1" << "" << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi of letters") << true << 1 << 1 << "1990" << "high" << "" << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi with a decimal comma") << true << 1 << 1 << "1990" << "1,5" << "" << "" << "" << none << QStringList{"1990|1.5|0", "2000|50|0"};
+    QTest::newRow("change 1.01") << true << 1 << 2 << "1990" << "100" << "1991" << "1.01" << change << QByteArray("Txt_Change") << before;
+    QTest::newRow("change -1.01") << true << 1 << 2 << "1990" << "100" << "1991" << "-1.01" << change << QByteArray("Txt_Change") << before;
+    QTest::newRow("change 1.0") << true << 1 << 2 << "1990" << "100" << "1991" << "1.0" << "" << none << QStringList{"1990|100|0", "1991|200|0", "2000|50|0"};
+    QTest::newRow("change -1.0") << true << 1 << 2 << "1990" << "100" << "1992" << "-1" << "" << none << QStringList{"1990|100|0", "1991|0|0", "1992|0|0", "2000|50|0"};
     // Inputs that are switched off are not checked.
-    QTest::newRow("delete ignores cpi") << true << 2 << 1 << "2000"
-                                        << "0"
-                                        << ""
-                                        << ""
-                                        << "" << none << QStringList{};
+    QTest::newRow("delete ignores cpi") << true << 2 << 1 << "2000" << "0" << "" << "" << "" << none << QStringList{};
+    // clang-format on
 }
 
 void tst_Frm_CPI::checks()
@@ -386,19 +311,12 @@ void tst_Frm_CPI::lockedRowsAreNeverChanged_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
-    QTest::newRow("edit a locked year") << 1 << 1 << "1991"
-                                        << ""
-                                        << "The CPI for this Year is locked and can not be changed!";
-    QTest::newRow("delete a locked year") << 2 << 1 << "1991"
-                                          << ""
-                                          << "The CPI value for this year is locked! The change could not be done";
-    QTest::newRow("delete a series over it")
-        << 2 << 2 << "1990"
-        << "1992"
-        << "There are locked CPI values in the selected period! The changes could not be done";
-    QTest::newRow("delete all years") << 2 << 3 << ""
-                                      << ""
-                                      << "The CPI value for this year is locked! The change could not be done";
+    // clang-format off
+    QTest::newRow("edit a locked year") << 1 << 1 << "1991" << "" << "The CPI for this Year is locked and can not be changed!";
+    QTest::newRow("delete a locked year") << 2 << 1 << "1991" << "" << "The CPI value for this year is locked! The change could not be done";
+    QTest::newRow("delete a series over it") << 2 << 2 << "1990" << "1992" << "There are locked CPI values in the selected period! The changes could not be done";
+    QTest::newRow("delete all years") << 2 << 3 << "" << "" << "The CPI value for this year is locked! The change could not be done";
+    // clang-format on
 }
 
 void tst_Frm_CPI::lockedRowsAreNeverChanged()
@@ -432,16 +350,12 @@ void tst_Frm_CPI::deletes_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("single year") << 1 << "1991"
-                                 << "" << QStringList{"1990|100|0", "1992|110|0"} << QStringList{};
-    QTest::newRow("single year without a row")
-        << 1 << "1980"
-        << "" << QStringList{"1990|100|0", "1991|105|0", "1992|110|0"} << QStringList{};
-    QTest::newRow("series") << 2 << "1991"
-                            << "1995" << QStringList{"1990|100|0"} << QStringList{};
-    QTest::newRow("all years") << 3 << ""
-                               << "" << QStringList{}
-                               << QStringList{"There are no CPI Data for the selected currency!"};
+    // clang-format off
+    QTest::newRow("single year") << 1 << "1991" << "" << QStringList{"1990|100|0", "1992|110|0"} << QStringList{};
+    QTest::newRow("single year without a row") << 1 << "1980" << "" << QStringList{"1990|100|0", "1991|105|0", "1992|110|0"} << QStringList{};
+    QTest::newRow("series") << 2 << "1991" << "1995" << QStringList{"1990|100|0"} << QStringList{};
+    QTest::newRow("all years") << 3 << "" << "" << QStringList{} << QStringList{"There are no CPI Data for the selected currency!"};
+    // clang-format on
 }
 
 void tst_Frm_CPI::deletes()
@@ -508,11 +422,13 @@ void tst_Frm_CPI::gridClickFillsBoxes_data()
     QTest::addColumn<int>("function");
     QTest::addColumn<int>("period");
     QTest::addColumn<QByteArray>("focus");
+    // clang-format off
     QTest::newRow("add single") << 1 << 1 << QByteArray("Txt_CPI");
     QTest::newRow("add series") << 1 << 2 << QByteArray("Txt_EndYear");
     QTest::newRow("delete single") << 2 << 1 << QByteArray("Txt_StartYear");
     QTest::newRow("delete series") << 2 << 2 << QByteArray("Txt_EndYear");
     QTest::newRow("delete all") << 2 << 3 << QByteArray("Cmd_Update");
+    // clang-format on
 }
 
 void tst_Frm_CPI::gridClickFillsBoxes()

@@ -1,4 +1,4 @@
-#include "WindowTest.h"
+#include "support/WindowTest.h"
 #include "masterdata/Frm_Currency.h"
 #include "support/Fixture.h"
 #include "widgets/NumberFormatDelegate.h"
@@ -76,42 +76,19 @@ void tst_Frm_Currency::saveNewCurrency_data()
     const QString all = QStringLiteral("You must enter values in all fields!");
     const QString three = QStringLiteral("Abbreviation must have 3 characters!");
     const QString numeric = QStringLiteral("You must enter a numerical value for currency rate!");
-    QTest::newRow("all fields") << "Utopia"
-                                << "UTO"
-                                << "0.5"
-                                << "" << QStringList{sek, "Utopia|UTO|0.5"} << QByteArray();
-    QTest::newRow("rate 0 is a number") << "Utopia"
-                                        << "UTO"
-                                        << "0"
-                                        << "" << QStringList{sek, "Utopia|UTO|0"} << QByteArray();
-    QTest::newRow("blanks trimmed") << " Utopia "
-                                    << " UTO "
-                                    << " 2 "
-                                    << "" << QStringList{sek, "Utopia|UTO|2"} << QByteArray();
-    QTest::newRow("empty name") << ""
-                                << "UTO"
-                                << "0.5" << all << QStringList{sek} << QByteArray("Txt_Name");
-    QTest::newRow("empty abbreviation") << "Utopia"
-                                        << ""
-                                        << "0.5" << all << QStringList{sek} << QByteArray("Txt_Abbreviation");
-    QTest::newRow("empty rate") << "Utopia"
-                                << "UTO"
-                                << "" << all << QStringList{sek} << QByteArray("Txt_Rate");
-    QTest::newRow("two letters") << "Utopia"
-                                 << "UT"
-                                 << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
-    QTest::newRow("four letters") << "Utopia"
-                                  << "UTOP"
-                                  << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
-    QTest::newRow("rate of letters") << "Utopia"
-                                     << "UTO"
-                                     << "half" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
-    QTest::newRow("rate with a comma") << "Utopia"
-                                       << "UTO"
-                                       << "0,5" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
-    QTest::newRow("rate with trailing text") << "Utopia"
-                                             << "UTO"
-                                             << "0.5x" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    // clang-format off
+    QTest::newRow("all fields") << "Utopia" << "UTO" << "0.5" << "" << QStringList{sek, "Utopia|UTO|0.5"} << QByteArray();
+    QTest::newRow("rate 0 is a number") << "Utopia" << "UTO" << "0" << "" << QStringList{sek, "Utopia|UTO|0"} << QByteArray();
+    QTest::newRow("blanks trimmed") << " Utopia " << " UTO " << " 2 " << "" << QStringList{sek, "Utopia|UTO|2"} << QByteArray();
+    QTest::newRow("empty name") << "" << "UTO" << "0.5" << all << QStringList{sek} << QByteArray("Txt_Name");
+    QTest::newRow("empty abbreviation") << "Utopia" << "" << "0.5" << all << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("empty rate") << "Utopia" << "UTO" << "" << all << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("two letters") << "Utopia" << "UT" << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("four letters") << "Utopia" << "UTOP" << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("rate of letters") << "Utopia" << "UTO" << "half" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("rate with a comma") << "Utopia" << "UTO" << "0,5" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("rate with trailing text") << "Utopia" << "UTO" << "0.5x" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    // clang-format on
 }
 
 void tst_Frm_Currency::saveNewCurrency()
@@ -212,13 +189,11 @@ void tst_Frm_Currency::undoAfterAddWritesNothing_data()
     QTest::addColumn<QString>("name");  // shown after Undo
     QTest::addColumn<QString>("upper"); // the upper conversion line after Undo
     QTest::addColumn<QString>("states");
-    QTest::newRow("back to the row shown") << true << "Sweden"
-                                           << "1 SEK = 0.1 USD "
-                                           << "A--C G B";
+    // clang-format off
+    QTest::newRow("back to the row shown") << true << "Sweden" << "1 SEK = 0.1 USD " << "A--C G B";
     // No row to go back to: the boxes close, so nothing can be typed and "saved" into no row.
-    QTest::newRow("empty table") << false << ""
-                                 << ""
-                                 << "A--C G -";
+    QTest::newRow("empty table") << false << "" << "" << "A--C G -";
+    // clang-format on
 }
 
 void tst_Frm_Currency::undoAfterAddWritesNothing()
@@ -253,14 +228,12 @@ void tst_Frm_Currency::conversionLines_data()
     QTest::addColumn<QVariant>("rate");
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("lower");
-    QTest::newRow("half") << QVariant(0.5) << "1 ABC = 0.5 USD "
-                          << "1 USD = 2 ABC";
-    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD "
-                           << "1 USD = 0.333333333333333 ABC";
-    QTest::newRow("zero") << QVariant(0.0) << ""
-                          << "";
-    QTest::newRow("none") << QVariant(QMetaType(QMetaType::Double)) << ""
-                          << "";
+    // clang-format off
+    QTest::newRow("half") << QVariant(0.5) << "1 ABC = 0.5 USD " << "1 USD = 2 ABC";
+    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD " << "1 USD = 0.333333333333333 ABC";
+    QTest::newRow("zero") << QVariant(0.0) << "" << "";
+    QTest::newRow("none") << QVariant(QMetaType(QMetaType::Double)) << "" << "";
+    // clang-format on
 }
 
 void tst_Frm_Currency::conversionLines()

@@ -1,4 +1,4 @@
-#include "WindowTest.h"
+#include "support/WindowTest.h"
 #include "masterdata/frm_Business_Units.h"
 #include "support/Fixture.h"
 
@@ -66,29 +66,17 @@ void tst_frm_Business_Units::saveNewUnit_data()
     const QString missing = QStringLiteral("You must enter values in all required fields / Missing data");
     const QString invalid = QStringLiteral("You have entered an invalid number! / Invalid data");
     const QString sek = QStringLiteral("SEK (SEK land)");
-    QTest::newRow("all fields") << "Beta" << sek << "1500"
-                                << "12.5"
-                                << "" << QStringList{alpha, "Beta|1|1500|12.5|NULL"} << QByteArray();
-    QTest::newRow("blanks around the name") << "  Beta " << sek << "1500"
-                                            << "0"
-                                            << "" << QStringList{alpha, "Beta|1|1500|0|NULL"} << QByteArray();
-    QTest::newRow("empty shares stay empty") << "Beta" << sek << ""
-                                             << "3"
-                                             << "" << QStringList{alpha, "Beta|1|NULL|3|NULL"} << QByteArray();
-    QTest::newRow("empty name") << "" << sek << "10"
-                                << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
-    QTest::newRow("blank name") << "   " << sek << "10"
-                                << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
-    QTest::newRow("no currency") << "Beta"
-                                 << ""
-                                 << "10"
-                                 << "0" << missing << QStringList{alpha} << QByteArray("Cmb_Currency");
-    QTest::newRow("letters in shares") << "Beta" << sek << "many"
-                                       << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
-    QTest::newRow("letters after debt") << "Beta" << sek << "10"
-                                        << "12x" << invalid << QStringList{alpha} << QByteArray("Text1");
-    QTest::newRow("grouped shares") << "Beta" << sek << "1,000"
-                                    << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
+    // clang-format off
+    QTest::newRow("all fields") << "Beta" << sek << "1500" << "12.5" << "" << QStringList{alpha, "Beta|1|1500|12.5|NULL"} << QByteArray();
+    QTest::newRow("blanks around the name") << "  Beta " << sek << "1500" << "0" << "" << QStringList{alpha, "Beta|1|1500|0|NULL"} << QByteArray();
+    QTest::newRow("empty shares stay empty") << "Beta" << sek << "" << "3" << "" << QStringList{alpha, "Beta|1|NULL|3|NULL"} << QByteArray();
+    QTest::newRow("empty name") << "" << sek << "10" << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
+    QTest::newRow("blank name") << "   " << sek << "10" << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
+    QTest::newRow("no currency") << "Beta" << "" << "10" << "0" << missing << QStringList{alpha} << QByteArray("Cmb_Currency");
+    QTest::newRow("letters in shares") << "Beta" << sek << "many" << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("letters after debt") << "Beta" << sek << "10" << "12x" << invalid << QStringList{alpha} << QByteArray("Text1");
+    QTest::newRow("grouped shares") << "Beta" << sek << "1,000" << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
+    // clang-format on
 }
 
 void tst_frm_Business_Units::saveNewUnit()
@@ -137,16 +125,13 @@ void tst_frm_Business_Units::editSavesEveryField_data()
     QTest::addColumn<QByteArray>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("row");
-    QTest::newRow("name") << QByteArray("Txt_Name") << "Gamma"
-                          << "Gamma|1|1000|0|NULL";
-    QTest::newRow("shares") << QByteArray("Txt_Shares") << "2500.5"
-                            << "Alpha|1|2500.5|0|NULL";
-    QTest::newRow("debt alone") << QByteArray("Text1") << "40"
-                                << "Alpha|1|1000|40|NULL";
-    QTest::newRow("comments") << QByteArray("Txt_Comments") << "two\nlines"
-                              << "Alpha|1|1000|0|two\nlines";
-    QTest::newRow("currency") << QByteArray("Cmb_Currency") << "USD (USD land)"
-                              << "Alpha|2|1000|0|NULL";
+    // clang-format off
+    QTest::newRow("name") << QByteArray("Txt_Name") << "Gamma" << "Gamma|1|1000|0|NULL";
+    QTest::newRow("shares") << QByteArray("Txt_Shares") << "2500.5" << "Alpha|1|2500.5|0|NULL";
+    QTest::newRow("debt alone") << QByteArray("Text1") << "40" << "Alpha|1|1000|40|NULL";
+    QTest::newRow("comments") << QByteArray("Txt_Comments") << "two\nlines" << "Alpha|1|1000|0|two\nlines";
+    QTest::newRow("currency") << QByteArray("Cmb_Currency") << "USD (USD land)" << "Alpha|2|1000|0|NULL";
+    // clang-format on
 }
 
 void tst_frm_Business_Units::editSavesEveryField()

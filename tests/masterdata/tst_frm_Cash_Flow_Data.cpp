@@ -1,4 +1,4 @@
-#include "WindowTest.h"
+#include "support/WindowTest.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "support/Fixture.h"
 #include "widgets/NumberFormatDelegate.h"
@@ -203,14 +203,12 @@ void tst_frm_Cash_Flow_Data::nonNumbersAreRefused_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("letters in sales") << int(ColSales) << "abc"
-                                      << "Sales";
-    QTest::newRow("trailing letters in costs") << int(ColCosts) << "12a"
-                                               << "Costs";
-    QTest::newRow("grouped working capital") << int(ColWorkingCapital) << "1,000"
-                                             << "Working Capital";
-    QTest::newRow("letters in the volume") << int(ColVolume) << "lots"
-                                           << "Production Volume";
+    // clang-format off
+    QTest::newRow("letters in sales") << int(ColSales) << "abc" << "Sales";
+    QTest::newRow("trailing letters in costs") << int(ColCosts) << "12a" << "Costs";
+    QTest::newRow("grouped working capital") << int(ColWorkingCapital) << "1,000" << "Working Capital";
+    QTest::newRow("letters in the volume") << int(ColVolume) << "lots" << "Production Volume";
+    // clang-format on
 }
 
 void tst_frm_Cash_Flow_Data::nonNumbersAreRefused()

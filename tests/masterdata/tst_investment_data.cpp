@@ -4,6 +4,7 @@
 #include "store/Sql.h"
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
+#include "support/WindowTest.h"
 #include "widgets/FlexGrid.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::child;
 
 namespace {
 
@@ -121,9 +123,9 @@ int summaryRow(FlexGrid *g, const QString &name)
 
 void selectInvestment(frm_Investment_Data *w, const QString &name)
 {
-    const int row = summaryRow(w->Flexdata, name);
+    const int row = summaryRow(child<FlexGrid>(w, "Flexdata"), name);
     QVERIFY2(row > 0, qPrintable(name));
-    clickCell(w->Flexdata, row, 1);
+    clickCell(child<FlexGrid>(w, "Flexdata"), row, 1);
 }
 
 void typeInto(QLineEdit *box, const QString &text)
@@ -137,28 +139,28 @@ void typeInto(QLineEdit *box, const QString &text)
 
 void chooseCategory(frm_Investment_Data *w, const QString &name)
 {
-    const int index = w->Cmb_Category2->findText(name);
+    const int index = child<QComboBox>(w, "Cmb_Category2")->findText(name);
     QVERIFY2(index >= 0, qPrintable(name));
-    w->Cmb_Category2->setCurrentIndex(index);
-    emit w->Cmb_Category2->activated(index);
+    child<QComboBox>(w, "Cmb_Category2")->setCurrentIndex(index);
+    emit child<QComboBox>(w, "Cmb_Category2")->activated(index);
 }
 
 void chooseFilter(frm_Investment_Data *w, const QString &name)
 {
-    const int index = w->Cmb_Category->findText(name);
+    const int index = child<QComboBox>(w, "Cmb_Category")->findText(name);
     QVERIFY2(index >= 0, qPrintable(name));
-    w->Cmb_Category->setCurrentIndex(index);
-    emit w->Cmb_Category->activated(index);
+    child<QComboBox>(w, "Cmb_Category")->setCurrentIndex(index);
+    emit child<QComboBox>(w, "Cmb_Category")->activated(index);
 }
 
 void addOutlay(frm_Investment_Data *w, const QString &amount, const QString &year, const QString &month)
 {
-    Investment_Outlay_Panel *p = w->Frame4;
-    QTest::mouseClick(p->Cmd_Add_IO, Qt::LeftButton);
-    QTest::keyClicks(p->Txt_Amount, amount);
-    QTest::keyClicks(p->txt_Year, year);
-    QTest::keyClicks(p->Txt_Month, month);
-    QTest::mouseClick(p->Cmd_Save_IO, Qt::LeftButton);
+    Investment_Outlay_Panel *p = child<Investment_Outlay_Panel>(w, "Frame4");
+    QTest::mouseClick(child<QPushButton>(p, "Cmd_Add_IO"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(p, "Txt_Amount"), amount);
+    QTest::keyClicks(child<QLineEdit>(p, "txt_Year"), year);
+    QTest::keyClicks(child<QLineEdit>(p, "Txt_Month"), month);
+    QTest::mouseClick(child<QPushButton>(p, "Cmd_Save_IO"), Qt::LeftButton);
 }
 
 struct Panel
@@ -168,16 +170,16 @@ struct Panel
 
 void fillPanel(frm_Investment_Data *w, const Panel &p)
 {
-    typeInto(w->Txt_Name, p.name);
+    typeInto(child<QLineEdit>(w, "Txt_Name"), p.name);
     if (p.category.startsWith(QLatin1String("typed:")))
-        QTest::keyClicks(w->Cmb_Category2->lineEdit(), p.category.mid(6));
+        QTest::keyClicks(child<QComboBox>(w, "Cmb_Category2")->lineEdit(), p.category.mid(6));
     else if (!p.category.isEmpty())
         chooseCategory(w, p.category);
-    typeInto(w->Txt_WACC, p.wacc);
-    typeInto(w->Txt_In_Use_Year, p.inYear);
-    typeInto(w->Txt_In_Use_Month, p.inMonth);
-    typeInto(w->Txt_Off_Use_Year, p.ofYear);
-    typeInto(w->Txt_Off_Use_Month, p.ofMonth);
+    typeInto(child<QLineEdit>(w, "Txt_WACC"), p.wacc);
+    typeInto(child<QLineEdit>(w, "Txt_In_Use_Year"), p.inYear);
+    typeInto(child<QLineEdit>(w, "Txt_In_Use_Month"), p.inMonth);
+    typeInto(child<QLineEdit>(w, "Txt_Off_Use_Year"), p.ofYear);
+    typeInto(child<QLineEdit>(w, "Txt_Off_Use_Month"), p.ofMonth);
 }
 
 // The object name of the control holding the window's focus (a combo box's own line edit
@@ -195,14 +197,14 @@ QString focusName(QWidget *w)
 // Save, Delete and input boxes (as the panel sets them, whatever its frame shows).
 QString enabledStates(frm_Investment_Data *w)
 {
-    Investment_Outlay_Panel *p = w->Frame4;
+    Investment_Outlay_Panel *p = child<Investment_Outlay_Panel>(w, "Frame4");
     const QList<bool> flags = {
-        w->Cmb_Category->isEnabledTo(w),  w->Frame1->isEnabledTo(w),
-        w->Frame3->isEnabledTo(w),        p->isEnabledTo(w),
-        w->Cmd_Add->isEnabledTo(w),       w->Cmd_Undo->isEnabledTo(w),
-        w->Cmd_Save->isEnabledTo(w),      w->Cmd_Delete->isEnabledTo(w),
-        p->Cmd_Add_IO->isEnabledTo(p),    p->Cmd_Save_IO->isEnabledTo(p),
-        p->Cmd_Delete_IO->isEnabledTo(p), p->Txt_Amount->isEnabledTo(p),
+        child<QComboBox>(w, "Cmb_Category")->isEnabledTo(w),  child<QGroupBox>(w, "Frame1")->isEnabledTo(w),
+        child<QGroupBox>(w, "Frame3")->isEnabledTo(w),        p->isEnabledTo(w),
+        child<QPushButton>(w, "Cmd_Add")->isEnabledTo(w),       child<QPushButton>(w, "Cmd_Undo")->isEnabledTo(w),
+        child<QPushButton>(w, "Cmd_Save")->isEnabledTo(w),      child<QPushButton>(w, "Cmd_Delete")->isEnabledTo(w),
+        child<QPushButton>(p, "Cmd_Add_IO")->isEnabledTo(p),    child<QPushButton>(p, "Cmd_Save_IO")->isEnabledTo(p),
+        child<QPushButton>(p, "Cmd_Delete_IO")->isEnabledTo(p), child<QLineEdit>(p, "Txt_Amount")->isEnabledTo(p),
     };
     QStringList out;
     for (bool b : flags)
@@ -260,20 +262,20 @@ void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
     QVERIFY(s.f.ok());
     auto *w = s.open();
     QCOMPARE(w->windowTitle(), QStringLiteral("Investment Data"));
-    QCOMPARE(w->lbl_BU->text(), QStringLiteral("Unit A"));
-    QCOMPARE(w->lbl_Currency->text(), QStringLiteral("Currency: SEK"));
+    QCOMPARE(child<QLabel>(w, "lbl_BU")->text(), QStringLiteral("Unit A"));
+    QCOMPARE(child<QLabel>(w, "lbl_Currency")->text(), QStringLiteral("Currency: SEK"));
     QStringList filter;
-    for (int i = 0; i < w->Cmb_Category->count(); ++i)
-        filter << w->Cmb_Category->itemText(i);
+    for (int i = 0; i < child<QComboBox>(w, "Cmb_Category")->count(); ++i)
+        filter << child<QComboBox>(w, "Cmb_Category")->itemText(i);
     const QStringList names = {"Environment",           "Infrastructure", "Machinery",      "Marketing",
                                "Personnel Investments", "R & D",          "Working Capital"};
     QCOMPARE(filter, names + QStringList{"All Categories"});
-    QCOMPARE(w->Cmb_Category->currentText(), QStringLiteral("All Categories"));
-    QCOMPARE(w->Cmb_Category2->count(), names.size());
-    QCOMPARE(w->Cmb_Category2->currentText(), QString());
-    QVERIFY(w->Txt_Category_ID->isHidden());
+    QCOMPARE(child<QComboBox>(w, "Cmb_Category")->currentText(), QStringLiteral("All Categories"));
+    QCOMPARE(child<QComboBox>(w, "Cmb_Category2")->count(), names.size());
+    QCOMPARE(child<QComboBox>(w, "Cmb_Category2")->currentText(), QString());
+    QVERIFY(child<QLineEdit>(w, "Txt_Category_ID")->isHidden());
 
-    FlexGrid *g = w->Flexdata;
+    FlexGrid *g = child<FlexGrid>(w, "Flexdata");
     QCOMPARE(g->rows(), 12);
     QStringList header;
     for (int c = 0; c < g->cols(); ++c)
@@ -292,19 +294,21 @@ void InvestmentDataTest::load_keepsConnectionWhenReopeningFails()
     const QString path = QDir::toNativeSeparators(QFileInfo(QStringLiteral("missing.mdb")).absoluteFilePath());
     QCOMPARE(s.f.messages.texts(), QStringList{QStringLiteral("3024 :Could not find file '%1'.").arg(path)});
     QVERIFY(s.f.g.Main_Database.isOpen());
-    QCOMPARE(w->Cmb_Category->count(), 8);
-    QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Beta"));
+    QCOMPARE(child<QComboBox>(w, "Cmb_Category")->count(), 8);
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(1, 1), QStringLiteral("Beta"));
 }
 
 void InvestmentDataTest::summary_formatsAndOrders_data()
 {
     QTest::addColumn<double>("wacc");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("cut, not rounded") << 12.3456 << "12.345%";
     QTest::newRow("whole") << 7.0 << "7%";
     QTest::newRow("one decimal") << 12.5 << "12.5%";
     QTest::newRow("binary fraction stays") << 8.2 << "8.2%";
     QTest::newRow("just below a thousandth") << 0.0019999 << "0.001%";
+    // clang-format on
 }
 
 void InvestmentDataTest::summary_formatsAndOrders()
@@ -319,7 +323,7 @@ void InvestmentDataTest::summary_formatsAndOrders()
     const int early = s.f.addInvestment(s.unit, QStringLiteral("Early"), 2, 6, 2005, 1, 2020, 1);
     s.f.addOutlay(early, 40, 2004, 1);
     auto *w = s.open();
-    FlexGrid *g = w->Flexdata;
+    FlexGrid *g = child<FlexGrid>(w, "Flexdata");
     // Category name, then in-use year up, then off-use year down; Idle has no outlays.
     QStringList rows;
     for (int r = 1; r <= 4; ++r) {
@@ -342,7 +346,7 @@ void InvestmentDataTest::summary_growsPastTwelveRows()
         s.f.addOutlay(s.f.addInvestment(s.unit, QStringLiteral("More %1").arg(i), 4, 10, 2000 + i, 1, 2030, 1), 10,
                       2000, 1);
     auto *w = s.open();
-    QCOMPARE(w->Flexdata->rows(), 14); // 13 investments with outlays and the header
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->rows(), 14); // 13 investments with outlays and the header
 }
 
 void InvestmentDataTest::filter_listsOneCategory()
@@ -350,15 +354,15 @@ void InvestmentDataTest::filter_listsOneCategory()
     Scene s;
     auto *w = s.open();
     chooseFilter(w, QStringLiteral("Machinery"));
-    QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Alpha"));
-    QCOMPARE(w->Flexdata->textMatrix(2, 1), QString());
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(1, 1), QStringLiteral("Alpha"));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(2, 1), QString());
     chooseFilter(w, QStringLiteral("R & D")); // only Idle, which has no outlays
-    QCOMPARE(w->Flexdata->rows(), 12);
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->rows(), 12);
     for (int r = 1; r < 12; ++r)
-        QCOMPARE(w->Flexdata->textMatrix(r, 1), QString());
+        QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(r, 1), QString());
     chooseFilter(w, QStringLiteral("All Categories"));
-    QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Beta"));
-    QCOMPARE(w->Flexdata->textMatrix(2, 1), QStringLiteral("Alpha"));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(1, 1), QStringLiteral("Beta"));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(2, 1), QStringLiteral("Alpha"));
 }
 
 void InvestmentDataTest::gridClick_showsInvestmentAndOutlays()
@@ -367,15 +371,15 @@ void InvestmentDataTest::gridClick_showsInvestmentAndOutlays()
     auto *w = s.open();
     selectInvestment(w, QStringLiteral("Alpha"));
     QCOMPARE(w->currentInvestmentId(), s.alpha);
-    QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha"));
-    QCOMPARE(w->Cmb_Category2->currentText(), QStringLiteral("Machinery"));
-    QCOMPARE(w->Txt_Category_ID->text(), QStringLiteral("2"));
-    QCOMPARE(w->Txt_WACC->text(), QStringLiteral("9.5"));
-    QCOMPARE(w->Txt_In_Use_Year->text(), QStringLiteral("2010"));
-    QCOMPARE(w->Txt_In_Use_Month->text(), QStringLiteral("3"));
-    QCOMPARE(w->Txt_Off_Use_Year->text(), QStringLiteral("2025"));
-    QCOMPARE(w->Txt_Off_Use_Month->text(), QStringLiteral("12"));
-    FlexGrid *og = w->Frame4->Outlay_Flexgrid;
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Alpha"));
+    QCOMPARE(child<QComboBox>(w, "Cmb_Category2")->currentText(), QStringLiteral("Machinery"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_Category_ID")->text(), QStringLiteral("2"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_WACC")->text(), QStringLiteral("9.5"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_In_Use_Year")->text(), QStringLiteral("2010"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_In_Use_Month")->text(), QStringLiteral("3"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_Off_Use_Year")->text(), QStringLiteral("2025"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_Off_Use_Month")->text(), QStringLiteral("12"));
+    FlexGrid *og = child<FlexGrid>(w, "Outlay_Flexgrid");
     QCOMPARE(og->rows(), 8);
     QCOMPARE(og->textMatrix(1, 1) + "|" + og->textMatrix(1, 2) + "|" + og->textMatrix(1, 3),
              QStringLiteral("1,000|2009|4"));
@@ -388,8 +392,10 @@ void InvestmentDataTest::gridClick_showsInvestmentAndOutlays()
 void InvestmentDataTest::gridClick_onEmptyRowDoesNothing_data()
 {
     QTest::addColumn<bool>("investments");
+    // clang-format off
     QTest::newRow("unit with investments") << true;
     QTest::newRow("unit without investments") << false;
+    // clang-format on
 }
 
 void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
@@ -400,16 +406,16 @@ void InvestmentDataTest::gridClick_onEmptyRowDoesNothing()
         s.f.exec(QStringLiteral("DELETE FROM Investment WHERE BU_ID = ?"), {s.unit});
     auto *w = s.open();
     if (!investments) {
-        QCOMPARE(w->Flexdata->rows(), 12); // the header and 11 empty rows
+        QCOMPARE(child<FlexGrid>(w, "Flexdata")->rows(), 12); // the header and 11 empty rows
         for (int r = 1; r < 12; ++r)
-            QCOMPARE(w->Flexdata->textMatrix(r, 1) + w->Flexdata->textMatrix(r, 7), QString());
+            QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(r, 1) + child<FlexGrid>(w, "Flexdata")->textMatrix(r, 7), QString());
     }
     const QString before = enabledStates(w);
-    clickCell(w->Flexdata, 5, 1);
-    clickCell(w->Flexdata, 0, 1); // the header
+    clickCell(child<FlexGrid>(w, "Flexdata"), 5, 1);
+    clickCell(child<FlexGrid>(w, "Flexdata"), 0, 1); // the header
     QCOMPARE(w->currentInvestmentId(), 0);
     QCOMPARE(enabledStates(w), before);
-    QCOMPARE(w->Txt_Name->text(), QString());
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QString());
 }
 
 // Steps: "grid:NAME", "filter:NAME", "type:BOX=TEXT", "category:NAME", "add", "save", "undo",
@@ -420,42 +426,28 @@ void InvestmentDataTest::states_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
     // filter frame1 frame3 frame4 add undo save delete | ioAdd ioSave ioDelete ioInputs
+    // clang-format off
     QTest::newRow("window load") << QStringList{} << "on on off off on off off off on off off off";
     QTest::newRow("filter click") << QStringList{"filter:Machinery"} << "on on off off on off off off on off off off";
-    QTest::newRow("filter click after a selection") << QStringList{"grid:Alpha", "outlayClick:1", "filter:Machinery"}
-                                                    << "on on on on on off off off on off off off";
+    QTest::newRow("filter click after a selection") << QStringList{"grid:Alpha", "outlayClick:1", "filter:Machinery"} << "on on on on on off off off on off off off";
     QTest::newRow("grid click") << QStringList{"grid:Alpha"} << "on on on on on off off on on off off off";
-    QTest::newRow("showing another investment is no edit")
-        << QStringList{"grid:Alpha", "grid:Beta"} << "on on on on on off off on on off off off";
-    QTest::newRow("typing starts editing")
-        << QStringList{"grid:Alpha", "type:Txt_WACC=7"} << "off off on on off on on on on off off off";
-    QTest::newRow("choosing a category starts editing")
-        << QStringList{"grid:Alpha", "category:Marketing"} << "off off on on off on on on on off off off";
+    QTest::newRow("showing another investment is no edit") << QStringList{"grid:Alpha", "grid:Beta"} << "on on on on on off off on on off off off";
+    QTest::newRow("typing starts editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7"} << "off off on on off on on on on off off off";
+    QTest::newRow("choosing a category starts editing") << QStringList{"grid:Alpha", "category:Marketing"} << "off off on on off on on on on off off off";
     QTest::newRow("add new") << QStringList{"grid:Alpha", "add"} << "off off on on off on on off on off off off";
-    QTest::newRow("typing while adding") << QStringList{"add", "type:Txt_Name=X"}
-                                         << "off off on on off on on off on off off off";
-    QTest::newRow("save after editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "save"}
-                                        << "on on on on on off off on on off off off";
-    QTest::newRow("save after add new") << QStringList{"add", "valid", "outlay", "save"}
-                                        << "on on on on on off off off on off off off";
-    QTest::newRow("undo after editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "undo"}
-                                        << "on on off on on off off on on off off off";
-    QTest::newRow("undo after add new") << QStringList{"grid:Alpha", "add", "undo"}
-                                        << "on on off off on off off off on off off off";
-    QTest::newRow("confirmed delete") << QStringList{"grid:Alpha", "delete"}
-                                      << "on on on on on off off off on off off off";
-    QTest::newRow("confirmed delete while editing")
-        << QStringList{"grid:Alpha", "type:Txt_WACC=7", "delete"} << "on on on on on off off off on off off off";
-    QTest::newRow("outlay row clicked") << QStringList{"grid:Alpha", "outlayClick:2"}
-                                        << "on on on on on off off on on on on on";
+    QTest::newRow("typing while adding") << QStringList{"add", "type:Txt_Name=X"} << "off off on on off on on off on off off off";
+    QTest::newRow("save after editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "save"} << "on on on on on off off on on off off off";
+    QTest::newRow("save after add new") << QStringList{"add", "valid", "outlay", "save"} << "on on on on on off off off on off off off";
+    QTest::newRow("undo after editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "undo"} << "on on off on on off off on on off off off";
+    QTest::newRow("undo after add new") << QStringList{"grid:Alpha", "add", "undo"} << "on on off off on off off off on off off off";
+    QTest::newRow("confirmed delete") << QStringList{"grid:Alpha", "delete"} << "on on on on on off off off on off off off";
+    QTest::newRow("confirmed delete while editing") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "delete"} << "on on on on on off off off on off off off";
+    QTest::newRow("outlay row clicked") << QStringList{"grid:Alpha", "outlayClick:2"} << "on on on on on off off on on on on on";
     QTest::newRow("outlay add") << QStringList{"grid:Alpha", "outlayAdd"} << "on on on on on off off on off on off on";
-    QTest::newRow("outlay row saved") << QStringList{"grid:Alpha", "outlay"}
-                                      << "off off on on off on on on on off off off";
-    QTest::newRow("outlay row deleted") << QStringList{"grid:Alpha", "outlayClick:1", "outlayDelete"}
-                                        << "off off on on off on on on on off on off";
-    QTest::newRow("save refused without outlays")
-        << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"}
-        << "off off on on off on on on on off off off";
+    QTest::newRow("outlay row saved") << QStringList{"grid:Alpha", "outlay"} << "off off on on off on on on on off off off";
+    QTest::newRow("outlay row deleted") << QStringList{"grid:Alpha", "outlayClick:1", "outlayDelete"} << "off off on on off on on on on off on off";
+    QTest::newRow("save refused without outlays") << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"} << "off off on on off on on on on off off off";
+    // clang-format on
 }
 
 void InvestmentDataTest::states()
@@ -464,7 +456,7 @@ void InvestmentDataTest::states()
     QFETCH(QString, expected);
     Scene s;
     auto *w = s.open();
-    Investment_Outlay_Panel *p = w->Frame4;
+    Investment_Outlay_Panel *p = child<Investment_Outlay_Panel>(w, "Frame4");
     for (const QString &step : steps) {
         const QString arg = step.section(QLatin1Char(':'), 1);
         if (step.startsWith(QLatin1String("grid:"))) {
@@ -478,23 +470,23 @@ void InvestmentDataTest::states()
         } else if (step.startsWith(QLatin1String("category:"))) {
             chooseCategory(w, arg);
         } else if (step == QLatin1String("add")) {
-            QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
         } else if (step == QLatin1String("save")) {
-            QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
         } else if (step == QLatin1String("undo")) {
-            QTest::mouseClick(w->Cmd_Undo, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "Cmd_Undo"), Qt::LeftButton);
         } else if (step == QLatin1String("delete")) {
-            QTest::mouseClick(w->Cmd_Delete, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
         } else if (step == QLatin1String("valid")) {
             fillPanel(w, ValidPanel);
         } else if (step == QLatin1String("outlay")) {
             addOutlay(w, QStringLiteral("100"), QStringLiteral("2019"), QStringLiteral("3"));
         } else if (step.startsWith(QLatin1String("outlayClick:"))) {
-            clickCell(p->Outlay_Flexgrid, arg.toInt(), 1);
+            clickCell(child<FlexGrid>(p, "Outlay_Flexgrid"), arg.toInt(), 1);
         } else if (step == QLatin1String("outlayAdd")) {
-            QTest::mouseClick(p->Cmd_Add_IO, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(p, "Cmd_Add_IO"), Qt::LeftButton);
         } else if (step == QLatin1String("outlayDelete")) {
-            QTest::mouseClick(p->Cmd_Delete_IO, Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(p, "Cmd_Delete_IO"), Qt::LeftButton);
         } else {
             QFAIL(qPrintable(step));
         }
@@ -524,7 +516,9 @@ void InvestmentDataTest::check_data()
     const QString inv = QStringLiteral("Invalid Data");
     auto row = [](const char *tag, QString n, QString c, QString wacc, QString iy, QString im, QString oy, QString om,
                   bool outlay, QString msg, QString title, QString focus) {
+        // clang-format off
         QTest::newRow(tag) << n << c << wacc << iy << im << oy << om << outlay << msg << title << focus;
+        // clang-format on
     };
     row("empty name", "", "Machinery", "10", "2000", "6", "2005", "6", true, all, inv, "Txt_WACC");
     row("blank name", "   ", "Machinery", "10", "2000", "6", "2005", "6", true, all, inv, "Txt_WACC");
@@ -591,13 +585,13 @@ void InvestmentDataTest::check()
     auto *w = s.open();
     const QStringList investmentsBefore = s.investments();
     const QStringList outlaysBefore = s.outlays();
-    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
     fillPanel(w, {name, category, wacc, inYear, inMonth, ofYear, ofMonth});
     if (outlay)
         addOutlay(w, QStringLiteral("100"), QStringLiteral("2000"), QStringLiteral("1"));
     QCOMPARE(s.f.messages.records.size(), 0);
-    w->Txt_WACC->setFocus();
-    w->Cmd_Save->click();
+    child<QLineEdit>(w, "Txt_WACC")->setFocus();
+    child<QPushButton>(w, "Cmd_Save")->click();
 
     if (message.isEmpty()) {
         QCOMPARE(s.f.messages.texts(), QStringList());
@@ -617,14 +611,14 @@ void InvestmentDataTest::check()
     QCOMPARE(s.investments(), investmentsBefore);
     QCOMPARE(s.outlays(), outlaysBefore);
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Adding);
-    QCOMPARE(w->Txt_Name->text(), name);
-    QCOMPARE(w->Txt_WACC->text(), wacc);
-    QCOMPARE(w->Txt_In_Use_Year->text(), inYear);
-    QCOMPARE(w->Txt_Off_Use_Month->text(), ofMonth);
-    QCOMPARE(w->Cmb_Category2->currentText(),
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), name);
+    QCOMPARE(child<QLineEdit>(w, "Txt_WACC")->text(), wacc);
+    QCOMPARE(child<QLineEdit>(w, "Txt_In_Use_Year")->text(), inYear);
+    QCOMPARE(child<QLineEdit>(w, "Txt_Off_Use_Month")->text(), ofMonth);
+    QCOMPARE(child<QComboBox>(w, "Cmb_Category2")->currentText(),
              category.startsWith(QLatin1String("typed:")) ? category.mid(6) : category);
     if (!outlay)
-        QVERIFY(!w->Frame4->Txt_Amount->isEnabledTo(w->Frame4));
+        QVERIFY(!child<QLineEdit>(w, "Txt_Amount")->isEnabledTo(child<Investment_Outlay_Panel>(w, "Frame4")));
 }
 
 void InvestmentDataTest::save_editedInvestmentReplacesOutlays()
@@ -633,14 +627,14 @@ void InvestmentDataTest::save_editedInvestmentReplacesOutlays()
     auto *w = s.open();
     s.f.g.Recalc_Needed = False;
     selectInvestment(w, QStringLiteral("Alpha"));
-    typeInto(w->Txt_Name, QStringLiteral("Alpha 2"));
+    typeInto(child<QLineEdit>(w, "Txt_Name"), QStringLiteral("Alpha 2"));
     chooseCategory(w, QStringLiteral("Environment"));
-    typeInto(w->Txt_WACC, QStringLiteral("12,25"));
+    typeInto(child<QLineEdit>(w, "Txt_WACC"), QStringLiteral("12,25"));
     // Delete the first outlay, add one with decimals.
-    clickCell(w->Frame4->Outlay_Flexgrid, 1, 1);
-    QTest::mouseClick(w->Frame4->Cmd_Delete_IO, Qt::LeftButton);
+    clickCell(child<FlexGrid>(w, "Outlay_Flexgrid"), 1, 1);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete_IO"), Qt::LeftButton);
     addOutlay(w, QStringLiteral("12.6"), QStringLiteral("2011"), QStringLiteral("2"));
-    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
 
     QCOMPARE(s.f.messages.texts(), QStringList());
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name, Category_ID, IWACC FROM Investment WHERE ID = ?"), {s.alpha}),
@@ -656,10 +650,10 @@ void InvestmentDataTest::save_editedInvestmentReplacesOutlays()
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     QCOMPARE(focusName(w), QStringLiteral("Cmd_Add"));
-    const int row = summaryRow(w->Flexdata, QStringLiteral("Alpha 2"));
+    const int row = summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha 2"));
     QVERIFY(row > 0);
-    QCOMPARE(w->Flexdata->textMatrix(row, 3), QStringLiteral("2,513"));
-    QCOMPARE(w->Txt_WACC->text(), QStringLiteral("12.25"));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(row, 3), QStringLiteral("2,513"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_WACC")->text(), QStringLiteral("12.25"));
 }
 
 void InvestmentDataTest::save_newInvestmentStoresItWithOutlays()
@@ -668,12 +662,12 @@ void InvestmentDataTest::save_newInvestmentStoresItWithOutlays()
     s.f.exec(QStringLiteral("DELETE FROM Sub_Investment"));
     auto *w = s.open();
     s.f.g.Menu_State = MenuState::NoOutlays;
-    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
     QCOMPARE(focusName(w), QStringLiteral("Txt_Name"));
     fillPanel(w, ValidPanel);
     addOutlay(w, QStringLiteral("1,234,567"), QStringLiteral("2019"), QStringLiteral("11"));
     addOutlay(w, QStringLiteral("0"), QStringLiteral("2020"), QStringLiteral("1"));
-    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
 
     QCOMPARE(s.f.messages.texts(), QStringList());
     const int id = s.f.scalar(QStringLiteral("SELECT max(ID) FROM Investment")).toInt();
@@ -687,22 +681,19 @@ void InvestmentDataTest::save_newInvestmentStoresItWithOutlays()
              (QStringList{QStringLiteral("%1|1234567|2019|11").arg(id), QStringLiteral("%1|0|2020|1").arg(id)}));
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(s.f.g.Menu_State, MenuState::UnitChosen);
-    QCOMPARE(w->Flexdata->textMatrix(1, 1), QStringLiteral("Gamma"));
-    QCOMPARE(w->Flexdata->textMatrix(1, 7), QString::number(id));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(1, 1), QStringLiteral("Gamma"));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(1, 7), QString::number(id));
 }
 
 void InvestmentDataTest::save_failureLeavesStoredRowsUntouched_data()
 {
     QTest::addColumn<bool>("adding");
     QTest::addColumn<QString>("trigger");
-    QTest::newRow("edit, outlay refused") << false
-                                          << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = "
-                                             "666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
-    QTest::newRow("edit, investment refused")
-        << false << "CREATE TRIGGER refuse BEFORE UPDATE ON Investment BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
-    QTest::newRow("new, outlay refused") << true
-                                         << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = "
-                                            "666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+    // clang-format off
+    QTest::newRow("edit, outlay refused") << false << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = " "666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+    QTest::newRow("edit, investment refused") << false << "CREATE TRIGGER refuse BEFORE UPDATE ON Investment BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+    QTest::newRow("new, outlay refused") << true << "CREATE TRIGGER refuse BEFORE INSERT ON Sub_Investment WHEN NEW.Amount = " "666 BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+    // clang-format on
 }
 
 void InvestmentDataTest::save_failureLeavesStoredRowsUntouched()
@@ -720,15 +711,15 @@ void InvestmentDataTest::save_failureLeavesStoredRowsUntouched()
     const QStringList investmentsBefore = s.investments();
     const QStringList outlaysBefore = s.outlays();
     if (adding) {
-        QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
         fillPanel(w, ValidPanel);
     } else {
         selectInvestment(w, QStringLiteral("Alpha"));
-        typeInto(w->Txt_Name, QStringLiteral("Renamed"));
+        typeInto(child<QLineEdit>(w, "Txt_Name"), QStringLiteral("Renamed"));
     }
     addOutlay(w, QStringLiteral("5"), QStringLiteral("2011"), QStringLiteral("1"));
     addOutlay(w, QStringLiteral("666"), QStringLiteral("2012"), QStringLiteral("1"));
-    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
 
     QCOMPARE(s.f.messages.texts(), QStringList{"3000 :disk is full"});
     QCOMPARE(s.f.messages.records.first().title, QStringLiteral("Tarvik"));
@@ -736,8 +727,8 @@ void InvestmentDataTest::save_failureLeavesStoredRowsUntouched()
     QCOMPARE(s.outlays(), outlaysBefore);
     QCOMPARE(s.shell.checks, 0);
     QCOMPARE(w->mode(), adding ? frm_Investment_Data::Mode::Adding : frm_Investment_Data::Mode::Editing);
-    QCOMPARE(w->Cmd_Save->isEnabled(), true);
-    QCOMPARE(w->Txt_Name->text(), adding ? ValidPanel.name : QStringLiteral("Renamed"));
+    QCOMPARE(child<QPushButton>(w, "Cmd_Save")->isEnabled(), true);
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), adding ? ValidPanel.name : QStringLiteral("Renamed"));
 }
 
 // "Add" pressed in the outlay panel, then "&Save" of the window before the row was saved: the
@@ -747,16 +738,16 @@ void InvestmentDataTest::save_refusedWithoutOutlays_leavesAWayToAddOne()
 {
     Scene s;
     auto *w = s.open();
-    Investment_Outlay_Panel *p = w->Frame4;
-    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    Investment_Outlay_Panel *p = child<Investment_Outlay_Panel>(w, "Frame4");
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
     fillPanel(w, ValidPanel);
-    QTest::mouseClick(p->Cmd_Add_IO, Qt::LeftButton);
-    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(p, "Cmd_Add_IO"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
     QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
     QCOMPARE(enabledStates(w), QStringLiteral("off off on on off on on off on off off off"));
 
     addOutlay(w, QStringLiteral("250"), QStringLiteral("2019"), QStringLiteral("4"));
-    QTest::mouseClick(w->Cmd_Save, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
     QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Amount, YI, MI FROM Sub_Investment WHERE Investment_ID = ?"),
@@ -771,18 +762,18 @@ void InvestmentDataTest::undo_afterAddNewStoresNothing()
     const QStringList investmentsBefore = s.investments();
     const QStringList outlaysBefore = s.outlays();
     selectInvestment(w, QStringLiteral("Alpha"));
-    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
     fillPanel(w, ValidPanel);
     addOutlay(w, QStringLiteral("100"), QStringLiteral("2019"), QStringLiteral("3"));
-    QTest::mouseClick(w->Cmd_Undo, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Undo"), Qt::LeftButton);
 
     QCOMPARE(s.investments(), investmentsBefore);
     QCOMPARE(s.outlays(), outlaysBefore);
     QCOMPARE(w->currentInvestmentId(), 0);
-    FlexGrid *og = w->Frame4->Outlay_Flexgrid;
+    FlexGrid *og = child<FlexGrid>(w, "Outlay_Flexgrid");
     QCOMPARE(og->rows(), 8);
     QCOMPARE(og->textMatrix(1, 1), QString());
-    QCOMPARE(w->Txt_Name->text(), QString());
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QString());
     QCOMPARE(focusName(w), QStringLiteral("Cmd_Add"));
     QCOMPARE(s.shell.checks, 0);
     QVERIFY(s.f.messages.records.isEmpty());
@@ -791,8 +782,10 @@ void InvestmentDataTest::undo_afterAddNewStoresNothing()
 void InvestmentDataTest::undo_afterEditingRestoresStoredValues_data()
 {
     QTest::addColumn<bool>("marked");
+    // clang-format off
     QTest::newRow("no marked outlay") << false;
     QTest::newRow("a marked outlay") << true;
+    // clang-format on
 }
 
 void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
@@ -805,22 +798,22 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     }
     auto *w = s.open();
     s.f.g.Recalc_Needed = False;
-    QCOMPARE(w->Flexdata->textMatrix(summaryRow(w->Flexdata, QStringLiteral("Alpha")), 3),
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), 3),
              marked ? QStringLiteral("3,599") : QStringLiteral("3,500"));
     selectInvestment(w, QStringLiteral("Alpha"));
-    typeInto(w->Txt_Name, QStringLiteral("Changed"));
-    clickCell(w->Frame4->Outlay_Flexgrid, 1, 1);
-    QTest::mouseClick(w->Frame4->Cmd_Delete_IO, Qt::LeftButton);
-    QTest::mouseClick(w->Cmd_Undo, Qt::LeftButton);
+    typeInto(child<QLineEdit>(w, "Txt_Name"), QStringLiteral("Changed"));
+    clickCell(child<FlexGrid>(w, "Outlay_Flexgrid"), 1, 1);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete_IO"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Undo"), Qt::LeftButton);
 
     QVERIFY(s.f.messages.records.isEmpty());
-    QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Alpha"));
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     // The marked row is removed by Undo; the others come back from the database.
     QCOMPARE(
         s.f.rows(QStringLiteral("SELECT Amount FROM Sub_Investment WHERE Investment_ID = ? ORDER BY ID"), {s.alpha}),
         (QStringList{"1000", "2500.4"}));
-    FlexGrid *og = w->Frame4->Outlay_Flexgrid;
+    FlexGrid *og = child<FlexGrid>(w, "Outlay_Flexgrid");
     QCOMPARE(og->textMatrix(1, 1), QStringLiteral("1,000"));
     QCOMPARE(og->textMatrix(2, 1), QStringLiteral("2,500"));
     QCOMPARE(og->textMatrix(3, 1), QString());
@@ -829,7 +822,7 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     // removes nothing leaves them current.
     QCOMPARE(s.f.g.Recalc_Needed, marked ? True : False);
     QCOMPARE(s.shell.checks, marked ? 1 : 0);
-    QCOMPARE(w->Flexdata->textMatrix(summaryRow(w->Flexdata, QStringLiteral("Alpha")), 3), QStringLiteral("3,500"));
+    QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), 3), QStringLiteral("3,500"));
 }
 
 void InvestmentDataTest::close_afterAddNewStoresNothing()
@@ -837,7 +830,7 @@ void InvestmentDataTest::close_afterAddNewStoresNothing()
     Scene s;
     auto *w = s.open();
     const QStringList investmentsBefore = s.investments();
-    QTest::mouseClick(w->Cmd_Add, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
     fillPanel(w, ValidPanel);
     addOutlay(w, QStringLiteral("100"), QStringLiteral("2019"), QStringLiteral("3"));
     w->close();
@@ -851,7 +844,7 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
     auto *w = s.open();
     s.f.g.Recalc_Needed = False;
     selectInvestment(w, QStringLiteral("Alpha"));
-    QTest::mouseClick(w->Cmd_Delete, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
 
     QCOMPARE(s.f.messages.records.size(), 1);
     const auto &question = s.f.messages.records.first();
@@ -867,12 +860,12 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
     QCOMPARE(s.outlays().size(), 2); // Beta's and the other unit's
     QCOMPARE(s.f.g.Recalc_Needed, True);
     QCOMPARE(s.shell.checks, 1);
-    QCOMPARE(summaryRow(w->Flexdata, QStringLiteral("Alpha")), -1);
+    QCOMPARE(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), -1);
     QCOMPARE(focusName(w), QStringLiteral("Cmd_Add"));
     // The first remaining investment is current, with its own outlays.
     QCOMPARE(w->currentInvestmentId(), s.beta);
-    QCOMPARE(w->Txt_Name->text(), QStringLiteral("Beta"));
-    QCOMPARE(w->Frame4->Outlay_Flexgrid->textMatrix(1, 1), QStringLiteral("700"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Beta"));
+    QCOMPARE(child<FlexGrid>(w, "Outlay_Flexgrid")->textMatrix(1, 1), QStringLiteral("700"));
 }
 
 void InvestmentDataTest::delete_answeredNoChangesNothing()
@@ -884,7 +877,7 @@ void InvestmentDataTest::delete_answeredNoChangesNothing()
     selectInvestment(w, QStringLiteral("Alpha"));
     const QString before = enabledStates(w);
     s.f.messages.script = {Messages::Answer::No};
-    QTest::mouseClick(w->Cmd_Delete, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
     QCOMPARE(s.investments(), investmentsBefore);
     QCOMPARE(s.outlays(), outlaysBefore);
     QCOMPARE(enabledStates(w), before);
@@ -905,7 +898,7 @@ void InvestmentDataTest::delete_failureChangesNothing()
     const QStringList investmentsBefore = s.investments();
     const QStringList outlaysBefore = s.outlays();
     selectInvestment(w, QStringLiteral("Alpha"));
-    QTest::mouseClick(w->Cmd_Delete, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
     QCOMPARE(s.f.messages.texts().last(), QStringLiteral("3000 :locked"));
     QCOMPARE(s.investments(), investmentsBefore);
     QCOMPARE(s.outlays(), outlaysBefore); // the outlays deleted first came back
@@ -931,7 +924,7 @@ void InvestmentDataTest::accessKeys_winOverMenuTitles()
     QVERIFY(QTest::qWaitForWindowActive(&main));
     auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
 
-    w->Flexdata->setFocus();
+    child<FlexGrid>(w, "Flexdata")->setFocus();
     press(Qt::Key_A);
     QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Adding);
     QCOMPARE(focusName(w), QStringLiteral("Txt_Name"));
@@ -947,11 +940,11 @@ void InvestmentDataTest::accessKeys_winOverMenuTitles()
     QTRY_COMPARE(s.f.messages.records.size(), 2);
 
     // The key does not reach the box that has the focus as typed text.
-    typeInto(w->Txt_Name, QStringLiteral("Alpha 2"));
+    typeInto(child<QLineEdit>(w, "Txt_Name"), QStringLiteral("Alpha 2"));
     press(Qt::Key_S);
     QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha 2"});
-    QCOMPARE(w->Txt_Name->text(), QStringLiteral("Alpha 2"));
+    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Alpha 2"));
     QCOMPARE(s.f.messages.records.size(), 2);
     QVERIFY(!data->isVisible());
     QVERIFY(!analysis->isVisible());

@@ -59,9 +59,11 @@ void InvestmentOutlaysTest::load_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("rows");
+    // clang-format off
     QTest::newRow("none") << 0 << 8;
     QTest::newRow("seven fill the grid") << 7 << 8;
     QTest::newRow("nine") << 9 << 10;
+    // clang-format on
 }
 
 void InvestmentOutlaysTest::load()
@@ -94,37 +96,22 @@ void InvestmentOutlaysTest::actions_data()
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<int>("rows");
 
-    QTest::newRow("first outlay of a new investment")
-        << 0 << QStringList{"add", "type:1000|2020|5", "save"} << QStringList{"1,000|2020|5"} << 8;
-    QTest::newRow("seven stored, one added: the row and one more")
-        << 7 << QStringList{"add", "type:5|2020|5", "save"} << outlayList(7) + QStringList{"5|2020|5"} << 10;
-    QTest::newRow("filling row 6 of 8 grows the grid")
-        << 5 << QStringList{"add", "type:5|2020|5", "save"} << outlayList(5) + QStringList{"5|2020|5"} << 9;
-    QTest::newRow("filling row 5 of 8 does not")
-        << 4 << QStringList{"add", "type:5|2020|5", "save"} << outlayList(4) + QStringList{"5|2020|5"} << 8;
-    QTest::newRow("save overwrites the clicked row")
-        << 3 << QStringList{"click:2", "type:1234567.5|2021|12", "save"}
-        << QStringList{"100|2001|1", "1,234,568|2021|12", "300|2003|3"} << 8;
-    QTest::newRow("a grouped amount taken back keeps its value")
-        << 0 << QStringList{"add", "type:1,234,567|2020|1", "save", "click:1", "save"}
-        << QStringList{"1,234,567|2020|1"} << 8;
-    QTest::newRow("first comma of a typed amount is its point")
-        << 0 << QStringList{"add", "type:12,5|2020|1", "save"} << QStringList{"13|2020|1"} << 8;
-    QTest::newRow("amount rounded half away from zero, zero accepted")
-        << 0 << QStringList{"add", "type:12.4|2020|1", "save", "add", "type:0|1850|12", "save"}
-        << QStringList{"12|2020|1", "0|1850|12"} << 8;
+    // clang-format off
+    QTest::newRow("first outlay of a new investment") << 0 << QStringList{"add", "type:1000|2020|5", "save"} << QStringList{"1,000|2020|5"} << 8;
+    QTest::newRow("seven stored, one added: the row and one more") << 7 << QStringList{"add", "type:5|2020|5", "save"} << outlayList(7) + QStringList{"5|2020|5"} << 10;
+    QTest::newRow("filling row 6 of 8 grows the grid") << 5 << QStringList{"add", "type:5|2020|5", "save"} << outlayList(5) + QStringList{"5|2020|5"} << 9;
+    QTest::newRow("filling row 5 of 8 does not") << 4 << QStringList{"add", "type:5|2020|5", "save"} << outlayList(4) + QStringList{"5|2020|5"} << 8;
+    QTest::newRow("save overwrites the clicked row") << 3 << QStringList{"click:2", "type:1234567.5|2021|12", "save"} << QStringList{"100|2001|1", "1,234,568|2021|12", "300|2003|3"} << 8;
+    QTest::newRow("a grouped amount taken back keeps its value") << 0 << QStringList{"add", "type:1,234,567|2020|1", "save", "click:1", "save"} << QStringList{"1,234,567|2020|1"} << 8;
+    QTest::newRow("first comma of a typed amount is its point") << 0 << QStringList{"add", "type:12,5|2020|1", "save"} << QStringList{"13|2020|1"} << 8;
+    QTest::newRow("amount rounded half away from zero, zero accepted") << 0 << QStringList{"add", "type:12.4|2020|1", "save", "add", "type:0|1850|12", "save"} << QStringList{"12|2020|1", "0|1850|12"} << 8;
     QTest::newRow("delete the last filled row") << 3 << QStringList{"click:3", "delete"} << outlayList(2) << 8;
-    QTest::newRow("delete row 3 of 5 moves 4 and 5 up")
-        << 5 << QStringList{"click:3", "delete"} << QStringList{"100|2001|1", "200|2002|2", "400|2004|4", "500|2005|5"}
-        << 8;
-    QTest::newRow("a second delete removes the row moved up")
-        << 5 << QStringList{"click:3", "delete", "delete"} << QStringList{"100|2001|1", "200|2002|2", "500|2005|5"}
-        << 8;
+    QTest::newRow("delete row 3 of 5 moves 4 and 5 up") << 5 << QStringList{"click:3", "delete"} << QStringList{"100|2001|1", "200|2002|2", "400|2004|4", "500|2005|5"} << 8;
+    QTest::newRow("a second delete removes the row moved up") << 5 << QStringList{"click:3", "delete", "delete"} << QStringList{"100|2001|1", "200|2002|2", "500|2005|5"} << 8;
     QTest::newRow("delete the only outlay") << 1 << QStringList{"click:1", "delete"} << QStringList{} << 8;
-    QTest::newRow("after Add, a clicked row's values are appended")
-        << 2 << QStringList{"add", "click:1", "save"} << outlayList(2) + QStringList{"100|2001|1"} << 8;
-    QTest::newRow("click on an empty row or the header does nothing")
-        << 2 << QStringList{"click:5", "click:0", "save", "delete"} << outlayList(2) << 8;
+    QTest::newRow("after Add, a clicked row's values are appended") << 2 << QStringList{"add", "click:1", "save"} << outlayList(2) + QStringList{"100|2001|1"} << 8;
+    QTest::newRow("click on an empty row or the header does nothing") << 2 << QStringList{"click:5", "click:0", "save", "delete"} << outlayList(2) << 8;
+    // clang-format on
 }
 
 void InvestmentOutlaysTest::actions()
@@ -202,59 +189,21 @@ void InvestmentOutlaysTest::rejected_data()
     const QString years = QStringLiteral("Year must be between 1850 and 2100");
     const QString months = QStringLiteral("Month must be between 1 and 12");
     const QString check = QStringLiteral("Check the data and try again");
-    QTest::newRow("empty amount") << ""
-                                  << "2020"
-                                  << "1" << all << "Data missing"
-                                  << "Txt_Month";
-    QTest::newRow("blank month") << "5"
-                                 << "2020"
-                                 << " " << all << "Data missing"
-                                 << "Txt_Month";
-    QTest::newRow("negative amount") << "-5"
-                                     << "2020"
-                                     << "1"
-                                     << " Negative values are not accepted"
-                                     << "Invalid data"
-                                     << "Txt_Amount";
-    QTest::newRow("year 1849") << "5"
-                               << "1849"
-                               << "1" << years << "Invalid data"
-                               << "txt_Year";
-    QTest::newRow("year 2101") << "5"
-                               << "2101"
-                               << "1" << years << "Invalid data"
-                               << "txt_Year";
-    QTest::newRow("month 0") << "5"
-                             << "2020"
-                             << "0" << months << "Invalid data"
-                             << "Txt_Month";
-    QTest::newRow("month 13") << "5"
-                              << "2020"
-                              << "13" << months << "Invalid data"
-                              << "Txt_Month";
-    QTest::newRow("amount 1e3x") << "1e3x"
-                                 << "2020"
-                                 << "1" << check << "Invalid Data"
-                                 << "Txt_Month";
+    // clang-format off
+    QTest::newRow("empty amount") << "" << "2020" << "1" << all << "Data missing" << "Txt_Month";
+    QTest::newRow("blank month") << "5" << "2020" << " " << all << "Data missing" << "Txt_Month";
+    QTest::newRow("negative amount") << "-5" << "2020" << "1" << " Negative values are not accepted" << "Invalid data" << "Txt_Amount";
+    QTest::newRow("year 1849") << "5" << "1849" << "1" << years << "Invalid data" << "txt_Year";
+    QTest::newRow("year 2101") << "5" << "2101" << "1" << years << "Invalid data" << "txt_Year";
+    QTest::newRow("month 0") << "5" << "2020" << "0" << months << "Invalid data" << "Txt_Month";
+    QTest::newRow("month 13") << "5" << "2020" << "13" << months << "Invalid data" << "Txt_Month";
+    QTest::newRow("amount 1e3x") << "1e3x" << "2020" << "1" << check << "Invalid Data" << "Txt_Month";
     // Where several checks fail, the first in order speaks.
-    QTest::newRow("negative amount, year 1849") << "-5"
-                                                << "1849"
-                                                << "13"
-                                                << " Negative values are not accepted"
-                                                << "Invalid data"
-                                                << "Txt_Amount";
-    QTest::newRow("year 2101, month 13") << "5"
-                                         << "2101"
-                                         << "13" << years << "Invalid data"
-                                         << "txt_Year";
-    QTest::newRow("amount 1e3x, month 13") << "1e3x"
-                                           << "2020"
-                                           << "13" << months << "Invalid data"
-                                           << "Txt_Month";
-    QTest::newRow("year with letters after it") << "5"
-                                                << "2020a"
-                                                << "1" << check << "Invalid Data"
-                                                << "Txt_Month";
+    QTest::newRow("negative amount, year 1849") << "-5" << "1849" << "13" << " Negative values are not accepted" << "Invalid data" << "Txt_Amount";
+    QTest::newRow("year 2101, month 13") << "5" << "2101" << "13" << years << "Invalid data" << "txt_Year";
+    QTest::newRow("amount 1e3x, month 13") << "1e3x" << "2020" << "13" << months << "Invalid data" << "Txt_Month";
+    QTest::newRow("year with letters after it") << "5" << "2020a" << "1" << check << "Invalid Data" << "Txt_Month";
+    // clang-format on
 }
 
 void InvestmentOutlaysTest::rejected()

@@ -60,9 +60,11 @@ void AnalysisOpenTest::initTestCase()
 void AnalysisOpenTest::demoUnits_data()
 {
     QTest::addColumn<QString>("unit");
+    // clang-format off
     QTest::newRow("Nordic Paper Mills") << "Nordic Paper Mills";
     QTest::newRow("Rhein Components") << "Rhein Components";
     QTest::newRow("Atlantic Foods") << "Atlantic Foods";
+    // clang-format on
 }
 
 // The menu commands open each view as the only, maximized child, after one run.
@@ -106,8 +108,10 @@ void AnalysisOpenTest::demoUnits()
 void AnalysisOpenTest::failedRunOpensNothing_data()
 {
     QTest::addColumn<QString>("command");
+    // clang-format off
     QTest::newRow("Cash Flow Report") << "mnu_Cash_Flow";
     QTest::newRow("Strategic Investment Ledger") << "mnu_SIL";
+    // clang-format on
 }
 
 // A run that ends with its error report opens no view; the view that was open is gone too,

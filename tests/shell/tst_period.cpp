@@ -121,20 +121,18 @@ void PeriodTest::limits_data()
 
     const QString noCpi = QStringLiteral(" CPI data for the selected currency is missing!");
     const QString noOverlap = QStringLiteral("There is no CPI data for the Investment Period");
-    QTest::newRow("CPI inside the investment years")
-        << 1990 << 2005 << 1992 << 1993 << 2010 << 7 << QString() << 1993 << 2005;
-    QTest::newRow("investment years inside CPI")
-        << 1980 << 2030 << 1995 << 1996 << 2010 << 11 << QString() << 1996 << 2010;
-    QTest::newRow("strategic investments start with the first outlay")
-        << 1980 << 2030 << 1994 << 1996 << 2010 << 8 << QString() << 1994 << 2010;
-    QTest::newRow("other views start with the first in-use year")
-        << 1980 << 2030 << 1994 << 1996 << 2010 << 9 << QString() << 1996 << 2010;
+    // clang-format off
+    QTest::newRow("CPI inside the investment years") << 1990 << 2005 << 1992 << 1993 << 2010 << 7 << QString() << 1993 << 2005;
+    QTest::newRow("investment years inside CPI") << 1980 << 2030 << 1995 << 1996 << 2010 << 11 << QString() << 1996 << 2010;
+    QTest::newRow("strategic investments start with the first outlay") << 1980 << 2030 << 1994 << 1996 << 2010 << 8 << QString() << 1994 << 2010;
+    QTest::newRow("other views start with the first in-use year") << 1980 << 2030 << 1994 << 1996 << 2010 << 9 << QString() << 1996 << 2010;
     QTest::newRow("two years of overlap") << 1990 << 2001 << 2000 << 2000 << 2010 << 10 << QString() << 2000 << 2001;
     QTest::newRow("one year of overlap") << 1990 << 2000 << 2000 << 2000 << 2010 << 7 << noOverlap << 2000 << 2000;
     QTest::newRow("no overlap") << 1990 << 1995 << 2000 << 2000 << 2010 << 12 << noOverlap << 2000 << 1995;
     QTest::newRow("no CPI") << 0 << 0 << 2000 << 2000 << 2010 << 7 << noCpi << 0 << 0;
     QTest::newRow("held from 1850") << 1800 << 1900 << 1820 << 1840 << 1900 << 7 << QString() << 1850 << 1900;
     QTest::newRow("held to 2100") << 2050 << 2150 << 2060 << 2060 << 2140 << 7 << QString() << 2060 << 2100;
+    // clang-format on
 }
 
 void PeriodTest::limits()
@@ -315,28 +313,16 @@ void PeriodTest::okRefuses_data()
     QTest::addColumn<QString>("focus");
 
     const QString fromRange = QStringLiteral("The From year must be one of the years 1993 to 2005.");
-    QTest::newRow("from before the list") << "1992"
-                                          << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from after the list") << "2006"
-                                         << "2006" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from not a number") << "nineteen"
-                                       << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from with a fraction") << "1995.5"
-                                          << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("from with trailing text") << "1995x"
-                                             << "2000" << fromRange << "Cmb_Period_From";
-    QTest::newRow("to before from") << "1999"
-                                    << "1996"
-                                    << "The To year must be one of the years 1999 to 2005."
-                                    << "Cmb_Period_To";
-    QTest::newRow("to after the list") << "1995"
-                                       << "2010"
-                                       << "The To year must be one of the years 1995 to 2005."
-                                       << "Cmb_Period_To";
-    QTest::newRow("to empty") << "1995"
-                              << ""
-                              << "The To year must be one of the years 1995 to 2005."
-                              << "Cmb_Period_To";
+    // clang-format off
+    QTest::newRow("from before the list") << "1992" << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from after the list") << "2006" << "2006" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from not a number") << "nineteen" << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from with a fraction") << "1995.5" << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("from with trailing text") << "1995x" << "2000" << fromRange << "Cmb_Period_From";
+    QTest::newRow("to before from") << "1999" << "1996" << "The To year must be one of the years 1999 to 2005." << "Cmb_Period_To";
+    QTest::newRow("to after the list") << "1995" << "2010" << "The To year must be one of the years 1995 to 2005." << "Cmb_Period_To";
+    QTest::newRow("to empty") << "1995" << "" << "The To year must be one of the years 1995 to 2005." << "Cmb_Period_To";
+    // clang-format on
 }
 
 void PeriodTest::okRefuses()

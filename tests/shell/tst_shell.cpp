@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "support/Fixture.h"
+#include "support/WindowTest.h"
 #include "support/Screenshot.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::child;
 using test::Shell;
 using test::choose;
 
@@ -243,9 +245,11 @@ void ShellTest::linkCheck_data()
 {
     QTest::addColumn<QString>("dataFile");
     QTest::addColumn<bool>("found");
+    // clang-format off
     QTest::newRow("present") << "present" << true;
     QTest::newRow("moved away") << "moved" << false;
     QTest::newRow("not a database") << "junk" << false;
+    // clang-format on
 }
 
 void ShellTest::linkCheck()
@@ -292,19 +296,19 @@ void ShellTest::connectionDialog()
     QCOMPARE(w->windowTitle(), QStringLiteral("Database Connection"));
     test::screenshot(w, QStringLiteral("WinSeek"));
     QCOMPARE(w->cmd_Exit->text(), QStringLiteral("&Cancel"));
-    QVERIFY(!w->Cmd_Update->isEnabled());
+    QVERIFY(!child<QPushButton>(w, "Cmd_Update")->isEnabled());
     w->setFolder(f.path(QStringLiteral("moved")));
     w->selectFile(DataFileName);
-    QVERIFY(w->Cmd_Update->isEnabled());
+    QVERIFY(child<QPushButton>(w, "Cmd_Update")->isEnabled());
     w->setFolder(f.path(QStringLiteral(".")));          // a folder change needs a new file click
-    QVERIFY(!w->Cmd_Update->isEnabled());
+    QVERIFY(!child<QPushButton>(w, "Cmd_Update")->isEnabled());
     w->setFolder(f.path(QStringLiteral("moved")));
     w->selectFile(DataFileName);
     f.messages.clear();
-    QTest::mouseClick(w->Cmd_Update, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Cmd_Update"), Qt::LeftButton);
     QVERIFY(f.messages.records.isEmpty());
     QCOMPARE(w->cmd_Exit->text(), QStringLiteral("Close"));
-    QVERIFY(!w->Cmd_Update->isEnabled());
+    QVERIFY(!child<QPushButton>(w, "Cmd_Update")->isEnabled());
     QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{QStringLiteral("Found again")});
     QTest::mouseClick(w->cmd_Exit, Qt::LeftButton);
     QVERIFY(s.main.Open_Database());
@@ -361,6 +365,11 @@ void ShellTest::benchmarkingRefillsLocalUnits()
     QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name, Selected, Shares, CashFlowCheck FROM Business_Units_Local ORDER BY ID")),
              (QStringList{"1|One|0|1000|Not Checked", "2|Two|0|0|Not Checked"}));
     QCOMPARE(f.g.Menu_State, qint16(14));
+    // The window opens as the one child of the main window.
+    QCOMPARE(s.children().size(), 1);
+    QCOMPARE(s.children().first()->widget()->objectName(), QStringLiteral("Frm_Benchmarking"));
+    QVERIFY(s.children().first()->isMaximized());
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("There is no cash flow data available!")});
 }
 
 QTEST_MAIN(ShellTest)

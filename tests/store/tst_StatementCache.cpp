@@ -10,20 +10,9 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::openHandlesOn;
 
 namespace {
-
-// How many of the process's open files are `path` (Linux: /proc/self/fd).
-int openHandlesOn(const QString &path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (fd.symLinkTarget() == target)
-            ++n;
-    return n;
-}
 
 // Keeps one raw statement and one Qt query on `db`, both run once.
 void keepBoth(StatementCache &cache, const QSqlDatabase &db)

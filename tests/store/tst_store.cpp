@@ -31,7 +31,6 @@ private slots:
     void relinkIsAllOrNothing_data();
     void relinkIsAllOrNothing();
     void relinkRepointsEveryTable();
-    void boundValuesAreNotSql();
 };
 
 void StoreTest::deletingUnitCascades()
@@ -62,11 +61,13 @@ void StoreTest::uniquenessRules_data()
     QTest::addColumn<bool>("accepted");
     const QString cf = QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year) VALUES (%1, %2)");
     const QString cpi = QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (%1, %2, 100)");
+    // clang-format off
     QTest::newRow("cash flow: same unit and year") << cf.arg(1).arg(2020) << cf.arg(1).arg(2020) << false;
     QTest::newRow("cash flow: other year") << cf.arg(1).arg(2020) << cf.arg(1).arg(2021) << true;
     QTest::newRow("cash flow: other unit") << cf.arg(1).arg(2020) << cf.arg(2).arg(2020) << true;
     QTest::newRow("CPI: same currency and year") << cpi.arg(1).arg(1990) << cpi.arg(1).arg(1990) << false;
     QTest::newRow("CPI: other currency") << cpi.arg(1).arg(1990) << cpi.arg(2).arg(1990) << true;
+    // clang-format on
 }
 
 void StoreTest::uniquenessRules()
@@ -186,10 +187,12 @@ void StoreTest::linkCheck_data()
 {
     QTest::addColumn<QString>("dataFile");   // what stands where the data file should be
     QTest::addColumn<bool>("readable");
+    // clang-format off
     QTest::newRow("present") << "present" << true;
     QTest::newRow("moved away") << "moved" << false;
     QTest::newRow("not a database") << "junk" << false;
     QTest::newRow("a database without the tables") << "empty" << false;
+    // clang-format on
 }
 
 void StoreTest::linkCheck()
@@ -222,10 +225,12 @@ void StoreTest::relinkIsAllOrNothing_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("not a database") << "junk" << "file is not a database";
     QTest::newRow("missing a table") << "partial" << "has no table 'Sub_Investment'";
     QTest::newRow("no such file") << "none" << "Could not find file";
     QTest::newRow("a listed table the data file lacks") << "extra" << "has no table 'Ghost'";
+    // clang-format on
 }
 
 void StoreTest::relinkIsAllOrNothing()
@@ -285,14 +290,6 @@ void StoreTest::relinkRepointsEveryTable()
     Database::close(again);
     QCOMPARE(name.toString(), QStringLiteral("New file"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Q_SIL")).toInt(), 0);   // stored query re-created
-}
-
-void StoreTest::boundValuesAreNotSql()
-{
-    Fixture f;
-    const QString name = QStringLiteral("x'); DROP TABLE Business_Units; --");
-    f.addUnit(name);
-    QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{name});
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

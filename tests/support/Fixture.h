@@ -46,4 +46,7 @@ private:
     bool m_ok = false;
 };
 
+// How many of the process's open files are `path` (Linux: /proc/self/fd).
+int openHandlesOn(const QString &path);
+
 } // namespace tarvik::test

@@ -155,39 +155,19 @@ void CashFlowReportTest::everyLine_data()
     QTest::addColumn<QString>("in1996");
     QTest::addColumn<QString>("in1997");
     QTest::addColumn<QColor>("color");
-    QTest::newRow("sales") << "Sales"
-                           << "1,000"
-                           << "12,000" << QColor(Qt::black);
-    QTest::newRow("costs") << "Costs"
-                           << "-700"
-                           << "-7,000" << QColor(Qt::black);
-    QTest::newRow("operating surplus") << "Operating Surplus"
-                                       << "300"
-                                       << "5,000" << QColor(Qt::black);
-    QTest::newRow("working capital movement") << "Working Capital Movement"
-                                              << "0"
-                                              << "50" << QColor(Qt::black);
-    QTest::newRow("non-strategic investments") << "Non-strategic Investments"
-                                               << "-20"
-                                               << "-25" << QColor(Qt::black);
-    QTest::newRow("operating cash flow") << "Operating Cash Flow"
-                                         << "280"
-                                         << "5,025" << QColor(0, 128, 0);
-    QTest::newRow("demand") << "Operating Cash Flow Demand"
-                            << "0"
-                            << "4,000" << QColor(128, 0, 0);
-    QTest::newRow("cash value added") << "Cash Value Added"
-                                      << "280"
-                                      << "1,025" << QColor(0, 0, 255);
-    QTest::newRow("CVA index") << "CVA Index"
-                               << "0.00"
-                               << "1.26" << QColor(Qt::black);
-    QTest::newRow("strategic investments") << "Strategic Investments"
-                                           << "-1,500"
-                                           << "-300" << QColor(Qt::black);
-    QTest::newRow("cash flow") << "Cash Flow"
-                               << "-1,220"
-                               << "4,725" << QColor(Qt::black);
+    // clang-format off
+    QTest::newRow("sales") << "Sales" << "1,000" << "12,000" << QColor(Qt::black);
+    QTest::newRow("costs") << "Costs" << "-700" << "-7,000" << QColor(Qt::black);
+    QTest::newRow("operating surplus") << "Operating Surplus" << "300" << "5,000" << QColor(Qt::black);
+    QTest::newRow("working capital movement") << "Working Capital Movement" << "0" << "50" << QColor(Qt::black);
+    QTest::newRow("non-strategic investments") << "Non-strategic Investments" << "-20" << "-25" << QColor(Qt::black);
+    QTest::newRow("operating cash flow") << "Operating Cash Flow" << "280" << "5,025" << QColor(0, 128, 0);
+    QTest::newRow("demand") << "Operating Cash Flow Demand" << "0" << "4,000" << QColor(128, 0, 0);
+    QTest::newRow("cash value added") << "Cash Value Added" << "280" << "1,025" << QColor(0, 0, 255);
+    QTest::newRow("CVA index") << "CVA Index" << "0.00" << "1.26" << QColor(Qt::black);
+    QTest::newRow("strategic investments") << "Strategic Investments" << "-1,500" << "-300" << QColor(Qt::black);
+    QTest::newRow("cash flow") << "Cash Flow" << "-1,220" << "4,725" << QColor(Qt::black);
+    // clang-format on
 }
 
 // Each line shows its own result column of Cash_Flow_Table, year by year; the unit ID, the
@@ -223,12 +203,11 @@ void CashFlowReportTest::decimals_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("sales");
     QTest::addColumn<QString>("index");
-    QTest::newRow("0 decimals") << 0 << "1,234,568"
-                                << "1.24";
-    QTest::newRow("3 decimals") << 3 << "1,234,567.891"
-                                << "1.24";
-    QTest::newRow("no pattern beyond 3") << 5 << "1234567.8905"
-                                         << "1.24";
+    // clang-format off
+    QTest::newRow("0 decimals") << 0 << "1,234,568" << "1.24";
+    QTest::newRow("3 decimals") << 3 << "1,234,567.891" << "1.24";
+    QTest::newRow("no pattern beyond 3") << 5 << "1234567.8905" << "1.24";
+    // clang-format on
 }
 
 // Amounts follow Decimals; the CVA index always shows two decimals without grouping.
@@ -271,14 +250,12 @@ void CashFlowReportTest::runningWidth_data()
     QTest::addColumn<QList<double>>("cashFlow");
     QTest::addColumn<QList<double>>("sales");
     QTest::addColumn<QList<int>>("widestYear"); // per column: the year whose text sets its width, 0 for the heading
-    QTest::newRow("wide before narrow keeps the wide width")
-        << QList<double>{123456789, 5, 6} << QList<double>{0, 0, 0} << QList<int>{2000, 2000, 2000};
-    QTest::newRow("narrow before wide") << QList<double>{5, 123456789, 7} << QList<double>{0, 0, 0}
-                                        << QList<int>{0, 2001, 2001};
-    QTest::newRow("heading wider than every figure")
-        << QList<double>{1, 2, 3} << QList<double>{0, 0, 0} << QList<int>{0, 0, 0};
-    QTest::newRow("sales wider than the cash flow")
-        << QList<double>{10, 20, 30} << QList<double>{2400000000.0, 7, 8} << QList<int>{-2000, -2000, -2000};
+    // clang-format off
+    QTest::newRow("wide before narrow keeps the wide width") << QList<double>{123456789, 5, 6} << QList<double>{0, 0, 0} << QList<int>{2000, 2000, 2000};
+    QTest::newRow("narrow before wide") << QList<double>{5, 123456789, 7} << QList<double>{0, 0, 0} << QList<int>{0, 2001, 2001};
+    QTest::newRow("heading wider than every figure") << QList<double>{1, 2, 3} << QList<double>{0, 0, 0} << QList<int>{0, 0, 0};
+    QTest::newRow("sales wider than the cash flow") << QList<double>{10, 20, 30} << QList<double>{2400000000.0, 7, 8} << QList<int>{-2000, -2000, -2000};
+    // clang-format on
 }
 
 // Column widths: the widest figure seen so far, left to right, plus 200 twips; a heading

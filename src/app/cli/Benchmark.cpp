@@ -321,7 +321,7 @@ int benchmark(Session &s)
     }
 
     // The state as the benchmarking window leaves it.
-    g.Current_Currency_ID = qint16(currency->id);
+    g.Current_Currency_ID = decltype(g.Current_Currency_ID)(currency->id);
     Load_Currency_Abbreviation(g, messages);
     g.Quantity_Divisor = s.quantity->divisor;
     g.Quantity_Suffix = Variant(QString::fromLatin1(s.quantity->suffix));
@@ -329,14 +329,23 @@ int benchmark(Session &s)
     g.Period_From = from;
     g.Period_To = qint16(to);
     g.Menu_State = MenuState::Benchmarking;
+    Calculations calculations(s.ctx);
+    s.ctx.calculations = &calculations;
+    // The run skips a unit without outlays; every other one must take the current year.
+    for (const Unit &u : units) {
+        bool hasOutlays = false;
+        if (auto e = unitHasOutlays(g.Main_Database, u.id, hasOutlays))
+            return s.failed(*e, BadInput);
+        int refused = Ok;
+        if (hasOutlays && !s.asOfWithinYears(calculations, u, Session::Run::WithoutLedger, refused))
+            return refused;
+    }
     QList<int> ids;
     for (const Unit &u : units)
         ids << u.id;
     if (auto e = markUnits(g.Main_Database, ids, from, to))
         return s.failed(*e, EngineFailed);
 
-    Calculations calculations(s.ctx);
-    s.ctx.calculations = &calculations;
     if (!calculations.Calculate_Benchmark())
         return EngineFailed;
     QList<Row> rows;

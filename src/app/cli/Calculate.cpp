@@ -171,6 +171,8 @@ int calculate(Session &s)
 
     Calculations calculations(s.ctx);
     s.ctx.calculations = &calculations;
+    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
+        return refused;
     if (!calculations.Calculate_All())
         return EngineFailed;
 

@@ -12,6 +12,10 @@
 
 #include <optional>
 
+namespace tarvik {
+class Calculations;
+}
+
 namespace tarvik::cli {
 
 class Session;
@@ -97,6 +101,13 @@ public:
     // Whether `unit` has investment outlays; where not, the refusal ending in `nothing` is
     // printed (the program offers no analysis for such a unit, Menu_State 1000).
     bool unitHasOutlays(const char *nothing, int &code);
+
+    // Whether --as-of, when given, lies in the years that the run of `u` can take as the current
+    // year: its year range (Start_Year to Last_Year), from the year after Start_Year for a run
+    // that writes the ledger (it reads the year before the current one). Checked before the
+    // run writes anything; a refusal names the range.
+    enum class Run { WithLedger, WithoutLedger };
+    bool asOfWithinYears(Calculations &calculations, const Unit &u, Run run, int &code);
 
     // The shared set-up; the command's exit code, or the set-up's refusal.
     static int run(const Command &command, const QStringList &args);

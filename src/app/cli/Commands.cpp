@@ -7,6 +7,7 @@ int units(Session &s);
 int calculate(Session &s);
 int drivers(Session &s);
 int benchmark(Session &s);
+int simulate(Session &s);
 
 // A new command is one row here and one file with its body.
 const QList<Command> &commands()
@@ -40,6 +41,20 @@ const QList<Command> &commands()
           {"as-of"},
           {"format"}},
          benchmark},
+        {"simulate",
+         "Today's value of one business unit from simulated value drivers.",
+         Folder::Opened,
+         {{"unit", true},
+          {"osm", true},
+          {"wcm", true},
+          {"nsi", true},
+          {"ocfd", true},
+          {"wacc", true},
+          {"quantity"},
+          {"decimals"},
+          {"as-of"},
+          {"format"}},
+         simulate},
     };
     return list;
 }

@@ -201,6 +201,8 @@ int drivers(Session &s)
     Calculations calculations(s.ctx);
     s.ctx.calculations = &calculations;
     // The years a period may cover, checked before anything is written.
+    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
+        return refused;
     if (!calculations.guarded([&] { calculations.Find_Investment_Years(); }))
         return EngineFailed;
     PeriodLimitsResult limits = PeriodLimitsResult::Ok;

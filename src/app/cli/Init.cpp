@@ -1,8 +1,7 @@
 #include "Command.h"
 
 #include "store/Database.h"
-#include "store/DemoData.h"
-#include "store/Schema.h"
+#include "store/WorkingFolder.h"
 
 #include <QFileInfo>
 
@@ -19,25 +18,10 @@ int init(Session &s)
         if (QFileInfo::exists(path))
             return s.refuse(
                 QStringLiteral("the file %1 already exists; nothing was changed").arg(QDir::toNativeSeparators(path)));
-    auto fail = [&](const Error &e) {
-        QFile::remove(local);
-        QFile::remove(data);
-        return s.failed(e, BadInput);
-    };
-    if (auto e = Schema::createDataFile(data))
-        return fail(*e);
-    if (auto e = Schema::createLocalFile(local, data))
-        return fail(*e);
+    // The same set-up as the program's per-user folder: both files, the demo set, the support files.
     const bool demo = s.isSet(QStringLiteral("demo"));
-    if (demo) {
-        QSqlDatabase db;
-        if (auto e = Database::openPlain(data, false, db))
-            return fail(*e);
-        auto e = DemoData::fill(db, s.clock.currentYear());
-        Database::close(db);
-        if (e)
-            return fail(*e);
-    }
+    if (auto e = WorkingFolder::create(dir.absolutePath(), demo, s.clock.currentYear()))
+        return s.failed(*e, BadInput);
     out() << "Created " << QDir::toNativeSeparators(local) << " and " << QDir::toNativeSeparators(data)
           << (demo ? " with the demo data set" : "") << ".\n";
     return Ok;

@@ -1,5 +1,6 @@
 #include "Command.h"
 
+#include "engine/Calculations.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -112,9 +113,9 @@ int Session::failed(const Error &e, int code) const
 
 void Session::chooseUnit()
 {
-    g.Current_BU_ID = qint16(unit.id);
+    g.Current_BU_ID = decltype(g.Current_BU_ID)(unit.id);
     g.Current_BU_Name = unit.name;
-    g.Current_Currency_ID = qint16(unit.currencyId);
+    g.Current_Currency_ID = decltype(g.Current_Currency_ID)(unit.currencyId);
     Load_Currency_Abbreviation(g, messages);
     g.Quantity_Divisor = quantity->divisor;
     g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
@@ -133,6 +134,30 @@ bool Session::unitHasOutlays(const char *nothing, int &code)
         code = refuse(QStringLiteral("the business unit '%1' has no investment outlays; %2")
                           .arg(unit.name, QLatin1String(nothing)));
     return has;
+}
+
+bool Session::asOfWithinYears(Calculations &calculations, const Unit &u, Run run, int &code)
+{
+    if (!asOf)
+        return true;
+    const auto chosen = g.Current_BU_ID;
+    g.Current_BU_ID = decltype(g.Current_BU_ID)(u.id);
+    const bool ok = calculations.guarded([&] { calculations.Find_Investment_Years(); });
+    g.Current_BU_ID = chosen;
+    if (!ok) {
+        code = EngineFailed;
+        return false;
+    }
+    const int low = g.Start_Year + (run == Run::WithLedger ? 1 : 0);
+    const int high = int(g.Last_Year.toDouble());
+    if (*asOf >= low && *asOf <= high)
+        return true;
+    code = refuse(QStringLiteral("--as-of %1 lies outside the years of '%2' that may be the current year: %3 to %4")
+                      .arg(*asOf)
+                      .arg(u.name)
+                      .arg(low)
+                      .arg(high));
+    return false;
 }
 
 bool findUnit(const Session &s, const QList<Unit> &all, const QString &key, Unit &found)

@@ -34,6 +34,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage(cli::BadInput);

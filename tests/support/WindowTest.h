@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <stdexcept>
+#include <string>
+
 namespace tarvik::test {
 
 // The shell as the data windows see it: counts the menu updates and fills the menu table.
@@ -39,6 +42,16 @@ template <typename T> T *control(QWidget &window, const char *name)
     T *c = window.findChild<T *>(QString::fromLatin1(name));
     if (!c)
         QTest::qFail(qPrintable(QStringLiteral("no control %1").arg(QString::fromLatin1(name))), __FILE__, __LINE__);
+    return c;
+}
+
+// The control by its object name, for a test that goes on using it: a missing control ends
+// the test function (the exception is reported as its failure) instead of a null pointer.
+template <typename T> T *child(QWidget *window, const char *name)
+{
+    T *c = window ? window->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!c)
+        throw std::runtime_error("no control " + std::string(name));
     return c;
 }
 

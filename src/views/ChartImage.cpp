@@ -1,0 +1,92 @@
+#include "ChartImage.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int LargestSide = 20000;
+
+QString failure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The chart could not be written to \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+std::optional<ImageFormat> imageFormatOf(const QString &path)
+{
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        return ImageFormat::Png;
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
+        return ImageFormat::Svg;
+    return std::nullopt;
+}
+
+std::optional<QSize> parseImageSize(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,6})\\s*[xX×]\\s*(\\d{1,6})\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int w = m.captured(1).toInt();
+    const int h = m.captured(2).toInt();
+    if (w < 1 || h < 1 || w > LargestSide || h > LargestSide)
+        return std::nullopt;
+    return QSize(w, h);
+}
+
+std::optional<QString> writeImage(const QString &path, ImageFormat format, QSize size, const DrawFunction &draw)
+{
+    if (size.width() < 1 || size.height() < 1 || size.width() > LargestSide || size.height() > LargestSide)
+        return failure(path, QStringLiteral("the size %1x%2 is not possible").arg(size.width()).arg(size.height()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(path, file.errorString());
+    const QRectF target(QPointF(0, 0), QSizeF(size));
+    if (format == ImageFormat::Png) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            file.cancelWriting();
+            return failure(path, QStringLiteral("not enough memory for a picture of this size"));
+        }
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        draw(&painter, target);
+        painter.end();
+        if (!image.save(&file, "PNG")) {
+            file.cancelWriting();
+            return failure(path, file.errorString());
+        }
+    } else {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size);
+        svg.setViewBox(target);
+        svg.setTitle(QStringLiteral("Tarvik chart"));
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            file.cancelWriting();
+            return failure(path, file.errorString());
+        }
+        painter.fillRect(target, Qt::white);
+        draw(&painter, target);
+        painter.end();
+        if (file.error() != QFileDevice::NoError) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failure(path, reason);
+        }
+    }
+    if (!file.commit())
+        return failure(path, file.errorString());
+    return std::nullopt;
+}
+
+} // namespace tarvik

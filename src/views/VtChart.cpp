@@ -1,0 +1,576 @@
+#include "VtChart.h"
+
+#include "core/NumberPattern.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QStackedBarSeries>
+#include <QTimer>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace tarvik {
+
+namespace {
+
+// Colours of the series that a chart's stored layout leaves open.
+const QColor DefaultColors[] = {
+    QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),   QColor(214, 39, 40),
+    QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127),
+};
+
+constexpr int LinePenWidth = 2;
+// Below this the year labels are not shrunk any further.
+constexpr qreal SmallestLabelPoints = 5.0;
+
+} // namespace
+
+VtChart::VtChart(QWidget *parent)
+    : QChartView(parent)
+{
+    setObjectName(QStringLiteral("VtChart1"));
+    setRenderHint(QPainter::Antialiasing);
+    setChart(new QChart);
+}
+
+VtChart::~VtChart() = default;
+
+void VtChart::markDirty()
+{
+    m_dirty = true;
+    // A view that never switches repainting on is still drawn from the whole table, once.
+    if (!m_rebuildQueued) {
+        m_rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            if (isVisible())
+                ensureBuilt();
+        });
+    }
+}
+
+void VtChart::setChartType(int type)
+{
+    m_type = type == Lines2d ? Lines2d : Bars2d;
+    markDirty();
+}
+
+void VtChart::setStacked(bool stacked)
+{
+    m_stacked = stacked;
+    markDirty();
+}
+
+void VtChart::setColumnCount(int count)
+{
+    m_data.resize(size_t(qMax(0, count)), std::vector<std::optional<double>>(size_t(rowCount())));
+    while (m_columnLabels.size() < columnCount())
+        m_columnLabels.append(QString());
+    m_columnLabels.resize(columnCount());
+    markDirty();
+}
+
+void VtChart::setColumnLabelCount(int count)
+{
+    m_columnLabelCount = qMax(0, count);
+    markDirty();
+}
+
+void VtChart::setRowCount(int count)
+{
+    count = qMax(0, count);
+    for (auto &column : m_data)
+        column.resize(size_t(count));
+    while (m_rowLabels.size() < count)
+        m_rowLabels.append(QString());
+    m_rowLabels.resize(count);
+    markDirty();
+}
+
+void VtChart::setColumn(int column)
+{
+    m_column = column;
+}
+
+void VtChart::setRow(int row)
+{
+    m_row = row;
+}
+
+std::vector<std::optional<double>> &VtChart::currentColumnData()
+{
+    static std::vector<std::optional<double>> outside;
+    if (m_column < 1 || m_column > columnCount())
+        return outside;
+    return m_data[size_t(m_column - 1)];
+}
+
+void VtChart::setData(double value)
+{
+    if (m_row < 1 || m_row > rowCount() || m_column < 1 || m_column > columnCount())
+        return;
+    // NaN and infinities would break the axis ranges: they are empty points.
+    auto &column = currentColumnData();
+    if (std::isfinite(value))
+        column[size_t(m_row - 1)] = value;
+    else
+        column[size_t(m_row - 1)].reset();
+    markDirty();
+}
+
+void VtChart::setDataEmpty()
+{
+    if (m_row < 1 || m_row > rowCount() || m_column < 1 || m_column > columnCount())
+        return;
+    currentColumnData()[size_t(m_row - 1)].reset();
+    markDirty();
+}
+
+void VtChart::setColumnLabel(const QString &label)
+{
+    if (m_column < 1 || m_column > columnCount())
+        return;
+    m_columnLabels[m_column - 1] = label;
+    markDirty();
+}
+
+void VtChart::setRowLabel(const QString &label)
+{
+    if (m_row < 1 || m_row > rowCount())
+        return;
+    m_rowLabels[m_row - 1] = label;
+    markDirty();
+}
+
+void VtChart::setTitleText(const QString &title)
+{
+    m_title = title;
+    markDirty();
+}
+
+void VtChart::setNote(const QString &note)
+{
+    m_note = note;
+    markDirty();
+}
+
+void VtChart::setValueAxisTitle(const QString &title)
+{
+    m_valueAxisTitle = title;
+    markDirty();
+}
+
+void VtChart::clear()
+{
+    m_type = Lines2d;
+    m_stacked = false;
+    m_columnLabelCount = 0;
+    m_column = m_row = 1;
+    m_data.clear();
+    m_columnLabels.clear();
+    m_rowLabels.clear();
+    m_title.clear();
+    m_note.clear();
+    m_valueAxisTitle.clear();
+    m_statLines.clear();
+    m_gridPens.reset();
+    markDirty();
+}
+
+void VtChart::setRepaint(bool on)
+{
+    if (on) {
+        m_dirty = true;
+        ensureBuilt();
+    }
+}
+
+void VtChart::setSeriesColor(int series, const QColor &color)
+{
+    m_seriesColors[series] = color;
+    markDirty();
+}
+
+QColor VtChart::seriesColor(int series) const
+{
+    return colorOf(series);
+}
+
+QColor VtChart::colorOf(int series) const
+{
+    if (auto it = m_seriesColors.find(series); it != m_seriesColors.end())
+        return it->second;
+    constexpr int n = int(std::size(DefaultColors));
+    return DefaultColors[((series - 1) % n + n) % n];
+}
+
+void VtChart::setStatLine(int series, const StatLine &line)
+{
+    m_statLines[series] = line;
+    markDirty();
+}
+
+std::optional<VtChart::StatLine> VtChart::statLine(int series) const
+{
+    if (auto it = m_statLines.find(series); it != m_statLines.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void VtChart::setValueGridPens(const QPen &major, const QPen &minor)
+{
+    m_gridPens = std::make_pair(major, minor);
+    markDirty();
+}
+
+std::optional<double> VtChart::data(int column, int row) const
+{
+    if (column < 1 || column > columnCount() || row < 1 || row > rowCount())
+        return std::nullopt;
+    return m_data[size_t(column - 1)][size_t(row - 1)];
+}
+
+QString VtChart::columnLabel(int column) const
+{
+    return column >= 1 && column <= columnCount() ? m_columnLabels[column - 1] : QString();
+}
+
+QString VtChart::rowLabel(int row) const
+{
+    return row >= 1 && row <= rowCount() ? m_rowLabels[row - 1] : QString();
+}
+
+std::optional<VtChart::Fit> VtChart::regression(int series) const
+{
+    if (series < 1 || series > columnCount())
+        return std::nullopt;
+    const auto &values = m_data[size_t(series - 1)];
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t r = 0; r < values.size(); ++r) {
+        if (!values[r])
+            continue;
+        const double x = double(r + 1);
+        const double y = *values[r];
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    // Centred sums: the years are large and close together.
+    if (n < 2)
+        return std::nullopt;
+    const double mx = sx / n;
+    const double my = sy / n;
+    const double varX = sxx - n * mx * mx;
+    if (!(varX > 0))
+        return std::nullopt;
+    const double slope = (sxy - n * mx * my) / varX;
+    return Fit{slope, my - slope * mx};
+}
+
+QString VtChart::tooltipText(int column, int row) const
+{
+    const std::optional<double> value = data(column, row);
+    if (!value)
+        return {};
+    QString series = columnLabel(column);
+    if (series.isEmpty())
+        series = m_title;
+    return series + QLatin1Char('\n') + rowLabel(row).trimmed() + QStringLiteral(": ") +
+           formatNumber(*value, m_valuePattern);
+}
+
+QChart *VtChart::builtChart()
+{
+    ensureBuilt();
+    return chart();
+}
+
+void VtChart::ensureBuilt()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    QChart *old = chart();
+    setChart(buildChart(true));
+    delete old;
+    fitCategoryLabels(chart(), chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() - 120);
+}
+
+QChart *VtChart::buildChart(bool interactive)
+{
+    auto *chart = new QChart;
+    chart->setBackgroundRoundness(0);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    QString title = m_title.toHtmlEscaped();
+    if (!m_note.isEmpty())
+        title += QStringLiteral("<br><span style=\"font-weight:normal; font-size:small\">") + m_note.toHtmlEscaped() +
+                 QStringLiteral("</span>");
+    chart->setTitle(title);
+
+    const int rows = rowCount();
+    auto *categories = new QBarCategoryAxis;
+    // Category names must differ; rows without a label get a blank of their own length.
+    QStringList names;
+    for (int r = 0; r < rows; ++r) {
+        QString label = m_rowLabels[r];
+        while (names.contains(label))
+            label += QLatin1Char(' ');
+        names.append(label);
+    }
+    categories->setCategories(names);
+    categories->setGridLineVisible(false);
+    chart->addAxis(categories, Qt::AlignBottom);
+
+    auto *values = new QValueAxis;
+    values->setTitleText(m_valueAxisTitle);
+    if (m_gridPens) {
+        values->setGridLinePen(m_gridPens->first);
+        values->setMinorGridLinePen(m_gridPens->second);
+        values->setMinorTickCount(1);
+        values->setMinorGridLineVisible(true);
+    }
+    chart->addAxis(values, Qt::AlignLeft);
+
+    // The value range over every drawn value, zero included for bars.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    auto include = [&](double v) {
+        low = qMin(low, v);
+        high = qMax(high, v);
+    };
+
+    const bool legend = m_columnLabelCount > 0;
+    if (m_type == Bars2d) {
+        QAbstractBarSeries *bars = m_stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                             : static_cast<QAbstractBarSeries *>(new QBarSeries);
+        std::vector<double> positive(size_t(rows), 0.0), negative(size_t(rows), 0.0);
+        for (int c = 1; c <= columnCount(); ++c) {
+            auto *set = new QBarSet(columnLabel(c));
+            const QColor color = colorOf(c);
+            set->setColor(color);
+            set->setBorderColor(color.darker(130));
+            QList<qreal> points;
+            points.reserve(rows);
+            for (int r = 0; r < rows; ++r) {
+                const auto &v = m_data[size_t(c - 1)][size_t(r)];
+                points.append(v.value_or(0.0));
+                if (!v)
+                    continue;
+                if (m_stacked)
+                    (*v >= 0 ? positive : negative)[size_t(r)] += *v;
+                else
+                    include(*v);
+            }
+            set->append(points);
+            if (interactive)
+                connect(set, &QBarSet::hovered, this, [this, c](bool status, int index) {
+                    if (status)
+                        QToolTip::showText(QCursor::pos(), tooltipText(c, index + 1), this);
+                    else
+                        QToolTip::hideText();
+                });
+            bars->append(set);
+        }
+        for (int r = 0; r < rows && m_stacked; ++r) {
+            include(positive[size_t(r)]);
+            include(negative[size_t(r)]);
+        }
+        if (low <= high)
+            include(0.0);
+        chart->addSeries(bars);
+        bars->attachAxis(categories);
+        bars->attachAxis(values);
+        if (!legend)
+            for (QLegendMarker *m : chart->legend()->markers(bars))
+                m->setVisible(false);
+    } else {
+        for (int c = 1; c <= columnCount(); ++c) {
+            QPen pen(colorOf(c), LinePenWidth);
+            // One series per unbroken run of points, so that an empty point is a gap.
+            QList<QLineSeries *> runs;
+            QLineSeries *run = nullptr;
+            for (int r = 0; r < rows; ++r) {
+                const auto &v = m_data[size_t(c - 1)][size_t(r)];
+                if (!v) {
+                    run = nullptr;
+                    continue;
+                }
+                if (!run) {
+                    run = new QLineSeries;
+                    runs.append(run);
+                }
+                run->append(r, *v);
+                include(*v);
+            }
+            if (runs.isEmpty())
+                runs.append(new QLineSeries); // keeps the series in the legend
+            for (QLineSeries *s : runs) {
+                s->setName(columnLabel(c));
+                s->setPen(pen);
+                s->setColor(pen.color());
+                s->setPointsVisible(true);
+                s->setMarkerSize(LinePenWidth * 3);
+                if (interactive)
+                    connect(s, &QLineSeries::hovered, this, [this, c](const QPointF &point, bool state) {
+                        if (state)
+                            QToolTip::showText(QCursor::pos(), tooltipText(c, qRound(point.x()) + 1), this);
+                        else
+                            QToolTip::hideText();
+                    });
+                chart->addSeries(s);
+                s->attachAxis(categories);
+                s->attachAxis(values);
+                const auto markers = chart->legend()->markers(s);
+                for (QLegendMarker *m : markers)
+                    m->setVisible(legend && s == runs.first() && c <= m_columnLabelCount);
+            }
+        }
+    }
+
+    for (const auto &[series, line] : m_statLines) {
+        if (!(line.flags & RegressionFlag) || rows < 1)
+            continue;
+        const std::optional<Fit> fit = regression(series);
+        if (!fit)
+            continue; // one point fits no line
+        auto *trend = new QLineSeries;
+        trend->setName(columnLabel(series));
+        QPen pen(line.color, line.width);
+        pen.setStyle(line.style);
+        trend->setPen(pen);
+        const double first = fit->slope * 1 + fit->intercept;
+        const double last = fit->slope * rows + fit->intercept;
+        trend->append(0, first);
+        trend->append(rows - 1, last);
+        include(first);
+        include(last);
+        chart->addSeries(trend);
+        trend->attachAxis(categories);
+        trend->attachAxis(values);
+        for (QLegendMarker *m : chart->legend()->markers(trend))
+            m->setVisible(false);
+    }
+
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (low == high) {
+        low -= qMax(1.0, std::abs(low) * 0.1);
+        high += qMax(1.0, std::abs(high) * 0.1);
+    }
+    values->setRange(low, high);
+    values->applyNiceNumbers();
+    // As many decimals as the tick step needs; the locale groups the thousands.
+    const double step = (values->max() - values->min()) / qMax(1, values->tickCount() - 1);
+    const int decimals = step > 0 ? qBound(0, int(std::ceil(-std::log10(step) - 1e-9)), 6) : 0;
+    values->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
+    chart->setLocale(QLocale());
+    chart->setLocalizeNumbers(true);
+
+    chart->legend()->setVisible(legend);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+void VtChart::fitCategoryLabels(QChart *chart, qreal width) const
+{
+    const auto axes = chart->axes(Qt::Horizontal);
+    if (axes.isEmpty() || rowCount() == 0 || width <= 0)
+        return;
+    QAbstractAxis *axis = axes.first();
+    QFont font = axis->labelsFont();
+    font.setPointSizeF(QFont().pointSizeF() > 0 ? QFont().pointSizeF() : 9.0);
+    const qreal slot = width / rowCount();
+    auto widest = [this](const QFont &f) {
+        const QFontMetricsF metrics(f);
+        qreal w = 0;
+        for (const QString &label : m_rowLabels)
+            w = qMax(w, metrics.horizontalAdvance(label.trimmed()));
+        return w;
+    };
+    // Upright while the years fit side by side, else turned; turned labels shrink until
+    // their line height fits a slot, so that none overlaps at sixty years.
+    int angle = 0;
+    if (widest(font) + 6 > slot) {
+        angle = -90;
+        while (QFontMetricsF(font).height() > slot && font.pointSizeF() > SmallestLabelPoints)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    axis->setLabelsAngle(angle);
+    axis->setLabelsFont(font);
+}
+
+void VtChart::showEvent(QShowEvent *event)
+{
+    ensureBuilt();
+    QChartView::showEvent(event);
+}
+
+void VtChart::resizeEvent(QResizeEvent *event)
+{
+    ensureBuilt();
+    QChartView::resizeEvent(event);
+    // The plot area follows the new size; the labels follow the plot area.
+    fitCategoryLabels(chart(), qMax<qreal>(chart()->plotArea().width(), width() - 120));
+}
+
+void VtChart::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *exportChart = menu.addAction(QStringLiteral("&Export Chart..."));
+    exportChart->setObjectName(QStringLiteral("mnu_Export_Chart_Context"));
+    if (menu.exec(event->globalPos()) == exportChart)
+        emit exportRequested();
+}
+
+void VtChart::render(QPainter *painter, const QRectF &target)
+{
+    QGraphicsScene scene;
+    QChart *chart = buildChart(false);
+    scene.addItem(chart); // the scene owns and deletes it
+    chart->resize(target.size());
+    chart->layout()->activate();
+    fitCategoryLabels(chart, chart->plotArea().width());
+    chart->layout()->activate();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    scene.render(painter, target, QRectF(QPointF(0, 0), target.size()), Qt::IgnoreAspectRatio);
+    painter->restore();
+}
+
+void VtChart::print(QPrinter &printer)
+{
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    // Laid out as on a screen of the page's size, then stretched over the whole page.
+    const QRectF page = printer.pageLayout().paintRect(QPageLayout::Point);
+    const QSizeF layout(page.width() * 96.0 / 72.0, page.height() * 96.0 / 72.0);
+    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
+    painter.scale(device.width() / layout.width(), device.height() / layout.height());
+    render(&painter, QRectF(QPointF(0, 0), layout));
+    painter.end();
+}
+
+} // namespace tarvik

@@ -1,0 +1,94 @@
+#include "frm_Value_Drivers.h"
+
+#include "ValueSheet.h"
+#include "engine/ValueAnalysis.h"
+#include "store/ValueRows.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+const QString Ratio = QStringLiteral("0.00");
+} // namespace
+
+frm_Value_Drivers::frm_Value_Drivers(Context &ctx, QWidget *parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frm_Value_Drivers"));
+    setWindowTitle(QStringLiteral("CVA Value Drivers"));
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    ValueSheet::paintPale(this);
+
+    lbl_Header = ValueSheet::header(this, "lbl_Header", 15.75);
+    lbl_Header->setText(QStringLiteral("CVA Value Drivers for the period XXXX - XXXX"));
+    lbl_BU = ValueSheet::label(this, "lbl_BU", {}, 18, true);
+    lbl_Currency = ValueSheet::label(this, "lbl_Currency", {}, 12, true);
+
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFrameShape(QFrame::NoFrame);
+    auto *grid = new QGridLayout(frame);
+    grid->setHorizontalSpacing(40);
+    grid->setVerticalSpacing(10);
+    Txt_Sales = ValueSheet::addLine(grid, 0, QStringLiteral("Average Real Sales:"), "Txt_Sales");
+    ValueSheet::addRule(grid, 1);
+    Txt_OSM = ValueSheet::addLine(grid, 2, QStringLiteral("Operating Surplus margin:"), "Txt_OSM");
+    Txt_WCM = ValueSheet::addLine(grid, 3, QStringLiteral("Working Capital Movement margin:"), "Txt_WCM");
+    Txt_NSI = ValueSheet::addLine(grid, 4, QStringLiteral("Non-strategic Investment margin:"), "Txt_NSI");
+    Txt_OCFD = ValueSheet::addLine(grid, 5, QStringLiteral("Operating Cashflow Demand margin:"), "Txt_OCFD");
+    ValueSheet::addRule(grid, 6);
+    Txt_CVAI = ValueSheet::addLine(grid, 7, QStringLiteral("CVA Index:"), "Txt_CVAI");
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->addWidget(lbl_Header);
+    layout->addSpacing(12);
+    layout->addWidget(lbl_BU);
+    layout->addWidget(lbl_Currency);
+    layout->addSpacing(24);
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    Form_Load();
+}
+
+void frm_Value_Drivers::Form_Load()
+{
+    const Global_Variables &g = m_ctx.g;
+    const QString period = g.Period_From.toString() + QStringLiteral(" - ") + QString::number(g.Period_To);
+    lbl_Header->setText(QStringLiteral("CVA Value Drivers for the period ") + period);
+    lbl_BU->setText(g.Current_BU_Name);
+    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
+                          g.Currency_Abbreviation.toString());
+
+    std::optional<BusinessRatioRow> row;
+    if (auto e = readBusinessRatio(g.Main_Database, row))
+        m_ctx.messages.error(*e, QStringLiteral(" "));
+    if (!row) {
+        for (QLineEdit *box : {Txt_Sales, Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD, Txt_CVAI})
+            box->clear();
+        lbl_Header->setText(QStringLiteral("No value drivers could be computed for the period ") + period);
+        return;
+    }
+    Txt_Sales->setText(ValueSheet::formatted(row->Sales, Number_Format(g)));
+    Txt_OSM->setText(ValueSheet::formatted(row->OSM, Ratio));
+    Txt_WCM->setText(ValueSheet::formatted(row->WCM, Ratio));
+    Txt_NSI->setText(ValueSheet::formatted(row->NSIM, Ratio));
+    Txt_OCFD->setText(ValueSheet::formatted(row->OCFDM, Ratio));
+    Txt_CVAI->setText(ValueSheet::formatted(row->CVAI, Ratio));
+}
+
+void frm_Value_Drivers::refresh()
+{
+    if (m_ctx.calculations)
+        refillBusinessRatio(*m_ctx.calculations);
+    Form_Load();
+}
+
+} // namespace tarvik

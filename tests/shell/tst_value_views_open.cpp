@@ -1,0 +1,300 @@
+#include "ShellFixture.h"
+#include "core/NumberPattern.h"
+#include "masterdata/frm_Investment_Data.h"
+#include "shell/Frm_Format_Options.h"
+#include "shell/Frm_Select_Period.h"
+#include "support/Screenshot.h"
+#include "views/FRM_Value_Creation.h"
+#include "views/Frm_Value_Simulation.h"
+#include "views/frm_Cash_Flow.h"
+#include "views/frm_Value_Drivers.h"
+#include "widgets/FlexGrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace tarvik;
+using test::choose;
+using test::Fixture;
+using test::Shell;
+
+namespace {
+
+// The demo folder with the main window shown and a unit chosen.
+struct Demo
+{
+    explicit Demo(const QString &unit = QStringLiteral("Nordic Paper Mills"))
+        : s(f)
+    {
+        ok = s.main.Form_Load();
+        s.main.resize(1400, 900);
+        s.main.show();
+        ok = ok && QTest::qWaitForWindowExposed(&s.main);
+        choose(f, unit);
+        f.g.Period_From = 2022;
+        f.g.Period_To = 2026;
+    }
+    template <typename T> T *view() const
+    {
+        const auto children = s.children();
+        return children.size() == 1 ? qobject_cast<T *>(children.first()->widget()) : nullptr;
+    }
+    Frm_Format_Options *formatDialog()
+    {
+        s.run("mnu_Format_Options");
+        return s.main.findChild<Frm_Format_Options *>();
+    }
+    // Opens the dialog, sets quantity and decimals as typed, presses OK.
+    void format(const QString &quantity, const QString &decimals)
+    {
+        Frm_Format_Options *d = formatDialog();
+        QVERIFY(d);
+        d->Cmb_Quantity->setEditText(quantity);
+        d->Cmb_Decimals->setEditText(decimals);
+        QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
+    }
+    Fixture f{Fixture::Data::Demo, 2026};
+    Shell s;
+    bool ok = false;
+};
+
+} // namespace
+
+class ValueViewsOpenTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void openedThroughTheMenus();
+    void dialogLoad();
+    void thousandReopensTheReport();
+    void decimals_data();
+    void decimals();
+    void refusedDecimals_data();
+    void refusedDecimals();
+    void cancelStillRecalculates();
+    void simulationRecomputedInPlace();
+    void failedRunOpensNothing();
+    void unsavedDataWindowStays();
+};
+
+void ValueViewsOpenTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Each command runs the engine, fills Business_Ratio where the view needs it and shows the
+// view maximized, as the only child.
+void ValueViewsOpenTest::openedThroughTheMenus()
+{
+    Demo d;
+    QVERIFY(d.ok);
+    d.s.run("mnu_CVA_Value_Drivers");
+    auto *drivers = d.view<frm_Value_Drivers>();
+    QVERIFY(drivers);
+    QVERIFY(d.s.children().first()->isMaximized());
+    QCOMPARE(drivers->lbl_Header->text(), QStringLiteral("CVA Value Drivers for the period 2022 - 2026"));
+    QCOMPARE(drivers->Txt_CVAI->text(),
+             formatNumber(d.f.scalar(QStringLiteral("SELECT CVAI FROM Business_Ratio")).toDouble(), "0.00"));
+    QVERIFY(!drivers->Txt_Sales->text().isEmpty());
+    QVERIFY(d.f.messages.records.isEmpty());
+    test::screenshot(&d.s.main, QStringLiteral("value_drivers_demo"));
+
+    d.s.run("mnu_Value_Creation");
+    auto *creation = d.view<FRM_Value_Creation>();
+    QVERIFY(creation);
+    QCOMPARE(d.f.scalar(QStringLiteral("SELECT count(*) FROM Business_Ratio")).toInt(), 1);
+    QVERIFY(!creation->Txt_CVA_S->text().isEmpty());
+    test::screenshot(&d.s.main, QStringLiteral("value_creation_demo"));
+
+    d.s.run("mnu_Value_Simulation");
+    auto *simulation = d.view<Frm_Value_Simulation>();
+    QVERIFY(simulation);
+    QCOMPARE(simulation->lbl_Business_Unit->text(), QStringLiteral("Nordic Paper Mills"));
+    QVERIFY(d.f.messages.records.isEmpty());
+}
+
+void ValueViewsOpenTest::dialogLoad()
+{
+    Demo d;
+    d.f.g.Quantity_Divisor = 1000000;
+    d.f.g.Decimals = 2;
+    d.f.g.Recalc_Needed = False;
+    Frm_Format_Options *dialog = d.formatDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Format Options"));
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->Cmb_Quantity->currentText(), QStringLiteral("Million"));
+    QCOMPARE(dialog->Cmb_Decimals->currentText(), QStringLiteral("2"));
+    QCOMPARE(dialog->Cmb_Quantity->count(), 4);
+    QCOMPARE(dialog->Cmb_Decimals->count(), 3);
+    QCOMPARE(d.f.g.Recalc_Needed, True);
+    test::screenshot(dialog, QStringLiteral("format_options"));
+}
+
+// The report is closed and opened again, computed in thousands.
+void ValueViewsOpenTest::thousandReopensTheReport()
+{
+    Demo d;
+    d.s.run("mnu_Cash_Flow");
+    auto *before = d.view<frm_Cash_Flow>();
+    QVERIFY(before);
+    const double sales = d.f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Results WHERE Year = 2025")).toDouble();
+    d.format(QStringLiteral("Thousand"), QStringLiteral("0"));
+    QVERIFY(d.f.messages.records.isEmpty());
+    auto *after = d.view<frm_Cash_Flow>();
+    QVERIFY(after);
+    QCOMPARE(after->lbl_Currency->text(), QStringLiteral("Currency: KSEK"));
+    QCOMPARE(d.f.g.Quantity_Divisor, 1000);
+    QCOMPARE(d.f.g.Quantity_Suffix.toString(), QStringLiteral("K"));
+    QCOMPARE(d.f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Results WHERE Year = 2025")).toDouble(),
+             sales / 1000);
+    const int column = 2025 - d.f.g.Start_Year + 1;
+    QCOMPARE(after->Grid1->textMatrix(3, column), formatNumber(sales / 1000, QStringLiteral("#,#0")));
+    QVERIFY(!d.s.main.findChild<Frm_Format_Options *>()->isVisible());
+}
+
+void ValueViewsOpenTest::decimals_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("pattern");
+    // clang-format off
+    QTest::newRow("3, typed")        << "3"   << 3 << "#,#0.000";
+    QTest::newRow("2.6 rounds to 3") << "2.6" << 3 << "#,#0.000";
+    QTest::newRow("7: general form") << "7"   << 7 << "";
+    QTest::newRow("4: general form") << "4"   << 4 << "";
+    QTest::newRow("empty: 0")        << ""    << 0 << "#,#0";
+    QTest::newRow("1 with blanks")   << " 1 " << 1 << "#,#0.0";
+    // clang-format on
+}
+
+// The decimals reach the reopened view: its average real sales follow them.
+void ValueViewsOpenTest::decimals()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, decimals);
+    QFETCH(QString, pattern);
+    Demo d;
+    d.s.run("mnu_CVA_Value_Drivers");
+    d.format(QStringLiteral("Single"), typed);
+    QCOMPARE(int(d.f.g.Decimals), decimals);
+    QCOMPARE(Number_Format(d.f.g), pattern);
+    auto *drivers = d.view<frm_Value_Drivers>();
+    QVERIFY(drivers);
+    QCOMPARE(drivers->Txt_Sales->text(),
+             formatNumber(d.f.scalar(QStringLiteral("SELECT Sales FROM Business_Ratio")).toDouble(), pattern));
+}
+
+void ValueViewsOpenTest::refusedDecimals_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letters") << "two";
+    QTest::newRow("number and text") << "2 places";
+    QTest::newRow("beyond 16 bits") << "40000";
+    QTest::newRow("far beyond") << "1e12";
+}
+
+// Refused with a message; the format, the view and the dialog stay as they were.
+void ValueViewsOpenTest::refusedDecimals()
+{
+    QFETCH(QString, typed);
+    Demo d;
+    d.s.run("mnu_Cash_Flow");
+    auto *report = d.view<frm_Cash_Flow>();
+    d.f.messages.clear();
+    d.format(QStringLiteral("Thousand"), typed);
+    QCOMPARE(d.f.messages.texts(),
+             QStringList{QStringLiteral("The number of decimals must be a whole number (0 to 3, or 4 and above for "
+                                        "numbers in their general form).")});
+    QCOMPARE(d.f.messages.records.first().title, QStringLiteral("Invalid data"));
+    QCOMPARE(int(d.f.g.Decimals), 0);
+    QCOMPARE(d.f.g.Quantity_Divisor, 1);
+    QCOMPARE(d.view<frm_Cash_Flow>(), report);
+    QVERIFY(d.s.main.findChild<Frm_Format_Options *>()->isVisible());
+}
+
+// Opening the dialog counts as a change: the next view recalculates although Cancel kept
+// the format.
+void ValueViewsOpenTest::cancelStillRecalculates()
+{
+    Demo d;
+    d.s.run("mnu_Cash_Flow");
+    QCOMPARE(d.f.g.Recalc_Needed, False);
+    Frm_Format_Options *dialog = d.formatDialog();
+    dialog->Cmb_Quantity->setEditText(QStringLiteral("Billion"));
+    QTest::mouseClick(dialog->Cmd_Cancel, Qt::LeftButton);
+    QCOMPARE(d.f.g.Quantity_Divisor, 1);
+    QCOMPARE(d.f.g.Recalc_Needed, True);
+    d.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = 7 WHERE BU_id = ? AND Year = 2025"),
+             {d.f.g.Current_BU_ID});
+    d.s.run("mnu_Cash_Flow");
+    QCOMPARE(d.f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Results WHERE Year = 2025")).toDouble(), 7.0);
+}
+
+// The open simulation stays, its total recomputed in the new quantity, its label with the
+// new suffix; the value per share is the same in any quantity.
+void ValueViewsOpenTest::simulationRecomputedInPlace()
+{
+    Demo d;
+    d.s.run("mnu_Value_Simulation");
+    auto *sim = d.view<Frm_Value_Simulation>();
+    QVERIFY(sim);
+    for (auto [box, text] :
+         {std::pair{sim->Txt_OSM, "0.2"}, {sim->Txt_WCM, "-0.02"}, {sim->Txt_NSI, "-0.03"}, {sim->Txt_OCFD, "0.1"}}) {
+        box->setText(QString::fromLatin1(text));
+        sim->marginLeft(box);
+    }
+    sim->Txt_WACC->setText(QStringLiteral("8"));
+    sim->Cmd_Calculate_Click();
+    QVERIFY(d.f.messages.records.isEmpty());
+    const double total = QLocale().toDouble(sim->Txt_VOB->text());
+    const QString perShare = sim->Txt_VPS->text();
+    QVERIFY(total != 0.0 && !perShare.isEmpty());
+
+    d.format(QStringLiteral("Thousand"), QStringLiteral("1"));
+    QVERIFY(d.f.messages.records.isEmpty());
+    QCOMPARE(d.view<Frm_Value_Simulation>(), sim);
+    QCOMPARE(sim->lbl_TOB->text(), QStringLiteral("Total Value of Business today (KSEK):"));
+    QCOMPARE(sim->Txt_VOB->text(), formatNumber(total / 1000, QStringLiteral("#,#0.0")));
+    QCOMPARE(sim->Txt_VPS->text(), perShare);
+    QCOMPARE(sim->Txt_OSM->text(), QStringLiteral("0.2"));
+    test::screenshot(&d.s.main, QStringLiteral("value_simulation_demo"));
+}
+
+// A run that fails behind the dialog shows its report and no view: neither the report nor
+// the simulation are left showing figures of a failed run.
+void ValueViewsOpenTest::failedRunOpensNothing()
+{
+    for (const char *command : {"mnu_Cash_Flow", "mnu_Value_Simulation"}) {
+        Demo d;
+        d.s.run(command);
+        QCOMPARE(d.s.children().size(), 1);
+        // The current year's CPI is gone: the run fails there.
+        d.f.exec(QStringLiteral("DELETE FROM CPI WHERE Year = 2026"));
+        d.f.messages.clear();
+        d.format(QStringLiteral("Thousand"), QStringLiteral("0"));
+        QVERIFY2(!d.f.messages.records.isEmpty(), command);
+        QCOMPARE(d.s.children().size(), 0);
+        QCOMPARE(d.f.g.Recalc_Needed, True);
+    }
+}
+
+// The investment data window with a new investment being typed is neither closed nor reopened.
+void ValueViewsOpenTest::unsavedDataWindowStays()
+{
+    Demo d;
+    d.s.run("mnu_Investment_Data");
+    auto *data = d.view<frm_Investment_Data>();
+    QVERIFY(data);
+    QTest::mouseClick(data->Cmd_Add, Qt::LeftButton);
+    QTest::keyClicks(data->Txt_Name, QStringLiteral("New kiln"));
+    QCOMPARE(data->mode(), frm_Investment_Data::Mode::Adding);
+    d.format(QStringLiteral("Thousand"), QStringLiteral("0"));
+    QCOMPARE(d.view<frm_Investment_Data>(), data);
+    QCOMPARE(data->Txt_Name->text(), QStringLiteral("New kiln"));
+    QCOMPARE(data->mode(), frm_Investment_Data::Mode::Adding);
+}
+
+QTEST_MAIN(ValueViewsOpenTest)
+#include "tst_value_views_open.moc"
