@@ -126,8 +126,8 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
             }
             ok = ok && !m_benchmarkCancelled && rows > 0;
             if (ok) {
-                if (auto e = whole.commit()) {
-                    reportError(*e);
+                if (auto failure = whole.commit()) {
+                    reportError(*failure);
                     ok = false;
                 }
             } else {

@@ -34,7 +34,7 @@ struct FutureRun
     // An investment in use from `inUse` with its net flows from `from` on.
     void investment(int inUse, int from, std::initializer_list<double> net)
     {
-        const int n = investments.size() + 1;
+        const int n = int(investments.size()) + 1;
         investments.push_back({inUse, from, std::vector<double>(net)});
         Global_Variables &g = f.g;
         g.Investment_Count = qint16(n);
