@@ -339,7 +339,7 @@ void Frm_Benchmarking::Cmb_Currency_Click()
     const int i = Cmb_Currency->currentIndex();
     if (i < 0 || i >= m_currencies.size())
         return;
-    m_ctx.g.Current_Currency_ID = qint16(m_currencies.at(i).id);
+    m_ctx.g.Current_Currency_ID = qint32(m_currencies.at(i).id);
     Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
 }
 

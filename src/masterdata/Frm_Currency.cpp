@@ -286,8 +286,8 @@ void Frm_Currency::Cmd_Save_Click()
         return;
     }
 
-    CurrencyRow currency{m_mode == Mode::Adding ? qint16(0)
-                                                : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
+    CurrencyRow currency{m_mode == Mode::Adding ? qint32(0)
+                                                : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
                          name, abbreviation, rate};
     if (auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));

@@ -329,7 +329,7 @@ void frm_Business_Units::Cmd_Save_Click()
         }
     }
     const QVariant currency = Txt_Currency_ID->text().toInt();
-    BusinessUnitRow unit{m_mode == Mode::Adding ? qint16(0) : m_units.at(m_current).id,
+    BusinessUnitRow unit{m_mode == Mode::Adding ? qint32(0) : m_units.at(m_current).id,
                          name,
                          currency,
                          values[0],
@@ -339,13 +339,13 @@ void frm_Business_Units::Cmd_Save_Click()
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
-    const qint16 id = unit.id;
+    const qint32 id = unit.id;
     if (id == m_ctx.g.Current_BU_ID) {
         // The engine reads the unit's currency and shares, and the views show its name.
         Global_Variables &g = m_ctx.g;
         g.Current_BU_Name = name;
         if (g.Current_Currency_ID != currency.toInt()) {
-            g.Current_Currency_ID = qint16(currency.toInt());
+            g.Current_Currency_ID = qint32(currency.toInt());
             Load_Currency_Abbreviation(g, m_ctx.messages);
         }
         g.Recalc_Needed = True;
@@ -382,7 +382,7 @@ void frm_Business_Units::Cmd_Delete_Click()
         QStringLiteral("Warning"), Messages::Icon::None, Messages::Buttons::YesNo);
     if (answer != Messages::Answer::Yes)
         return;
-    const qint16 id = m_units.at(m_current).id;
+    const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
     if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));

@@ -28,7 +28,7 @@ struct Ledger
         : f(fixture)
     {
         unit = f.addUnit(QStringLiteral("Ledger Unit"), QStringLiteral("SEK"));
-        f.g.Current_BU_ID = qint16(unit);
+        f.g.Current_BU_ID = qint32(unit);
         f.g.Current_BU_Name = QStringLiteral("Ledger Unit");
         f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
     }

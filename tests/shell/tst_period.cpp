@@ -31,8 +31,8 @@ struct Period
         Database::close(f.g.Main_Database); // the window's load opens it
         ok = main.Form_Load();
         Global_Variables &g = f.g;
-        g.Current_BU_ID = qint16(unit);
-        g.Current_Currency_ID = qint16(currency);
+        g.Current_BU_ID = qint32(unit);
+        g.Current_Currency_ID = qint32(currency);
         g.Start_Year = qint16(startYear);
         g.First_Year = firstYear;
         g.Last_Year = lastYear;
@@ -420,10 +420,10 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     QVERIFY(main.Form_Load());
     const int unit = f.scalar(QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Atlantic Foods'")).toInt();
     Global_Variables &g = f.g;
-    g.Current_BU_ID = qint16(unit);
+    g.Current_BU_ID = qint32(unit);
     g.Current_BU_Name = QStringLiteral("Atlantic Foods");
     g.Current_Currency_ID =
-        qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
+        qint32(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
     main.Check_Investments();
     f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id) VALUES (99)"));
 

@@ -19,7 +19,7 @@ struct FutureRun
         unit = f.addUnit(QStringLiteral("Mill"), QStringLiteral("SEK"), shares);
         f.exec(QStringLiteral("UPDATE Business_Units SET Debt = ? WHERE ID = ?"), {debt, unit});
         Global_Variables &g = f.g;
-        g.Current_BU_ID = qint16(unit);
+        g.Current_BU_ID = qint32(unit);
         g.Current_BU_Name = QStringLiteral("Mill");
         g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
         g.Start_Year = qint16(start);
