@@ -6,6 +6,7 @@
 #include "store/StateQueries.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 #include "widgets/NumberFormatDelegate.h"
 
 #include <QApplication>
@@ -117,6 +118,7 @@ void Frm_Benchmarking::build()
     Flexdata->setSelectionMode(QAbstractItemView::SingleSelection);
     Flexdata->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Flexdata->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    GridExport::install(Flexdata, m_ctx.messages, QStringLiteral("Benchmarking"));
     connect(Flexdata, &QTableWidget::cellClicked, this, &Frm_Benchmarking::Flexdata_Click);
     connect(Flexdata, &QTableWidget::cellDoubleClicked, this, &Frm_Benchmarking::Flexdata_DblClick);
 
@@ -127,6 +129,7 @@ void Frm_Benchmarking::build()
     m_cashFlow = new QSqlQueryModel(this);
     DBGrid_Cash_Flow = named(new QTableView(this), "DBGrid_Cash_Flow");
     DBGrid_Cash_Flow->setModel(m_cashFlow);
+    GridExport::install(DBGrid_Cash_Flow, m_ctx.messages, QStringLiteral("Cash Flow Data"));
     DBGrid_Cash_Flow->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid_Cash_Flow->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid_Cash_Flow->verticalHeader()->hide();

@@ -3,6 +3,7 @@
 #include "core/NumberPattern.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -86,6 +87,7 @@ void Frm_Value_Boxes::build()
     flexData->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     flexData->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     flexData->setPalette(pal);
+    GridExport::install(flexData, m_ctx.messages, QStringLiteral("Value Boxes"));
     OKButton = named(new QPushButton(QStringLiteral("&Close"), this), "OKButton");
     OKButton->setDefault(true);
     QPalette grey = OKButton->palette();

@@ -15,6 +15,7 @@ inline constexpr int FileAccess = 75;        // a file that cannot be read or wr
 inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int Database = 3000;       // any failure reported by the database engine
 inline constexpr int FileNotFound = 3024;
+inline constexpr int ExternalProgram = 3100; // no program of the system opens an address
 } // namespace ErrorNumber
 
 struct Error

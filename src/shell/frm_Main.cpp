@@ -6,16 +6,21 @@
 #include "WinSeek.h"
 #include "benchmarking/Frm_Benchmarking.h"
 #include "Period_Selection.h"
+#include "HelpWindow.h"
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
+#include "reports/Print_Reports.h"
 #include "store/Database.h"
 #include "store/StateQueries.h"
 #include "views/ChartView.h"
 #include "widgets/GridExport.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QShortcut>
 #include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
@@ -73,6 +78,14 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(c
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
+    // F1 anywhere in the program explains the window the user is in.
+    auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setObjectName(QStringLiteral("F1"));
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        showHelpFor(focus ? focus->window() : QApplication::activeWindow());
+    });
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frm_Main::updateExportChart);
     resize(1200, 800);
 }
@@ -337,8 +350,15 @@ void frm_Main::mnu_database_Click()
     m_winSeek->activateWindow();
 }
 
-void frm_Main::mnu_Print_Setup_Click() {}
-void frm_Main::mnu_Print_Click() {}
+void frm_Main::mnu_Print_Setup_Click()
+{
+    Print_Reports::Print_Setup(m_ctx, this);
+}
+
+void frm_Main::mnu_Print_Click()
+{
+    Print_Reports::Print_Report(m_ctx, activeChild());
+}
 
 void frm_Main::mnu_Export_Click()
 {
@@ -447,10 +467,89 @@ void frm_Main::mnu_Currency_Click()
     showTopLevel(m_currency, [](Context &ctx) -> QWidget * { return new Frm_Currency(ctx); });
 }
 
-void frm_Main::mnu_Tarvik_Help_Click() {}
-void frm_Main::mnu_support_Click() {}
-void frm_Main::mnu_Powerpoint_Click() {}
-void frm_Main::mnu_General_Information_Click() {}
+void frm_Main::mnu_Tarvik_Help_Click()
+{
+    showHelp(QStringLiteral("index.html"));
+}
+
+void frm_Main::showHelpFor(QWidget *window)
+{
+    if (!window || window == this) {
+        QWidget *child = activeChild();
+        showHelp(HelpWindow::pageFor(child ? child->objectName() : objectName()));
+        return;
+    }
+    // The help window itself: its page stays.
+    if (window == m_help) {
+        m_help->raise();
+        return;
+    }
+    showHelp(HelpWindow::pageFor(window->objectName()));
+}
+
+HelpWindow *frm_Main::helpWindow() const
+{
+    return m_help;
+}
+
+HelpWindow *frm_Main::showHelp(const QString &page)
+{
+    if (!m_help) {
+        QString searched;
+        const QString path = HelpWindow::findCollection(searched);
+        if (path.isEmpty()) {
+            m_ctx.messages.inform(QStringLiteral("The help file %1 was not found. Run tarvik-cli init to create a working "
+                                                 "folder with its help files (Tarvik.qhc and Tarvik.qch), and copy them "
+                                                 "into this folder.")
+                                      .arg(QDir::toNativeSeparators(searched)),
+                                  QStringLiteral("Tarvik Help"));
+            return nullptr;
+        }
+        QString error;
+        HelpWindow *w = HelpWindow::open(path, error, this);
+        if (!w) {
+            m_ctx.messages.inform(QStringLiteral("The help file %1 could not be opened: %2. Run tarvik-cli init to create "
+                                                 "a working folder with fresh help files, and copy them into this folder.")
+                                      .arg(QDir::toNativeSeparators(path), error),
+                                  QStringLiteral("Tarvik Help"));
+            return nullptr;
+        }
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        m_help = w;
+    }
+    m_help->showPage(page);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+    return m_help;
+}
+
+// The maker's addresses.
+const QString frm_Main::SupportAddress = QStringLiteral("mailto:support@tarvik.example.org?subject=Tarvik");
+const QString frm_Main::PresentationAddress = QStringLiteral("https://tarvik.example.org/presentation");
+const QString frm_Main::InformationAddress = QStringLiteral("https://tarvik.example.org/");
+
+void frm_Main::launch(const QString &address)
+{
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        m_ctx.messages.error(ErrorNumber::ExternalProgram, QStringLiteral(": "),
+                             QStringLiteral("No program could be started to open %1").arg(address));
+}
+
+void frm_Main::mnu_support_Click()
+{
+    launch(SupportAddress);
+}
+
+void frm_Main::mnu_Powerpoint_Click()
+{
+    launch(PresentationAddress);
+}
+
+void frm_Main::mnu_General_Information_Click()
+{
+    launch(InformationAddress);
+}
 
 void frm_Main::mnu_about_Click()
 {

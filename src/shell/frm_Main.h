@@ -12,6 +12,7 @@ class QMenu;
 
 namespace tarvik {
 
+class HelpWindow;
 
 
 // The main window: the menus that start every function and the area that holds the one
@@ -39,6 +40,17 @@ public:
     WinSeek *connectionDialog() const { return m_winSeek; }
     // The engine whose arrays the views read; also reachable as ctx.calculations.
     Calculations &calculations() { return m_calculations; }
+
+    // The help window on `page` ("cash_flow_report.html"), made on first use; null (after the
+    // message) when the help collection is missing or broken.
+    HelpWindow *showHelp(const QString &page);
+    // The page of `window`; for the main window, the page of its active child.
+    void showHelpFor(QWidget *window);
+    HelpWindow *helpWindow() const;
+
+    static const QString SupportAddress;
+    static const QString PresentationAddress;
+    static const QString InformationAddress;
 
     // ShellServices
     void Update_Menus() override;
@@ -87,6 +99,8 @@ protected:
 
 private:
     void buildMenus();
+    // Hands the address to the system's program for it (mail or web browser).
+    void launch(const QString &address);
     QAction *addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)());
     QMenu *addMenu(QMenu *parent, const char *name, const QString &caption);
     void scheduleLinkCheck();
@@ -105,6 +119,7 @@ private:
     QPointer<WinSeek> m_winSeek;
     QPointer<QWidget> m_selectDialog;
     QPointer<QWidget> m_aboutBox;
+    QPointer<HelpWindow> m_help;
     QPointer<QWidget> m_businessUnits;
     QPointer<QWidget> m_cpi;
     QPointer<QWidget> m_currency;

@@ -180,6 +180,8 @@ std::optional<Error> applyLinks(QSqlDatabase &db)
         for (const QString &schema : attached)
             execute(db, QStringLiteral("DETACH DATABASE ") + schema);   // our own schema names
     }
+    // A read-only connection attaches its links read-only too (SQLite refuses more).
+    const bool readOnly = db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
     QStringList files;
     {
         QSqlQuery q(db);
@@ -200,7 +202,7 @@ std::optional<Error> applyLinks(QSqlDatabase &db)
             continue;
         }
         const QString schema = QStringLiteral("link%1").arg(++n);
-        if (auto e = execute(db, QStringLiteral("ATTACH DATABASE :file AS ") + schema, {{":file", existingFileUri(path, false)}})) {
+        if (auto e = execute(db, QStringLiteral("ATTACH DATABASE :file AS ") + schema, {{":file", existingFileUri(path, readOnly)}})) {
             if (!firstError)
                 firstError = e;
         } else if (auto v = SchemaVersion::upgradeData(db, schema, path)) {

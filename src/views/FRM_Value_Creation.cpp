@@ -52,37 +52,20 @@ FRM_Value_Creation::FRM_Value_Creation(Context &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("FRM_Value_Creation"));
     setWindowTitle(QStringLiteral("Value Creation"));
-    ValueSheet::paintPale(this);
-
-    lbl_Header = ValueSheet::header(this, "lbl_Header", 15.75);
+    const ValueSheet::Sheet sheet = ValueSheet::build(this, 15.75);
+    lbl_Header = sheet.header;
+    lbl_BU = sheet.unit;
+    lbl_Currency = sheet.currency;
     lbl_Header->setText(QStringLiteral("Values for the period XXXX to XXXX in today's value of Money"));
-    lbl_BU = ValueSheet::label(this, "lbl_BU", {}, 18, true);
-    lbl_Currency = ValueSheet::label(this, "lbl_Currency", {}, 12, true);
-
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setFrameShape(QFrame::NoFrame);
-    auto *grid = new QGridLayout(frame);
-    grid->setHorizontalSpacing(40);
-    grid->setVerticalSpacing(10);
+    QGridLayout *grid = sheet.grid;
     addBlock(grid, 0, "Txt_Value_Created", "Txt_Value_Demanded", "Txt_CVA", Txt_Value_Created, Txt_Value_Demanded,
              Txt_CVA);
-    lbl_per_share = ValueSheet::label(frame, "lbl_per_share", {}, 12);
+    lbl_per_share = ValueSheet::label(grid->parentWidget(), "lbl_per_share", {}, 12);
     grid->addWidget(lbl_per_share, 4, 0, 1, 2);
     grid->setRowMinimumHeight(4, 64);
     lbl_per_share->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     addBlock(grid, 5, "Txt_Value_Created_S", "Txt_Value_Demanded_S", "Txt_CVA_S", Txt_Value_Created_S,
              Txt_Value_Demanded_S, Txt_CVA_S);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->addWidget(lbl_Header);
-    layout->addSpacing(12);
-    layout->addWidget(lbl_BU);
-    layout->addWidget(lbl_Currency);
-    layout->addSpacing(24);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
 
     Form_Load();
 }
@@ -90,12 +73,10 @@ FRM_Value_Creation::FRM_Value_Creation(Context &ctx, QWidget *parent)
 void FRM_Value_Creation::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
-    const QString period = g.Period_From.toString() + QStringLiteral(" - ") + QString::number(g.Period_To);
+    const QString period = ValueSheet::period(g);
     lbl_Header->setText(QStringLiteral("Values for the period ") + period +
                         QStringLiteral(" in today's value of Money"));
-    lbl_BU->setText(g.Current_BU_Name);
-    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
-                          g.Currency_Abbreviation.toString());
+    ValueSheet::showUnit(g, lbl_BU, lbl_Currency);
     lbl_per_share->setText(QStringLiteral("Values per share for the selected period(") +
                            g.Currency_Abbreviation.toString() + QStringLiteral(")"));
 

@@ -20,6 +20,9 @@ namespace tarvik {
 
 namespace {
 
+// Wide enough for a total of billions in single units with three decimals.
+constexpr int EntryWidth = 230;
+
 // A number as the window writes it back into a box: plain, in the user's locale, no grouping.
 QString plainText(double value)
 {
@@ -50,7 +53,7 @@ QLineEdit *entryBox(QWidget *parent, const char *name)
     auto *box = named(new QLineEdit(parent), name);
     box->setFont(QFont(QStringLiteral("MS Sans Serif"), 12));
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setFixedWidth(180);
+    box->setFixedWidth(EntryWidth);
     return box;
 }
 
@@ -105,21 +108,21 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     addEntry("Label8", QStringLiteral("Future WACC:"), Txt_WACC);
     addRule();
 
-    Cmd_Calculate = button(this, "Cmd_Calculate", QStringLiteral("Calculate"));
+    // The button and the results in the same grid, so that every box lines up.
+    Cmd_Calculate = button(frame, "Cmd_Calculate", QStringLiteral("Calculate"));
     Cmd_Calculate->setMinimumWidth(140);
-
-    auto *results = new QFrame(this);
-    auto *resultGrid = new QGridLayout(results);
-    resultGrid->setHorizontalSpacing(24);
-    resultGrid->setVerticalSpacing(10);
-    lbl_TOB = ValueSheet::label(results, "lbl_TOB", QStringLiteral("Total Value of Business today:"), 12);
-    Txt_VOB = ValueSheet::figureBox(results, "Txt_VOB");
-    lblValuePerShare = ValueSheet::label(results, "lblValuePerShare", QStringLiteral("Value per Share:"), 12);
-    Txt_VPS = ValueSheet::figureBox(results, "Txt_VPS");
-    resultGrid->addWidget(lbl_TOB, 0, 0);
-    resultGrid->addWidget(Txt_VOB, 0, 1);
-    resultGrid->addWidget(lblValuePerShare, 1, 0);
-    resultGrid->addWidget(Txt_VPS, 1, 1);
+    grid->addWidget(Cmd_Calculate, row++, 0, 1, 2, Qt::AlignHCenter);
+    grid->setRowMinimumHeight(row++, 16);
+    lbl_TOB = ValueSheet::label(frame, "lbl_TOB", QStringLiteral("Total Value of Business today:"), 12);
+    Txt_VOB = ValueSheet::figureBox(frame, "Txt_VOB");
+    Txt_VOB->setFixedWidth(EntryWidth);
+    grid->addWidget(lbl_TOB, row, 0);
+    grid->addWidget(Txt_VOB, row++, 1);
+    lblValuePerShare = ValueSheet::label(frame, "lblValuePerShare", QStringLiteral("Value per Share:"), 12);
+    Txt_VPS = ValueSheet::figureBox(frame, "Txt_VPS");
+    Txt_VPS->setFixedWidth(EntryWidth);
+    grid->addWidget(lblValuePerShare, row, 0);
+    grid->addWidget(Txt_VPS, row++, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 24);
@@ -128,10 +131,6 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     layout->addWidget(lbl_Business_Unit, 0, Qt::AlignHCenter);
     layout->addSpacing(20);
     layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addSpacing(8);
-    layout->addWidget(Cmd_Calculate, 0, Qt::AlignHCenter);
-    layout->addSpacing(20);
-    layout->addWidget(results, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
     for (QLineEdit *box : {Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD})

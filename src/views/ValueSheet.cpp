@@ -1,5 +1,6 @@
 #include "ValueSheet.h"
 
+#include "core/Global_Variables.h"
 #include "core/NumberPattern.h"
 #include "widgets/Controls.h"
 
@@ -7,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QVariant>
 
 namespace tarvik::ValueSheet {
@@ -14,6 +16,42 @@ namespace tarvik::ValueSheet {
 namespace {
 constexpr int FigureBoxWidth = 220;
 } // namespace
+
+Sheet build(QWidget *window, double headerPoints)
+{
+    paintPale(window);
+    Sheet s;
+    s.header = header(window, "lbl_Header", headerPoints);
+    s.unit = label(window, "lbl_BU", {}, 18, true);
+    s.currency = label(window, "lbl_Currency", {}, 12, true);
+    auto *frame = named(new QFrame(window), "Frame1");
+    frame->setFrameShape(QFrame::NoFrame);
+    s.grid = new QGridLayout(frame);
+    s.grid->setHorizontalSpacing(40);
+    s.grid->setVerticalSpacing(10);
+
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->addWidget(s.header);
+    layout->addSpacing(12);
+    layout->addWidget(s.unit);
+    layout->addWidget(s.currency);
+    layout->addSpacing(24);
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return s;
+}
+
+void showUnit(const Global_Variables &g, QLabel *unit, QLabel *currency)
+{
+    unit->setText(g.Current_BU_Name);
+    currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString());
+}
+
+QString period(const Global_Variables &g)
+{
+    return g.Period_From.toString() + QStringLiteral(" - ") + QString::number(g.Period_To);
+}
 
 void paintPale(QWidget *window)
 {

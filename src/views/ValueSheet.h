@@ -12,9 +12,27 @@ class QWidget;
 
 namespace tarvik {
 
+struct Global_Variables;
+
 // The pieces the value views share: a pale sheet in the tooltip colours with a centred
 // header, figures in read-only right-aligned boxes under their labels.
 namespace ValueSheet {
+
+// The sheet of a value view, built and laid out top to bottom in `window`: the header
+// (`headerPoints` large), the unit and its currency, and a borderless frame "Frame1" centred
+// under them, whose grid takes the lines.
+struct Sheet
+{
+    QLabel *header;
+    QLabel *unit;
+    QLabel *currency;
+    QGridLayout *grid;
+};
+Sheet build(QWidget *window, double headerPoints);
+// The unit's name, and "Currency: " followed by the quantity suffix and the abbreviation.
+void showUnit(const Global_Variables &g, QLabel *unit, QLabel *currency);
+// The analysis period as the headers show it: "2021 - 2025".
+QString period(const Global_Variables &g);
 
 // Gives the window the system's tooltip background.
 void paintPale(QWidget *window);

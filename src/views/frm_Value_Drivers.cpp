@@ -23,19 +23,12 @@ frm_Value_Drivers::frm_Value_Drivers(Context &ctx, QWidget *parent)
     setObjectName(QStringLiteral("frm_Value_Drivers"));
     setWindowTitle(QStringLiteral("CVA Value Drivers"));
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    ValueSheet::paintPale(this);
-
-    lbl_Header = ValueSheet::header(this, "lbl_Header", 15.75);
+    const ValueSheet::Sheet sheet = ValueSheet::build(this, 15.75);
+    lbl_Header = sheet.header;
+    lbl_BU = sheet.unit;
+    lbl_Currency = sheet.currency;
     lbl_Header->setText(QStringLiteral("CVA Value Drivers for the period XXXX - XXXX"));
-    lbl_BU = ValueSheet::label(this, "lbl_BU", {}, 18, true);
-    lbl_Currency = ValueSheet::label(this, "lbl_Currency", {}, 12, true);
-
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setFrameShape(QFrame::NoFrame);
-    auto *grid = new QGridLayout(frame);
-    grid->setHorizontalSpacing(40);
-    grid->setVerticalSpacing(10);
+    QGridLayout *grid = sheet.grid;
     Txt_Sales = ValueSheet::addLine(grid, 0, QStringLiteral("Average Real Sales:"), "Txt_Sales");
     ValueSheet::addRule(grid, 1);
     Txt_OSM = ValueSheet::addLine(grid, 2, QStringLiteral("Operating Surplus margin:"), "Txt_OSM");
@@ -45,27 +38,15 @@ frm_Value_Drivers::frm_Value_Drivers(Context &ctx, QWidget *parent)
     ValueSheet::addRule(grid, 6);
     Txt_CVAI = ValueSheet::addLine(grid, 7, QStringLiteral("CVA Index:"), "Txt_CVAI");
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 24);
-    layout->addWidget(lbl_Header);
-    layout->addSpacing(12);
-    layout->addWidget(lbl_BU);
-    layout->addWidget(lbl_Currency);
-    layout->addSpacing(24);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-
     Form_Load();
 }
 
 void frm_Value_Drivers::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
-    const QString period = g.Period_From.toString() + QStringLiteral(" - ") + QString::number(g.Period_To);
+    const QString period = ValueSheet::period(g);
     lbl_Header->setText(QStringLiteral("CVA Value Drivers for the period ") + period);
-    lbl_BU->setText(g.Current_BU_Name);
-    lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
-                          g.Currency_Abbreviation.toString());
+    ValueSheet::showUnit(g, lbl_BU, lbl_Currency);
 
     std::optional<BusinessRatioRow> row;
     if (auto e = readBusinessRatio(g.Main_Database, row))

@@ -307,6 +307,7 @@ void ValueSimulationTest::numberFormatRecomputation_data()
     // After Calculate at 0 %: 5,000 and 4.00; then the format becomes 2 decimals, "M".
     // clang-format off
     QTest::newRow("recomputed in the new format")    << "0"  << 2028 << "5,000.00" << "4.00" << QStringList{};
+    QTest::newRow("8,5 typed: 8.5 %, not 85 %")      << "8,5" << 2028 << "4,409.73" << "4.00" << QStringList{};
     QTest::newRow("no WACC: emptied")                << ""   << 2028 << ""         << ""     << QStringList{};
     QTest::newRow("no future data any more")         << "0"  << 2027 << ""         << ""     << QStringList{NoFutureData};
     QTest::newRow("rate of -100 %: report, emptied") << "-100" << 2028 << ""       << ""     << QStringList{"5 Invalid procedure call or argument"};

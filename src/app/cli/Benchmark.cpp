@@ -13,6 +13,10 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
 namespace tarvik::cli {
 
 namespace {
@@ -278,6 +282,88 @@ void printJson(const Global_Variables &g, const QList<Row> &rows, const Totals &
     out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Ctrl+C while it lives asks the run to stop at the next unit, whose transaction it then
+// leaves without committing.
+class InterruptScope
+{
+public:
+    InterruptScope()
+    {
+        interrupted = 0;
+        m_previous = std::signal(SIGINT, onInterrupt);
+    }
+    ~InterruptScope() { std::signal(SIGINT, m_previous == SIG_ERR ? SIG_DFL : m_previous); }
+    InterruptScope(const InterruptScope &) = delete;
+    InterruptScope &operator=(const InterruptScope &) = delete;
+
+private:
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+// The unit being computed, on one line of standard error rewritten in place, when standard
+// error is a terminal; nothing otherwise, so that logs and pipes get only the messages.
+class ProgressLine
+{
+public:
+    ProgressLine()
+        : m_shown(isatty(STDERR_FILENO) == 1)
+    {
+    }
+    ~ProgressLine() { clear(); }
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    void show(int unit, int units, const QString &name)
+    {
+        if (!m_shown)
+            return;
+        const QByteArray line =
+            QStringLiteral("Benchmarking: unit %1 of %2, %3").arg(unit).arg(units).arg(name).toUtf8();
+        std::fprintf(stderr, "\r\033[K%s", line.constData());
+        std::fflush(stderr);
+        m_written = true;
+    }
+    // Takes the line away before a message or the result is written.
+    void clear()
+    {
+        if (m_written)
+            std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        m_written = false;
+    }
+
+private:
+    bool m_shown;
+    bool m_written = false;
+};
+
+// Messages of the run, each on a line of its own under the progress line.
+class ProgressMessages : public Messages
+{
+public:
+    ProgressMessages(Messages &inner, ProgressLine &line)
+        : m_inner(inner)
+        , m_line(line)
+    {
+    }
+    Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override
+    {
+        m_line.clear();
+        return m_inner.show(text, title, icon, buttons);
+    }
+
+private:
+    Messages &m_inner;
+    ProgressLine &m_line;
+};
+
 } // namespace
 
 int benchmark(Session &s)
@@ -346,8 +432,28 @@ int benchmark(Session &s)
     if (auto e = markUnits(g.Main_Database, ids, from, to))
         return s.failed(*e, EngineFailed);
 
-    if (!calculations.Calculate_Benchmark())
-        return EngineFailed;
+    {
+        ProgressLine line;
+        ProgressMessages runMessages(messages, line);
+        Context runContext{g, runMessages, s.clock};
+        Calculations run(runContext);
+        runContext.calculations = &run;
+        InterruptScope interrupt;
+        const bool ok = run.Calculate_Benchmark([&](int unit, int units, const QString &name) {
+            if (interrupted)
+                return false;
+            line.show(unit, units, name);
+            return true;
+        });
+        line.clear();
+        if (run.benchmarkCancelled()) {
+            err() << "tarvik-cli benchmark: interrupted; nothing was written\n";
+            err().flush();
+            return Interrupted;
+        }
+        if (!ok)
+            return EngineFailed;
+    }
     QList<Row> rows;
     if (auto e = readRows(g.Main_Database, rows))
         return s.failed(*e, EngineFailed);

@@ -11,10 +11,12 @@
 
 namespace tarvik::cli {
 
-// Exit codes: 0 done, 1 refused input, 2 a failed calculation run.
+// Exit codes: 0 done, 1 refused input, 2 a failed calculation run, 130 a run stopped by
+// Ctrl+C (nothing written).
 inline constexpr int Ok = 0;
 inline constexpr int BadInput = 1;
 inline constexpr int EngineFailed = 2;
+inline constexpr int Interrupted = 130;
 
 QTextStream &out();
 QTextStream &err();

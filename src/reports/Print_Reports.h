@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Context.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QTextDocument;
+class QWidget;
+
+namespace tarvik {
+
+// Printing of the main window: File > Print (Print_Report) and File > Print Setup, over one
+// printer for the program's run. The system's default printer is never changed.
+namespace Print_Reports {
+
+// The program's printer: its page setup is what Print Setup chose.
+QPrinter &printer();
+
+// How the printer dialog is asked: true when the user chose to print. Tests answer it.
+using PrinterQuestion = std::function<bool(QPrinter &, QWidget *parent)>;
+void setPrinterQuestion(PrinterQuestion question);
+bool askPrinter(QPrinter &printer, QWidget *parent);
+// How the page setup dialog is asked; true when the user accepted.
+void setPageSetupQuestion(PrinterQuestion question);
+
+// File > Print Setup: the printer's page (paper, orientation, margins). Cancel changes nothing.
+void Print_Setup(Context &ctx, QWidget *parent);
+
+// File > Print: prints what the view that Menu_State names shows, when that view is
+// `activeView` (the main window's active child); anything else does nothing.
+void Print_Report(Context &ctx, QWidget *activeView);
+
+// The objectName of the view Menu_State `code` names, empty for codes without a view.
+QString viewName(int code);
+
+// The room for a document's page on the printer: its page area less the footer.
+QSizeF bodySize(QPrinter &printer);
+// Paints `doc` page by page on the printer with a footer (left text, page n of m). The
+// document is laid out for the printer's page here. False when nothing could be painted.
+bool printDocument(QTextDocument &doc, QPrinter &printer, const QString &footer);
+// Paints a window's image on one page, scaled down to fit when it is larger.
+bool printImage(QWidget *window, QPrinter &printer);
+
+} // namespace Print_Reports
+} // namespace tarvik

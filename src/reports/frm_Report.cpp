@@ -1,0 +1,286 @@
+#include "frm_Report.h"
+
+#include "Print_Reports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tarvik {
+
+namespace {
+
+QAction *addTool(QToolBar *bar, const char *name, const QString &text, const QString &tip)
+{
+    QAction *a = bar->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(tip);
+    return a;
+}
+
+} // namespace
+
+frm_Report::frm_Report(Context &ctx, ReportKind kind, std::shared_ptr<Report> report, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_ctx(ctx)
+    , m_kind(kind)
+    , m_report(std::move(report))
+{
+    const ReportKindInfo &info = reportInfo(kind);
+    setObjectName(info.windowName);
+    setWindowTitle(info.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    copyPageSetup(Print_Reports::printer(), m_printer);
+    m_printer.setPageOrientation(m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    m_printer.setDocName(m_report->title());
+
+    m_tools = new QToolBar(this);
+    m_tools->setObjectName(QStringLiteral("Tools"));
+    m_tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(addTool(m_tools, "Cmd_Print", tr("Print..."), tr("Print the report (Ctrl+P)")), &QAction::triggered, this,
+            &frm_Report::printReport);
+    connect(addTool(m_tools, "Cmd_PDF", tr("Save as PDF..."), tr("Write the report to a PDF file")), &QAction::triggered,
+            this, &frm_Report::exportPdfAsked);
+    connect(addTool(m_tools, "Cmd_Page_Setup", tr("Page Setup..."), tr("Paper, orientation and margins")),
+            &QAction::triggered, this, &frm_Report::pageSetup);
+    m_tools->addSeparator();
+    connect(addTool(m_tools, "Cmd_First", tr("|<"), tr("First page (Ctrl+Home)")), &QAction::triggered, this,
+            &frm_Report::showFirstPage);
+    connect(addTool(m_tools, "Cmd_Previous", tr("<"), tr("Previous page (Ctrl+Page Up)")), &QAction::triggered, this,
+            &frm_Report::showPreviousPage);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("lbl_Page"));
+    m_pageLabel->setMinimumWidth(110);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_tools->addWidget(m_pageLabel);
+    connect(addTool(m_tools, "Cmd_Next", tr(">"), tr("Next page (Ctrl+Page Down)")), &QAction::triggered, this,
+            &frm_Report::showNextPage);
+    connect(addTool(m_tools, "Cmd_Last", tr(">|"), tr("Last page (Ctrl+End)")), &QAction::triggered, this,
+            &frm_Report::showLastPage);
+    m_tools->addSeparator();
+    m_preview = new QPrintPreviewWidget(&m_printer, this);
+    m_preview->setObjectName(QStringLiteral("Preview"));
+    connect(addTool(m_tools, "Cmd_Zoom_Out", tr("Zoom -"), tr("Smaller")), &QAction::triggered, m_preview,
+            [this] { m_preview->zoomOut(); });
+    connect(addTool(m_tools, "Cmd_Zoom_In", tr("Zoom +"), tr("Larger")), &QAction::triggered, m_preview,
+            [this] { m_preview->zoomIn(); });
+    connect(addTool(m_tools, "Cmd_Fit_Width", tr("Page Width"), tr("Fit the page's width")), &QAction::triggered,
+            m_preview, &QPrintPreviewWidget::fitToWidth);
+    connect(addTool(m_tools, "Cmd_Whole_Page", tr("Whole Page"), tr("Show the whole page")), &QAction::triggered,
+            m_preview, &QPrintPreviewWidget::fitInView);
+
+    auto *printShortcut = new QAction(this);
+    printShortcut->setShortcut(QKeySequence::Print);
+    connect(printShortcut, &QAction::triggered, this, &frm_Report::printReport);
+    addAction(printShortcut);
+
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { m_report->print(*printer); });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &frm_Report::updatePageLabel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tools);
+    layout->addWidget(m_preview, 1);
+
+    // A readable zoom: the page's width fills the window.
+    m_preview->fitToWidth();
+    watch(m_preview);
+    resize(1000, 760);
+}
+
+frm_Report::~frm_Report() = default;
+
+void frm_Report::watch(QObject *o)
+{
+    o->installEventFilter(this);
+    for (QObject *child : o->children())
+        if (child->isWidgetType())
+            watch(child);
+}
+
+int frm_Report::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+int frm_Report::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+void frm_Report::updatePageLabel()
+{
+    m_pageLabel->setText(tr("Page %1 of %2").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
+}
+
+void frm_Report::showFirstPage()
+{
+    m_preview->setCurrentPage(1);
+    updatePageLabel();
+}
+
+void frm_Report::showPreviousPage()
+{
+    m_preview->setCurrentPage(qMax(1, m_preview->currentPage() - 1));
+    updatePageLabel();
+}
+
+void frm_Report::showNextPage()
+{
+    m_preview->setCurrentPage(qMin(m_preview->pageCount(), m_preview->currentPage() + 1));
+    updatePageLabel();
+}
+
+void frm_Report::showLastPage()
+{
+    m_preview->setCurrentPage(m_preview->pageCount());
+    updatePageLabel();
+}
+
+void frm_Report::printReport()
+{
+    // The program's one printer, on the report's orientation for this print only.
+    QPrinter &printer = Print_Reports::printer();
+    const QPageLayout before = printer.pageLayout();
+    printer.setPageOrientation(m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setDocName(m_report->title());
+    if (Print_Reports::askPrinter(printer, this) && !m_report->print(printer))
+        m_ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(m_report->title()));
+    printer.setPageLayout(before);
+}
+
+void frm_Report::exportPdfAsked()
+{
+    const QString suggested = QDir::current().filePath(QFileInfo(reportInfo(m_kind).fileName).completeBaseName() + QStringLiteral(".pdf"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the Report as PDF"), suggested, tr("PDF files (*.pdf)"));
+    if (!path.isEmpty())
+        exportPdf(path);
+}
+
+bool frm_Report::exportPdf(const QString &path)
+{
+    if (auto e = m_report->writePdf(path, &m_printer)) {
+        m_ctx.messages.inform(*e, QStringLiteral("Save as PDF"), Messages::Icon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
+void frm_Report::pageSetup()
+{
+    QPrinter &printer = Print_Reports::printer();
+    copyPageSetup(m_printer, printer);
+    Print_Reports::Print_Setup(m_ctx, this);
+    copyPageSetup(printer, m_printer);
+    m_preview->updatePreview();
+}
+
+bool frm_Report::handleKey(QKeyEvent *e)
+{
+    const int key = e->key();
+    if (e->modifiers() & Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_Home:
+            showFirstPage();
+            return true;
+        case Qt::Key_PageUp:
+            showPreviousPage();
+            return true;
+        case Qt::Key_PageDown:
+            showNextPage();
+            return true;
+        case Qt::Key_End:
+            showLastPage();
+            return true;
+        default:
+            break;
+        }
+    }
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        break;
+    default:
+        return false;
+    }
+    // Scrolling keys go to the preview's page view as they are, Ctrl dropped.
+    auto *view = m_preview->findChild<QGraphicsView *>();
+    if (!view)
+        return true;
+    QKeyEvent plain(QEvent::KeyPress, key, Qt::NoModifier);
+    m_forwarding = true;
+    QApplication::sendEvent(view, &plain);
+    m_forwarding = false;
+    updatePageLabel();
+    return true;
+}
+
+bool frm_Report::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded)
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            watch(child);
+    if (!m_forwarding && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void frm_Report::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void frm_Report::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && reportInfo(m_kind).benchmark)
+        showBenchmarkingAgain(m_ctx);
+}
+
+void showBenchmarkingAgain(Context &ctx)
+{
+    if (!ctx.g.Main_Window)
+        return;
+    auto *w = ctx.g.Main_Window->findChild<QWidget *>(QStringLiteral("Frm_Benchmarking"));
+    if (!w)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        sub->show();
+    w->show();
+    w->raise();
+}
+
+frm_Report *openReport(Context &ctx, ReportKind kind)
+{
+    auto opened = Report::open(ctx, kind);
+    if (auto *failure = std::get_if<ReportFailure>(&opened)) {
+        ctx.messages.plain(failure->message);
+        if (reportInfo(kind).benchmark)
+            showBenchmarkingAgain(ctx);
+        return nullptr;
+    }
+    auto *parent = qobject_cast<QWidget *>(ctx.g.Main_Window.data());
+    auto *w = new frm_Report(ctx, kind, std::get<std::shared_ptr<Report>>(opened), parent);
+    w->showMaximized();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+} // namespace tarvik

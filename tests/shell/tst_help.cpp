@@ -1,0 +1,257 @@
+#include "ShellFixture.h"
+#include "shell/HelpWindow.h"
+#include "support/Screenshot.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHelpEngine>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QHelpSearchResult>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+using namespace tarvik;
+using test::Fixture;
+using test::Shell;
+
+namespace {
+
+// Puts the built help into the working folder, as tarvik-cli init does.
+void copyHelp(const Fixture &f)
+{
+    for (const QString &name : {HelpWindow::CollectionFile, HelpWindow::DocumentFile}) {
+        QFile::remove(f.path(name));
+        QVERIFY(QFile::copy(QStringLiteral(TARVIK_HELP_DIR "/") + name, f.path(name)));
+        QFile::setPermissions(f.path(name), QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// Receives the addresses handed to the system, instead of a mail program or a browser.
+class Launcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+class HelpTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void searchFindsTheDefiningPage();
+    void everyTopicIsAPage();
+    void f1OpensThePageOfTheWindow_data();
+    void f1OpensThePageOfTheWindow();
+    void missingOrBrokenCollection_data();
+    void missingOrBrokenCollection();
+    void linksGoToTheSystem();
+};
+
+void HelpTest::init()
+{
+    // Only the working folder's help counts, unless a test says otherwise.
+    HelpWindow::setFallbackFolders({});
+}
+
+// The compiled collection is searched in full text once indexed; the page that defines the
+// CVA index comes first, and the keyword index leads to its section.
+void HelpTest::searchFindsTheDefiningPage()
+{
+    Fixture f;
+    copyHelp(f);
+    QString error;
+    std::unique_ptr<HelpWindow> w(HelpWindow::open(f.path(HelpWindow::CollectionFile), error));
+    QVERIFY2(w, qPrintable(error));
+    QHelpSearchEngine *search = w->engine()->searchEngine();
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    QVERIFY(indexed.wait(30000));
+    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+    w->search(QStringLiteral("\"CVA index\""));
+    QVERIFY(searched.wait(30000));
+    QVERIFY(search->searchResultCount() > 0);
+    const QList<QHelpSearchResult> hits = search->searchResults(0, search->searchResultCount());
+    QStringList pages;
+    for (const QHelpSearchResult &hit : hits)
+        pages << hit.url().fileName();
+    QCOMPARE(pages.first(), QStringLiteral("figures.html"));
+
+    const QList<QHelpLink> links = w->engine()->documentsForKeyword(QStringLiteral("CVA index"));
+    QCOMPARE(links.size(), 1);
+    QCOMPARE(links.first().url, QUrl(QStringLiteral("qthelp://tarvik.help/doc/figures.html#cva-index")));
+    w->showUrl(links.first().url);
+    QVERIFY(w->browser()->toPlainText().contains(QStringLiteral("CVA index = OCF / OCFD")));
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    test::screenshot(w.get(), QStringLiteral("help_search"));
+}
+
+// Every page a window's F1 leads to is in the collection, with its title.
+void HelpTest::everyTopicIsAPage()
+{
+    Fixture f;
+    copyHelp(f);
+    QString error;
+    std::unique_ptr<HelpWindow> w(HelpWindow::open(f.path(HelpWindow::CollectionFile), error));
+    QVERIFY(w);
+    const QStringList windows = {"frm_Main",
+                                 "frm_Cash_Flow",
+                                 "frm_OCF_OCFD",
+                                 "frm_NPV_Development",
+                                 "frm_sil",
+                                 "frm_Categorized_OCFD",
+                                 "frm_Strategic_Investments",
+                                 "frm_Value_Drivers",
+                                 "frm_Margins",
+                                 "frm_Real_Sales",
+                                 "FRM_Value_Creation",
+                                 "Frm_Value_Simulation",
+                                 "Frm_Benchmarking",
+                                 "Frm_Value_Boxes",
+                                 "frm_Business_Units",
+                                 "Frm_Select_Business_Units",
+                                 "frm_Investment_Data",
+                                 "frm_Cash_Flow_Data",
+                                 "Frm_CPI",
+                                 "Frm_Currency",
+                                 "Frm_Select_Period",
+                                 "Frm_Format_Options",
+                                 "WinSeek",
+                                 "frm_About"};
+    for (const QString &name : windows) {
+        const QString page = HelpWindow::pageFor(name);
+        QVERIFY2(page != QLatin1String("index.html") || name == QLatin1String("frm_Main"), qPrintable(name));
+        const QByteArray html = w->engine()->fileData(HelpWindow::urlOf(page));
+        QVERIFY2(html.contains("<h1>"), qPrintable(name + QStringLiteral(" -> ") + page));
+    }
+    QCOMPARE(HelpWindow::pageFor(QStringLiteral("some_window")), QStringLiteral("index.html"));
+}
+
+void HelpTest::f1OpensThePageOfTheWindow_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("page");
+    // clang-format off
+    QTest::newRow("main window")       << ""                          << "frm_Main"                  << "index.html";
+    QTest::newRow("cash flow report")  << "mnu_Cash_Flow"             << "frm_Cash_Flow"             << "cash_flow_report.html";
+    QTest::newRow("ledger")            << "mnu_SIL"                   << "frm_sil"                   << "ledger.html";
+    QTest::newRow("investment data")   << "mnu_Investment_Data"       << "frm_Investment_Data"       << "investment_data.html";
+    QTest::newRow("cash flow data")    << "mnu_Cash_Flow_Data"        << "frm_Cash_Flow_Data"        << "cash_flow_data.html";
+    QTest::newRow("business units")    << "mnu_Edit_Business_Units"   << "frm_Business_Units"        << "business_units.html";
+    QTest::newRow("unit selection")    << "mnu_Select_Business_Units" << "Frm_Select_Business_Units" << "business_units.html";
+    QTest::newRow("cpi")               << "mnu_CPI"                   << "Frm_CPI"                   << "cpi.html";
+    QTest::newRow("currency")          << "mnu_Currency"              << "Frm_Currency"              << "currency.html";
+    QTest::newRow("connection")        << "mnu_database"              << "WinSeek"                   << "database_connection.html";
+    QTest::newRow("about")             << "mnu_about"                 << "frm_About"                 << "about.html";
+    // clang-format on
+}
+
+// F1 in a window, whether a child of the main window or a window of its own, shows its page.
+void HelpTest::f1OpensThePageOfTheWindow()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    QFETCH(QString, page);
+    Fixture f(Fixture::Data::Demo);
+    copyHelp(f);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.main));
+    test::choose(f, QStringLiteral("Nordic Paper Mills"));
+    if (!command.isEmpty())
+        s.run(command.toLatin1().constData());
+    QWidget *target = window == QLatin1String("frm_Main") ? &s.main : nullptr;
+    if (!target)
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == window && w->isVisible())
+                target = w;
+    QVERIFY2(target, qPrintable(window));
+    QWidget *inFocus = target->focusWidget() ? target->focusWidget() : target;
+    target->activateWindow();
+    inFocus->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == target->window());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    HelpWindow *help = s.main.helpWindow();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->currentUrl(), HelpWindow::urlOf(page));
+    QVERIFY(f.messages.records.isEmpty() || !f.messages.records.last().title.contains(QStringLiteral("Help")));
+}
+
+void HelpTest::missingOrBrokenCollection_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::newRow("missing") << false << "The help file %1 was not found. Run tarvik-cli init to create a working folder with its help files (Tarvik.qhc and Tarvik.qch), and copy them into this folder.";
+    QTest::newRow("broken")  << true  << "The help file %1 could not be opened: ";
+    // clang-format on
+}
+
+// No help in the folder: Help and F1 say which file is missing and how to get it; no window.
+void HelpTest::missingOrBrokenCollection()
+{
+    QFETCH(bool, broken);
+    QFETCH(QString, expected);
+    Fixture f;
+    if (broken) {
+        QFile bad(f.path(HelpWindow::CollectionFile));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a help collection");
+        bad.close();
+        QFile doc(f.path(HelpWindow::DocumentFile));
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.close();
+    }
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.run("mnu_Tarvik_Help");
+    QCOMPARE(s.main.helpWindow(), nullptr);
+    QCOMPARE(f.messages.records.size(), 1);
+    QCOMPARE(f.messages.records[0].title, QStringLiteral("Tarvik Help"));
+    const QString text = expected.arg(QDir::toNativeSeparators(f.path(HelpWindow::CollectionFile)));
+    QVERIFY2(broken ? f.messages.records[0].text.startsWith(text) : f.messages.records[0].text == text,
+             qPrintable(f.messages.records[0].text));
+
+    // The help that came with the program serves where the folder has none.
+    if (!broken) {
+        HelpWindow::setFallbackFolders({QStringLiteral(TARVIK_HELP_DIR)});
+        s.run("mnu_Tarvik_Help");
+        QVERIFY(s.main.helpWindow());
+        QCOMPARE(s.main.helpWindow()->currentUrl(), HelpWindow::urlOf(QStringLiteral("index.html")));
+    }
+}
+
+// The three links go to the system's handlers; a failure is reported as number and text.
+void HelpTest::linksGoToTheSystem()
+{
+    Launcher launcher;
+    for (const char *scheme : {"mailto", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &launcher, "open");
+    Fixture f;
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.run("mnu_support");
+    s.run("mnu_Powerpoint");
+    s.run("mnu_General_Information");
+    QCOMPARE(launcher.opened, (QList<QUrl>{QUrl(frm_Main::SupportAddress), QUrl(frm_Main::PresentationAddress),
+                                           QUrl(frm_Main::InformationAddress)}));
+    QVERIFY(QUrl(frm_Main::SupportAddress).scheme() == QLatin1String("mailto"));
+    QCOMPARE(f.messages.records.size(), 0);
+    for (const char *scheme : {"mailto", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+QTEST_MAIN(HelpTest)
+#include "tst_help.moc"
