@@ -439,10 +439,10 @@ int benchmark(Session &s)
         Calculations run(runContext);
         runContext.calculations = &run;
         InterruptScope interrupt;
-        const bool ok = run.Calculate_Benchmark([&](int unit, int units, const QString &name) {
+        const bool ok = run.Calculate_Benchmark([&](int unit, int unitCount, const QString &name) {
             if (interrupted)
                 return false;
-            line.show(unit, units, name);
+            line.show(unit, unitCount, name);
             return true;
         });
         line.clear();
