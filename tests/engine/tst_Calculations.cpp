@@ -727,16 +727,16 @@ void CalculationsTest::badInput()
 void CalculationsTest::yearsMissingCurrentOrPreviousYear_data()
 {
     QTest::addColumn<int>("currentYear");
-    QTest::addColumn<bool>("resultsRewritten"); // Cash_Flow_Results of the new unit stored
-    QTest::newRow("investments ended before last year") << 2026 << false;
-    QTest::newRow("range ends the year before") << 1999 << false;
-    QTest::newRow("range starts this year") << 1995 << true;
+    // clang-format off
+    QTest::newRow("investments ended before last year") << 2026;
+    QTest::newRow("range ends the year before")         << 1999;
+    QTest::newRow("range starts this year")             << 1995;
+    // clang-format on
 }
 
 void CalculationsTest::yearsMissingCurrentOrPreviousYear()
 {
     QFETCH(int, currentYear);
-    QFETCH(bool, resultsRewritten);
     Fixture f(Fixture::Data::Empty, 1998);
     const int good = ::demandExample(f);
     choose(f, good);
@@ -751,15 +751,12 @@ void CalculationsTest::yearsMissingCurrentOrPreviousYear()
     QVERIFY(!c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList{"9 Subscript out of range"});
     QCOMPARE(f.g.Recalc_Needed, True);
+    // The failed run is undone as a whole, the tables it rewrote before failing included.
     const Tables after = tablesOf(f);
     QCOMPARE(after.ledger, before.ledger);
     QCOMPARE(after.graphs, before.graphs);
     QCOMPARE(after.header, before.header);
-    if (resultsRewritten)
-        QVERIFY(after.results != before.results);
-    else
-        QCOMPARE(after.results, before.results);
-    QCOMPARE(after.results.size(), 4);
+    QCOMPARE(after.results, before.results);
 }
 
 void CalculationsTest::checkCashFlowYears()

@@ -441,12 +441,14 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     QVERIFY(f.scalar(QStringLiteral("SELECT OCF FROM Business_Ratio")).toDouble() > 0);
     QTRY_VERIFY(!main.findChild<Frm_Select_Period *>());
 
-    // The kept period opens Value Creation at once; a failure of the step leaves no row.
+    // The kept period opens Value Creation at once; a failure of the step leaves the rows
+    // as they were.
+    const QStringList rows = f.rows(QStringLiteral("SELECT * FROM Business_Ratio"));
     f.exec(QStringLiteral("UPDATE Business_Units SET Shares = NULL WHERE ID = ?"), {unit});
     main.mnu_Value_Creation_Click();
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("94 Invalid use of Null")});
     QVERIFY(!main.findChild<Frm_Select_Period *>());
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Business_Ratio")).toInt(), 0);
+    QCOMPARE(f.rows(QStringLiteral("SELECT * FROM Business_Ratio")), rows);
     f.ctx.shell = nullptr;
 }
 
