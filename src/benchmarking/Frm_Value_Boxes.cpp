@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -233,7 +232,7 @@ void Frm_Value_Boxes::contextMenuEvent(QContextMenuEvent *e)
     if (path.isEmpty())
         return;
     QString error;
-    if (!(asPng ? savePng(path, size(), error) : saveSvg(path, size(), error)))
+    if (!save(path, asPng ? ImageFormat::Png : ImageFormat::Svg, size(), error))
         m_ctx.messages.inform(error, QStringLiteral("Export"), Messages::Icon::Exclamation);
 }
 
@@ -243,7 +242,7 @@ void Frm_Value_Boxes::OKButton_Click()
     close();
 }
 
-void Frm_Value_Boxes::render(QPaintDevice &device, QSize size)
+void Frm_Value_Boxes::render(QPainter &painter, QSize size)
 {
     // Another size than the window's is drawn by a copy laid out for it, so that the
     // window on the screen keeps its own.
@@ -252,14 +251,12 @@ void Frm_Value_Boxes::render(QPaintDevice &device, QSize size)
         copy.setAttribute(Qt::WA_DeleteOnClose, false);
         copy.resize(size);
         copy.placeElements();
-        copy.render(device, size);
+        copy.render(painter, size);
         return;
     }
     const bool buttonShown = OKButton->isVisibleTo(this);
     OKButton->setVisible(false);
-    QPainter p(&device);
-    QWidget::render(&p, QPoint(), QRegion(), DrawWindowBackground | DrawChildren);
-    p.end();
+    QWidget::render(&painter, QPoint(), QRegion(), DrawWindowBackground | DrawChildren);
     OKButton->setVisible(buttonShown);
 }
 
@@ -269,37 +266,17 @@ QImage Frm_Value_Boxes::picture(QSize size)
         size = this->size();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(QPalette::Window));
-    render(image, size);
+    QPainter painter(&image);
+    render(painter, size);
     return image;
 }
 
-bool Frm_Value_Boxes::savePng(const QString &path, QSize size, QString &error)
-{
-    if (!picture(size).save(path, "PNG")) {
-        error = QStringLiteral("Cannot write the picture to %1").arg(path);
-        return false;
-    }
-    return true;
-}
-
-bool Frm_Value_Boxes::saveSvg(const QString &path, QSize size, QString &error)
+bool Frm_Value_Boxes::save(const QString &path, ImageFormat format, QSize size, QString &error)
 {
     if (size.isEmpty())
         size = this->size();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("Cannot write the drawing to %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(), size));
-    svg.setTitle(windowTitle());
-    render(svg, size);
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot write the drawing to %1: %2").arg(path, file.errorString());
+    if (auto failure = writeImage(path, format, size, [&](QPainter *p, const QRectF &) { render(*p, size); })) {
+        error = *failure;
         return false;
     }
     return true;

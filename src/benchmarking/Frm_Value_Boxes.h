@@ -2,6 +2,7 @@
 
 #include "ValueBoxesChart.h"
 #include "core/Context.h"
+#include "views/ChartImage.h"
 
 #include <QWidget>
 
@@ -32,9 +33,9 @@ public:
 
     // The picture at `size` (the window's own size when empty), without the Close button.
     QImage picture(QSize size = {});
-    // False, with the reason in `error`, when the file cannot be written.
-    bool savePng(const QString &path, QSize size, QString &error);
-    bool saveSvg(const QString &path, QSize size, QString &error);
+    // Writes the picture at `size` (the window's own when empty) as PNG or SVG, all or
+    // nothing; false, with the reason in `error`, when the file cannot be written.
+    bool save(const QString &path, ImageFormat format, QSize size, QString &error);
 
     QLabel *lbl_header = nullptr;
     QLabel *lbl_Period = nullptr;
@@ -57,8 +58,8 @@ private:
     bool createRS();
     void fillMSFlex();
     void placeElements();
-    // Renders the window at `size` onto `device` (a QImage or an SVG generator).
-    void render(QPaintDevice &device, QSize size);
+    // Renders the window at `size` through `painter` (onto a picture or an SVG drawing).
+    void render(QPainter &painter, QSize size);
 
     Context &m_ctx;
     QList<ValueBoxRow> m_rows;

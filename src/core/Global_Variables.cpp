@@ -1,6 +1,7 @@
 #include "Global_Variables.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tarvik {
 
@@ -17,9 +18,15 @@ namespace {
 struct PlainRead
 {
     double value = 0.0;
-    qsizetype consumed = 0;   // characters of the stripped text that belong to the number
-    qsizetype length = 0;     // length of the stripped text
+    qsizetype consumed = 0; // characters of the stripped text that belong to the number
+    qsizetype length = 0;   // length of the stripped text
+    bool refused = false;   // a leading number that no double or 32-bit literal holds
 };
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 PlainRead readPlain(const QString &input)
 {
@@ -42,21 +49,26 @@ PlainRead readPlain(const QString &input)
             const qsizetype d = QStringLiteral("0123456789ABCDEF").indexOf(at(i));
             if (d < 0 || d >= base)
                 break;
-            v = v * base + d;
+            // Past 32 bits the literal is refused; v stays small enough not to wrap.
+            if (v <= 0xFFFFFFFFu)
+                v = v * quint64(base) + quint64(d);
             ++i;
             ++digits;
         }
         if (digits == 0)
             return r;
+        r.consumed = i;
+        if (v > 0xFFFFFFFFu) {
+            r.refused = true;
+            r.value = std::numeric_limits<double>::quiet_NaN();
+            return r;
+        }
         // Hexadecimal and octal literals of up to 16 bits read as signed 16-bit values,
         // longer ones as signed 32-bit values.
-        double value;
-        if (v <= 0xFFFF && (base == 16 ? digits <= 4 : v <= 0xFFFF))
-            value = static_cast<qint16>(static_cast<quint16>(v));
+        if (v <= 0xFFFF && (base == 16 ? digits <= 4 : true))
+            r.value = static_cast<qint16>(static_cast<quint16>(v));
         else
-            value = static_cast<qint32>(static_cast<quint32>(v));
-        r.value = value;
-        r.consumed = i;
+            r.value = static_cast<qint32>(static_cast<quint32>(v));
         return r;
     }
 
@@ -64,14 +76,18 @@ PlainRead readPlain(const QString &input)
     if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-'))
         number.append(s.at(i++));
     qsizetype mantissaDigits = 0;
-    while (at(i).isDigit()) {
+    bool nonZero = false;
+    // Only ASCII digits: other scripts' digits are letters to this reader.
+    while (isAsciiDigit(at(i))) {
+        nonZero = nonZero || at(i) != QLatin1Char('0');
         number.append(s.at(i++));
         ++mantissaDigits;
     }
     if (at(i) == QLatin1Char('.')) {
         number.append(QLatin1Char('.'));
         ++i;
-        while (at(i).isDigit()) {
+        while (isAsciiDigit(at(i))) {
+            nonZero = nonZero || at(i) != QLatin1Char('0');
             number.append(s.at(i++));
             ++mantissaDigits;
         }
@@ -85,7 +101,7 @@ PlainRead readPlain(const QString &input)
         if (at(j) == QLatin1Char('+') || at(j) == QLatin1Char('-'))
             exp.append(s.at(j++));
         qsizetype expDigits = 0;
-        while (at(j).isDigit()) {
+        while (isAsciiDigit(at(j))) {
             exp.append(s.at(j++));
             ++expDigits;
         }
@@ -96,8 +112,11 @@ PlainRead readPlain(const QString &input)
     }
     bool ok = false;
     r.value = number.toDouble(&ok);
-    if (!ok)
-        r.value = 0.0;
+    // Beyond the range of a double, or so small that a number other than 0 would read as 0.
+    if (!ok || !std::isfinite(r.value) || (nonZero && r.value == 0.0)) {
+        r.refused = true;
+        r.value = std::numeric_limits<double>::quiet_NaN();
+    }
     return r;
 }
 
@@ -111,7 +130,7 @@ double plainNumber(const QString &text)
 bool isWholeNumber(const QString &text)
 {
     const PlainRead r = readPlain(text);
-    return r.consumed > 0 && r.consumed == r.length;
+    return !r.refused && r.consumed > 0 && r.consumed == r.length;
 }
 
 QString Number_Format(int decimals)
@@ -150,7 +169,7 @@ void Fill_Menu_Table(Global_Variables &g)
     const bool known = start || period || (code >= 0 && code <= 6) || code == 13 || code == 14;
     if (!known)
         return;
-    const bool unit = !start;   // cells that follow "a unit is chosen"
+    const bool unit = !start; // cells that follow "a unit is chosen"
     t[1][1] = true;
     t[1][3] = unit;
     t[1][4] = unit;

@@ -2,111 +2,190 @@
 
 #include "Variant.h"
 
-#include <QRegularExpression>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace tarvik {
 
-QString roundedDecimal(double value, int decimals)
+namespace {
+
+// |value| rounded half away from zero to `decimals` places on its 15 significant digits:
+// the digits without a point, and how many of them stand before it (at least one).
+struct Rounded
 {
-    value = std::fabs(value);
+    std::array<char, 16 + 310 + MaxRoundedDecimals> digits;
+    int size = 0;
+    int point = 0;
+};
+
+Rounded roundDecimal(double value, int decimals)
+{
     // 15 significant digits is the precision a double holds, so the text is the value the
     // user typed or a computation meant (2.675, not 2.67499999...).
-    QString text = QString::number(value, 'e', 14);          // d.dddddddddddddde±xx
-    const qsizetype ePos = text.indexOf(QLatin1Char('e'));
-    const int exponent = text.mid(ePos + 1).toInt();
-    QString digits = text.left(ePos);
-    digits.remove(QLatin1Char('.'));                          // 15 digits, point after the first
-    int pointPos = exponent + 1;                              // digits before the decimal point
-    if (pointPos < 0) {
-        digits.prepend(QString(-pointPos, QLatin1Char('0')));
-        pointPos = 0;
-    }
-    const int keep = pointPos + decimals;                     // digits that stay
-    if (digits.size() < keep)
-        digits.append(QString(keep - digits.size(), QLatin1Char('0')));
-    bool roundUp = keep < digits.size() && digits.at(keep) >= QLatin1Char('5');
-    digits.truncate(qMax(keep, 0));
-    if (keep < 0)
-        digits.clear();
-    if (roundUp) {
-        qsizetype i = digits.size() - 1;
-        for (; i >= 0; --i) {
-            if (digits[i] == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    // d.dddddddddddddde±xx
+    char significant[15];
+    significant[0] = text[0];
+    for (int k = 1; k < 15; ++k)
+        significant[k] = text[k + 1];
+    int exponent = 0;
+    std::from_chars(text[17] == '+' ? text + 18 : text + 17, end, exponent);
+    // The digit string is `zeros` zeros, the 15 significant digits, then zeros without end.
+    int point = exponent + 1;
+    const int zeros = point < 0 ? -point : 0;
+    point = qMax(point, 0);
+    auto digitAt = [&](int k) {
+        const int s = k - zeros;
+        return s >= 0 && s < 15 ? significant[s] : '0';
+    };
+    Rounded r;
+    const int keep = point + decimals;
+    for (int k = 0; k < keep; ++k)
+        r.digits[std::size_t(k) + 1] = digitAt(k);
+    r.size = keep;
+    r.point = point;
+    if (digitAt(keep) >= '5') {
+        int i = keep;
+        for (; i >= 1; --i) {
+            char &d = r.digits[std::size_t(i)];
+            if (d == '9') {
+                d = '0';
             } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
+                ++d;
                 break;
             }
         }
-        if (i < 0) {
-            digits.prepend(QLatin1Char('1'));
-            ++pointPos;
+        if (i < 1) {
+            r.digits[0] = '1';
+            ++r.size;
+            ++r.point;
+            return r;
         }
     }
-    QString intPart = digits.left(pointPos);
-    QString fracPart = digits.mid(pointPos);
-    // strip leading zeros of the integer part
-    while (intPart.size() > 1 && intPart.at(0) == QLatin1Char('0'))
-        intPart.remove(0, 1);
-    if (intPart.isEmpty())
-        intPart = QStringLiteral("0");
-    if (decimals <= 0)
-        return intPart;
-    return intPart + QLatin1Char('.') + fracPart;
+    // The first slot is kept free for a carry; shift the view past it.
+    std::copy(r.digits.begin() + 1, r.digits.begin() + 1 + keep, r.digits.begin());
+    return r;
 }
 
-static QString generalForm(double value, const QLocale &locale)
+// Where a pattern's parts are; the pattern of the last call is kept, since callers format
+// whole grids and reports in one pattern.
+struct Pattern
 {
-    QString text = generalNumber(value);
-    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    QString text;
+    bool general = false;
+    bool percent = false;
+    bool grouping = false;
+    int minIntDigits = 0;
+    int decimals = 0;
+};
+
+const Pattern &parsed(const QString &pattern)
+{
+    thread_local Pattern last{QStringLiteral("\x01"), false};
+    if (pattern == last.text)
+        return last;
+    Pattern p;
+    p.text = pattern;
+    QString t = pattern;
+    if (t.isEmpty() || t.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0) {
+        p.general = true;
+    } else {
+        if (t.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
+            t = QStringLiteral("#,##0.00");
+        if (t.endsWith(QLatin1Char('%'))) {
+            p.percent = true;
+            t.chop(1);
+        }
+        const qsizetype point = t.indexOf(QLatin1Char('.'));
+        const QStringView intPattern = point < 0 ? QStringView(t) : QStringView(t).left(point);
+        p.grouping = intPattern.contains(QLatin1Char(','));
+        p.minIntDigits = int(intPattern.count(QLatin1Char('0')));
+        p.decimals = point < 0 ? 0 : int(t.size() - point - 1);
+    }
+    last = std::move(p);
+    return last;
+}
+
+// The locale's signs, looked up once per locale.
+struct Signs
+{
+    QLocale locale;
+    QString point;
+    QString group;
+    QString minus;
+};
+
+const Signs &signsOf(const QLocale &locale)
+{
+    thread_local Signs last{QLocale::c(), QStringLiteral("."), QStringLiteral(","), QStringLiteral("-")};
+    if (!(locale == last.locale))
+        last = {locale, locale.decimalPoint(), locale.groupSeparator(), locale.negativeSign()};
+    return last;
+}
+
+} // namespace
+
+QString roundedDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value) || decimals < 0 || decimals > MaxRoundedDecimals)
+        return {};
+    const Rounded r = roundDecimal(value, decimals);
+    int first = 0;
+    while (first < r.point - 1 && r.digits[std::size_t(first)] == '0')
+        ++first;
+    QString text;
+    if (r.point == 0)
+        text = QStringLiteral("0");
+    text += QLatin1StringView(r.digits.data() + first, r.point - first);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QLatin1StringView(r.digits.data() + r.point, r.size - r.point);
     return text;
 }
 
 QString formatNumber(double value, const QString &pattern, const QLocale &locale)
 {
-    if (pattern.isEmpty() || pattern.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0)
-        return generalForm(value, locale);
-    if (std::isnan(value) || std::isinf(value))
-        return generalForm(value, locale);
-
-    QString p = pattern;
-    if (p.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
-        p = QStringLiteral("#,##0.00");
-    bool percent = false;
-    if (p.endsWith(QLatin1Char('%'))) {
-        percent = true;
-        p.chop(1);
+    const Pattern &p = parsed(pattern);
+    if (p.percent)
         value *= 100.0;
+    if (!std::isfinite(value))
+        return NotANumberText;
+    const Signs &signs = signsOf(locale);
+    if (p.general) {
+        QString text = generalNumber(value);
+        if (signs.point != QLatin1String("."))
+            text.replace(QLatin1Char('.'), signs.point);
+        return text;
     }
-    const qsizetype point = p.indexOf(QLatin1Char('.'));
-    const QString intPattern = point < 0 ? p : p.left(point);
-    const QString fracPattern = point < 0 ? QString() : p.mid(point + 1);
-    const bool grouping = intPattern.contains(QLatin1Char(','));
-    const qsizetype minIntDigits = intPattern.count(QLatin1Char('0'));
-    const int decimals = int(fracPattern.size());
+    if (p.decimals > MaxRoundedDecimals)
+        return NotANumberText;
 
-    const QString rounded = roundedDecimal(value, decimals);
-    const qsizetype dot = rounded.indexOf(QLatin1Char('.'));
-    QString intPart = dot < 0 ? rounded : rounded.left(dot);
-    const QString fracPart = dot < 0 ? QString() : rounded.mid(dot + 1);
-    const bool isZero = !rounded.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const Rounded r = roundDecimal(value, p.decimals);
+    int first = 0; // the integer digits shown: none for a zero integer part
+    while (first < r.point && r.digits[std::size_t(first)] == '0')
+        ++first;
+    bool isZero = first == r.point;
+    for (int k = r.point; isZero && k < r.size; ++k)
+        isZero = r.digits[std::size_t(k)] == '0';
+    const int intDigits = qMax(r.point - first, p.minIntDigits);
 
-    if (intPart == QLatin1String("0"))
-        intPart.clear();
-    if (intPart.size() < minIntDigits)
-        intPart.prepend(QString(minIntDigits - intPart.size(), QLatin1Char('0')));
-    if (grouping && intPart.size() > 3) {
-        const QString sep = locale.groupSeparator();
-        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, sep);
-    }
-    QString out = intPart;
-    if (decimals > 0)
-        out += locale.decimalPoint() + fracPart;
+    QString out;
+    out.reserve(intDigits + intDigits / 3 + p.decimals + 4);
     if (value < 0 && !isZero)
-        out.prepend(locale.negativeSign());
-    if (percent)
+        out += signs.minus;
+    for (int k = 0; k < intDigits; ++k) {
+        const int left = intDigits - k; // digits from here to the point
+        if (p.grouping && k > 0 && left % 3 == 0)
+            out += signs.group;
+        const int d = r.point - left;
+        out += QLatin1Char(d >= first ? r.digits[std::size_t(d)] : '0');
+    }
+    if (p.decimals > 0) {
+        out += signs.point;
+        out += QLatin1StringView(r.digits.data() + r.point, r.size - r.point);
+    }
+    if (p.percent)
         out += QLatin1Char('%');
     return out;
 }

@@ -10,11 +10,16 @@ namespace tarvik {
 // multiplies by 100; also the named patterns "General Number" and "Standard" (grouped, two
 // decimals). An empty pattern gives the general form. Rounding is half away from zero on
 // the number's decimal value, so 2.675 with two decimals gives 2.68. Separators come from
-// the locale.
+// the locale. A value the pattern cannot show (NaN, an infinity, a percentage beyond the
+// range of a double, more than MaxRoundedDecimals decimals) shows NotANumberText.
 QString formatNumber(double value, const QString &pattern, const QLocale &locale = QLocale());
 
+inline constexpr int MaxRoundedDecimals = 30;
+inline const QString NotANumberText = QStringLiteral("#NUM!");
+
 // The decimal digits of |value| rounded half away from zero to `decimals` places, as
-// "123.46" (no sign, no grouping, "." as point; no point when decimals is 0).
+// "123.46" (no sign, no grouping, "." as point; no point when decimals is 0). Takes a finite
+// value and 0 to MaxRoundedDecimals decimals; gives an empty text for anything else.
 QString roundedDecimal(double value, int decimals);
 
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "Variant.h"
 
+#include "NumberPattern.h"
+
 #include <cmath>
 
 namespace tarvik {
@@ -31,8 +33,9 @@ std::optional<double> Variant::number() const
         return m_number;
     case Kind::Text: {
         bool ok = false;
+        // Qt's reading also takes "nan" and "inf", which are no numbers to the data.
         const double d = m_text.trimmed().toDouble(&ok);
-        if (ok)
+        if (ok && std::isfinite(d))
             return d;
         return std::nullopt;
     }
@@ -104,12 +107,19 @@ bool variantEqual(const Variant &a, const Variant &b)
 
 QString generalNumber(double value)
 {
+    if (!std::isfinite(value))
+        return NotANumberText;
     if (value == 0.0)
         return QStringLiteral("0");
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
-    QString text = QString::number(value, 'g', 15);
-    return text;
+    // The fewest digits from 15 on that read back as the same double; 17 always do.
+    for (const int digits : {15, 16}) {
+        const QString text = QString::number(value, 'g', digits);
+        if (text.toDouble() == value)
+            return text;
+    }
+    return QString::number(value, 'g', 17);
 }
 
 } // namespace tarvik

@@ -47,7 +47,9 @@ bool variantLess(const Variant &a, const Variant &b);
 bool variantLessOrEqual(const Variant &a, const Variant &b);
 bool variantEqual(const Variant &a, const Variant &b);
 
-// The general form of a number: up to 15 significant digits, no grouping, "." as point.
+// The general form of a number: no grouping, "." as point, 15 significant digits where they
+// read back as the same double, else 16 or 17 (which always do); "#NUM!" for NaN and
+// infinities.
 QString generalNumber(double value);
 
 } // namespace tarvik

@@ -68,6 +68,7 @@ std::optional<QString> writeImage(const QString &path, ImageFormat format, QSize
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
         svg.setSize(size);
+        svg.setResolution(96); // the size in CSS pixels
         svg.setViewBox(target);
         svg.setTitle(QStringLiteral("Tarvik chart"));
         QPainter painter;

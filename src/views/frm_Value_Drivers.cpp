@@ -1,13 +1,14 @@
 #include "frm_Value_Drivers.h"
 
 #include "ValueSheet.h"
-#include "engine/ValueAnalysis.h"
 #include "store/ValueRows.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -22,7 +23,6 @@ frm_Value_Drivers::frm_Value_Drivers(Context &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("frm_Value_Drivers"));
     setWindowTitle(QStringLiteral("CVA Value Drivers"));
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     const ValueSheet::Sheet sheet = ValueSheet::build(this, 15.75);
     lbl_Header = sheet.header;
     lbl_BU = sheet.unit;
@@ -65,10 +65,16 @@ void frm_Value_Drivers::Form_Load()
     Txt_CVAI->setText(ValueSheet::formatted(row->CVAI, Ratio));
 }
 
+bool frm_Value_Drivers::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange)
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isVisible())
+            sub->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    return QWidget::event(e);
+}
+
 void frm_Value_Drivers::refresh()
 {
-    if (m_ctx.calculations)
-        refillBusinessRatio(*m_ctx.calculations);
     Form_Load();
 }
 

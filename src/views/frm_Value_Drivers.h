@@ -31,8 +31,12 @@ public:
     void Form_Load();
 
 public slots:
-    // After a recalculation: the row is written afresh for the same period and shown again.
+    // After a recalculation and a refill of Business_Ratio for the same period: shown again.
     void refresh();
+
+protected:
+    // The child window that holds the view offers no minimize button.
+    bool event(QEvent *e) override;
 
 private:
     Context &m_ctx;

@@ -163,11 +163,11 @@ void CliArgumentsTest::decimals_data()
     // clang-format off
     QTest::newRow("calculate 0")   << QStringList{"calculate", "DIR", "--unit", "Example"} << "Sales 0 1,501 1,501 1,501";
     QTest::newRow("calculate 3")   << QStringList{"calculate", "DIR", "--unit", "Example", "--decimals", "3"} << "Sales 0.000 1,500.500 1,500.500 1,500.500";
-    QTest::newRow("calculate 4")   << QStringList{"calculate", "DIR", "--unit", "Example", "--decimals", "4"} << "Operating Cash Flow Demand 0 402.114803625378 402.114803625378 402.114803625378";
+    QTest::newRow("calculate 4")   << QStringList{"calculate", "DIR", "--unit", "Example", "--decimals", "4"} << "Operating Cash Flow Demand 0 402.1148036253776 402.1148036253776 402.1148036253776";
     QTest::newRow("drivers 2")     << QStringList{"drivers", "DIR", "--unit", "Example", "--from", "1996", "--to", "1998", "--decimals", "2"} << "Average Real Sales: 1,500.50";
     QTest::newRow("drivers 15")    << QStringList{"drivers", "DIR", "--unit", "Example", "--from", "1996", "--to", "1998", "--decimals", "15"} << "Average Real Sales: 1500.5";
     QTest::newRow("benchmark 1")   << QStringList{"benchmark", "DIR", "--units", "Example", "--currency", "SEK", "--from", "1996", "--to", "1998", "--decimals", "1"} << "1 Example SEK OK 1,500.5 0.53 0.00 -0.01 0.27 1.94 1,210.0 2,348.6 1.94";
-    QTest::newRow("benchmark 7")   << QStringList{"benchmark", "DIR", "--units", "Example", "--currency", "SEK", "--from", "1996", "--to", "1998", "--decimals", "7"} << "1 Example SEK OK 1500.5 0.53 0.00 -0.01 0.27 1.94 1210 2348.59545454545 1.94";
+    QTest::newRow("benchmark 7")   << QStringList{"benchmark", "DIR", "--units", "Example", "--currency", "SEK", "--from", "1996", "--to", "1998", "--decimals", "7"} << "1 Example SEK OK 1500.5 0.53 0.00 -0.01 0.27 1.94 1209.9999999999998 2348.5954545454547 1.94";
     // clang-format on
 }
 

@@ -216,7 +216,7 @@ void FrmValueBoxesTest::exports()
     const QSize own = w.size();
     QString error;
     const QString png = f.path(QStringLiteral("boxes.png"));
-    QVERIFY(w.savePng(png, QSize(1552, 1176), error));
+    QVERIFY(w.save(png, ImageFormat::Png, QSize(1552, 1176), error));
     const QImage image(png);
     QCOMPARE(image.size(), QSize(1552, 1176));
     const QRect first = w.chart().boxes.first().rect;
@@ -225,7 +225,7 @@ void FrmValueBoxesTest::exports()
     QCOMPARE(w.size(), own);
 
     const QString svg = f.path(QStringLiteral("boxes.svg"));
-    QVERIFY(w.saveSvg(svg, QSize(), error));
+    QVERIFY(w.save(svg, ImageFormat::Svg, QSize(), error));
     QFile file(svg);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -233,9 +233,10 @@ void FrmValueBoxesTest::exports()
     QVERIFY(text.contains("Summary"));
     QVERIFY(!text.contains("Close"));
 
-    QVERIFY(!w.savePng(f.path(QStringLiteral("no/such/folder/boxes.png")), QSize(), error));
-    QCOMPARE(error,
-             QStringLiteral("Cannot write the picture to ") + f.path(QStringLiteral("no/such/folder/boxes.png")));
+    const QString nowhere = f.path(QStringLiteral("no/such/folder/boxes.png"));
+    QVERIFY(!w.save(nowhere, ImageFormat::Png, QSize(), error));
+    QVERIFY(error.startsWith(QStringLiteral("The chart could not be written to \"%1\"").arg(nowhere)));
+    QVERIFY(!QFile::exists(nowhere));
 }
 
 QTEST_MAIN(FrmValueBoxesTest)

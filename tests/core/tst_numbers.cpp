@@ -1,7 +1,11 @@
 #include "core/Global_Variables.h"
 #include "core/NumberPattern.h"
+#include "core/Variant.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace tarvik;
 
@@ -17,6 +21,15 @@ private slots:
     void numberFormat_data();
     void numberFormat();
     void variantRules();
+    void refusedNumbers_data();
+    void refusedNumbers();
+    void literalWidths_data();
+    void literalWidths();
+    void notShowable_data();
+    void notShowable();
+    void generalFormReadsBack_data();
+    void generalFormReadsBack();
+    void roundedDecimalRange();
 };
 
 void NumbersTest::format_data()
@@ -144,9 +157,137 @@ void NumbersTest::variantRules()
     QVERIFY(!variantLess(Variant::null(), Variant(5)));
     QVERIFY(!variantLess(Variant(5), Variant::null()));
     QVERIFY(!variantEqual(Variant::null(), Variant::null()));
-    QVERIFY(variantLess(Variant(), Variant(1)));       // empty counts as 0
+    QVERIFY(variantLess(Variant(), Variant(1))); // empty counts as 0
     QVERIFY(variantEqual(Variant(), Variant(0)));
     QVERIFY(variantLessOrEqual(Variant(1990), Variant(QStringLiteral("1990"))));
+}
+
+void NumbersTest::refusedNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("leadingNumber"); // NaN where true: a number the reader cannot hold
+    // clang-format off
+    QTest::newRow("beyond a double")          << "1e309" << true;
+    QTest::newRow("beyond, negative")         << "-1D309" << true;
+    QTest::newRow("below the smallest")       << "1e-400" << true;
+    QTest::newRow("400 digits")               << QString(400, QLatin1Char('7')) << true;
+    QTest::newRow("400 digits after a point") << QStringLiteral("0.") + QString(399, QLatin1Char('0')) + QLatin1Char('1') << true;
+    QTest::newRow("hex of 64 bits")           << "&HFFFFFFFFFFFFFFFF" << true;
+    QTest::newRow("hex of 33 bits")           << "&H100000000" << true;
+    QTest::newRow("hex that wrapped to 1557") << "&H100000615" << true;
+    QTest::newRow("octal of 33 bits")         << "&O40000000000" << true;
+    QTest::newRow("Arabic-Indic digits")      << "\u0663\u0664" << false;
+    QTest::newRow("full-width digits")        << "\uFF11\uFF12" << false;
+    QTest::newRow("ASCII then full-width")    << "1\uFF12" << false;
+    QTest::newRow("nan")                      << "nan" << false;
+    QTest::newRow("inf")                      << "-inf" << false;
+    // clang-format on
+}
+
+// A text that is not a number the reader can hold is never taken as one, and never read as 0
+// where it starts with a number.
+void NumbersTest::refusedNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, leadingNumber);
+    QVERIFY(!isWholeNumber(text));
+    if (leadingNumber) {
+        QVERIFY(std::isnan(plainNumber(text)));
+        QString typed = text;
+        QVERIFY(std::isnan(Parse_Number(typed)));
+    } else {
+        QVERIFY(!std::isnan(plainNumber(text)));
+    }
+    QVERIFY(!Variant(text).number().has_value());
+}
+
+void NumbersTest::literalWidths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    // clang-format off
+    QTest::newRow("hex 32-bit is signed")   << "&HFFFFFFFF" << -1.0;
+    QTest::newRow("hex largest positive")   << "&H7FFFFFFF" << 2147483647.0;
+    QTest::newRow("hex leading zeros")      << "&H0000000000001" << 1.0;
+    QTest::newRow("octal 32-bit is signed") << "&O37777777777" << -1.0;
+    QTest::newRow("octal 16-bit is signed") << "&O177777" << -1.0;
+    QTest::newRow("largest double")         << "1.7976931348623157e308" << 1.7976931348623157e308;
+    QTest::newRow("400 zeros are 0")        << QString(400, QLatin1Char('0')) << 0.0;
+    QTest::newRow("zero with an exponent")  << "0e999" << 0.0;
+    QTest::newRow("smallest normal")        << "2.2250738585072014e-308" << 2.2250738585072014e-308;
+    // clang-format on
+}
+
+void NumbersTest::literalWidths()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QVERIFY(isWholeNumber(text));
+    QCOMPARE(plainNumber(text), expected);
+}
+
+void NumbersTest::notShowable_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // clang-format off
+    QTest::newRow("percent overflow, grouped") << -2.7588e306 << "#,##0.0%";
+    QTest::newRow("percent overflow")          << -3.7686e306 << "0.00%";
+    QTest::newRow("percent overflow, whole")   << 9.96e307 << "0%";
+    QTest::newRow("NaN")                       << nan << "#,#0";
+    QTest::newRow("infinity")                  << inf << "0.00";
+    QTest::newRow("minus infinity, general")   << -inf << "";
+    QTest::newRow("NaN, General Number")       << nan << "General Number";
+    QTest::newRow("NaN, Standard")             << nan << "Standard";
+    QTest::newRow("more decimals than held")   << 1.5 << "0.0000000000000000000000000000000";
+    // clang-format on
+}
+
+void NumbersTest::notShowable()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    for (const char *locale : {"C", "de_DE"})
+        QCOMPARE(formatNumber(value, pattern, QLocale(QLatin1String(locale))), QStringLiteral("#NUM!"));
+}
+
+void NumbersTest::generalFormReadsBack_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    // clang-format off
+    QTest::newRow("15 digits suffice")   << 0.1 << "0.1";
+    QTest::newRow("a third, 16 digits")  << 1.0 / 3.0 << "0.3333333333333333";
+    QTest::newRow("largest double")      << std::numeric_limits<double>::max() << "1.7976931348623157e+308";
+    QTest::newRow("lowest double")       << std::numeric_limits<double>::lowest() << "-1.7976931348623157e+308";
+    QTest::newRow("just below 1210")     << std::nextafter(1210.0, 0.0) << "1209.9999999999998";
+    QTest::newRow("whole")               << 1234.0 << "1234";
+    QTest::newRow("smallest subnormal")  << std::numeric_limits<double>::denorm_min() << "4.94065645841247e-324";
+    // clang-format on
+}
+
+void NumbersTest::generalFormReadsBack()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(formatNumber(value, QString(), QLocale::c()), expected);
+    QCOMPARE(plainNumber(expected), value);
+}
+
+void NumbersTest::roundedDecimalRange()
+{
+    QCOMPARE(roundedDecimal(2.675, 2), QStringLiteral("2.68"));
+    QCOMPARE(roundedDecimal(-0.5, 0), QStringLiteral("1"));
+    QCOMPARE(roundedDecimal(1.0, MaxRoundedDecimals),
+             QStringLiteral("1.") + QString(MaxRoundedDecimals, QLatin1Char('0')));
+    QCOMPARE(roundedDecimal(std::numeric_limits<double>::max(), 0).size(), 309);
+    QCOMPARE(roundedDecimal(std::numeric_limits<double>::denorm_min(), 3), QStringLiteral("0.000"));
+    for (const int decimals : {-1, -1000, MaxRoundedDecimals + 1, std::numeric_limits<int>::max()})
+        QCOMPARE(roundedDecimal(1.5, decimals), QString());
+    QCOMPARE(roundedDecimal(std::numeric_limits<double>::quiet_NaN(), 2), QString());
+    QCOMPARE(roundedDecimal(std::numeric_limits<double>::infinity(), 2), QString());
 }
 
 QTEST_APPLESS_MAIN(NumbersTest)

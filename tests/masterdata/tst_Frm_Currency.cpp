@@ -230,7 +230,7 @@ void tst_Frm_Currency::conversionLines_data()
     QTest::addColumn<QString>("lower");
     // clang-format off
     QTest::newRow("half") << QVariant(0.5) << "1 ABC = 0.5 USD " << "1 USD = 2 ABC";
-    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD " << "1 USD = 0.333333333333333 ABC";
+    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD " << "1 USD = 0.3333333333333333 ABC";
     QTest::newRow("zero") << QVariant(0.0) << "" << "";
     QTest::newRow("none") << QVariant(QMetaType(QMetaType::Double)) << "" << "";
     // clang-format on

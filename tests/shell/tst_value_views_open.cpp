@@ -76,6 +76,7 @@ private slots:
     void simulationRecomputedInPlace();
     void failedRunOpensNothing();
     void unsavedDataWindowStays();
+    void benchmarkingClosesOnOk();
 };
 
 void ValueViewsOpenTest::initTestCase()
@@ -93,6 +94,7 @@ void ValueViewsOpenTest::openedThroughTheMenus()
     auto *drivers = d.view<frm_Value_Drivers>();
     QVERIFY(drivers);
     QVERIFY(d.s.children().first()->isMaximized());
+    QVERIFY(!(d.s.children().first()->windowFlags() & Qt::WindowMinimizeButtonHint));
     QCOMPARE(drivers->lbl_Header->text(), QStringLiteral("CVA Value Drivers for the period 2022 - 2026"));
     QCOMPARE(drivers->Txt_CVAI->text(),
              formatNumber(d.f.scalar(QStringLiteral("SELECT CVAI FROM Business_Ratio")).toDouble(), "0.00"));
@@ -294,6 +296,17 @@ void ValueViewsOpenTest::unsavedDataWindowStays()
     QCOMPARE(d.view<frm_Investment_Data>(), data);
     QCOMPARE(data->Txt_Name->text(), QStringLiteral("New kiln"));
     QCOMPARE(data->mode(), frm_Investment_Data::Mode::Adding);
+}
+
+// The benchmarking window has no view of the unit to show again: OK closes it.
+void ValueViewsOpenTest::benchmarkingClosesOnOk()
+{
+    Demo d;
+    d.s.run("mnu_Benchmarking");
+    QCOMPARE(d.s.children().size(), 1);
+    d.format(QStringLiteral("Million"), QStringLiteral("1"));
+    QCOMPARE(d.s.children().size(), 0);
+    QCOMPARE(d.f.g.Quantity_Divisor, 1000000);
 }
 
 QTEST_MAIN(ValueViewsOpenTest)

@@ -3,15 +3,16 @@
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "store/BenchmarkingRows.h"
+#include "store/CommandLineRows.h"
+#include "store/CurrencyRows.h"
 #include "store/Database.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
 
 #include <csignal>
 #include <cstdio>
@@ -33,15 +34,17 @@ struct Currency
 std::optional<Error> findCurrency(const QSqlDatabase &db, const QString &key, std::optional<Currency> &found,
                                   QStringList &known)
 {
-    QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Abbreviation, Rate_To_USD FROM Currency "
-                                        "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Abbreviation, ID")))
+    QList<CurrencyRow> rows;
+    if (auto e = CurrencyRows::named(db, CurrencyRows::Order::Table, rows))
         return e;
     QList<Currency> all;
-    while (q.next()) {
-        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2)});
-        known << q.value(1).toString();
-    }
+    for (const CurrencyRow &r : rows)
+        all.append({int(r.id), r.abbreviation, r.rate});
+    std::sort(all.begin(), all.end(), [](const Currency &x, const Currency &y) {
+        return x.abbreviation != y.abbreviation ? x.abbreviation < y.abbreviation : x.id < y.id;
+    });
+    for (const Currency &c : all)
+        known << c.abbreviation;
     for (const Currency &c : all)
         if (c.abbreviation == key) {
             found = c;
@@ -56,34 +59,6 @@ std::optional<Error> findCurrency(const QSqlDatabase &db, const QString &key, st
     return std::nullopt;
 }
 
-// Business_Units_Local as the benchmarking window leaves it: refilled from Business_Units,
-// exactly the given units marked, and each unit's cash flow check for the period ("OK" when
-// every year has a figure above 0). One transaction after the refill.
-std::optional<Error> markUnits(const QSqlDatabase &db, const QList<int> &units, int from, int to)
-{
-    if (auto e = refillBusinessUnitsLocal(db))
-        return e;
-    Transaction t(db);
-    if (auto e = t.begun())
-        return e;
-    if (auto e = execute(db, QStringLiteral("UPDATE main.Business_Units_Local SET Selected = 0")))
-        return e;
-    for (int id : units)
-        if (auto e = execute(db, QStringLiteral("UPDATE main.Business_Units_Local SET Selected = -1 WHERE ID = :id"),
-                             {{":id", id}}))
-            return e;
-    if (auto e =
-            execute(db,
-                    QStringLiteral("UPDATE main.Business_Units_Local SET CashFlowCheck = CASE WHEN "
-                                   "(SELECT count(Year) FROM Cash_Flow_Data f WHERE f.BU_id = Business_Units_Local.ID "
-                                   " AND f.Year BETWEEN :from AND :to AND (f.Sales > 0 OR f.Costs > 0 "
-                                   " OR f.Working_Capital > 0 OR f.N_S_I > 0)) = :years "
-                                   "THEN 'OK' ELSE 'Data Missing' END"),
-                    {{":from", from}, {":to", to}, {":years", to - from + 1}}))
-        return e;
-    return t.commit();
-}
-
 struct Row
 {
     int id = 0;
@@ -96,19 +71,15 @@ struct Row
 
 std::optional<Error> readRows(const QSqlDatabase &db, QList<Row> &rows)
 {
-    QSqlQuery q(db);
-    if (auto e =
-            exec(q, QStringLiteral(
-                        "SELECT r.BU_id, b.Name, c.Abbreviation, l.CashFlowCheck, r.Sales, r.NPV_Sales, r.OSM, r.WCM, "
-                        "r.NSIM, r.OCFDM, r.CVAI, r.OCFD, r.OCF, r.Quantity, r.Shares "
-                        "FROM Business_Ratio r JOIN Business_Units b ON b.ID = r.BU_id "
-                        "LEFT JOIN Currency c ON c.ID = b.Currency_ID "
-                        "LEFT JOIN main.Business_Units_Local l ON l.ID = r.BU_id ORDER BY b.ID")))
+    CommandLineRows::Table t;
+    if (auto e = CommandLineRows::read(db, CommandLineRows::Result::BenchmarkRatios, t))
         return e;
-    while (q.next())
-        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4), q.value(5), q.value(6), q.value(7), q.value(8), q.value(9), q.value(10), q.value(11),
-                     q.value(12), q.value(13), q.value(14)});
+    for (qsizetype k = 0; k < t.rows.size(); ++k) {
+        auto v = [&](const char *field) { return t.value(k, QLatin1String(field)); };
+        rows.append({v("BU_id").toInt(), v("Name").toString(), v("Abbreviation").toString(),
+                     v("CashFlowCheck").toString(), v("Sales"), v("NPV_Sales"), v("OSM"), v("WCM"), v("NSIM"),
+                     v("OCFDM"), v("CVAI"), v("OCFD"), v("OCF"), v("Quantity"), v("Shares")});
+    }
     return std::nullopt;
 }
 
@@ -366,13 +337,13 @@ private:
 
 } // namespace
 
-int benchmark(Session &s)
+int benchmarkRun(Session &s)
 {
     Global_Variables &g = s.g;
     StreamMessages &messages = s.messages;
     const int from = s.from;
     const int to = s.to;
-    QList<Unit> units = s.units;
+    const QList<Unit> &units = s.units;
     std::optional<Currency> currency;
     QStringList known;
     if (auto e = findCurrency(g.Main_Database, s.value(QStringLiteral("currency")), currency, known))
@@ -389,9 +360,7 @@ int benchmark(Session &s)
     }
     // The period boxes of the benchmarking window offer the cash flow years of all units.
     QVariant firstYear, lastYear;
-    if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT min(Year) FROM Cash_Flow_Data"), firstYear))
-        return s.failed(*e, BadInput);
-    if (auto e = scalar(g.Main_Database, QStringLiteral("SELECT max(Year) FROM Cash_Flow_Data"), lastYear))
+    if (auto e = cashFlowYearRange(g.Main_Database, firstYear, lastYear))
         return s.failed(*e, BadInput);
     if (firstYear.isNull()) {
         messages.inform(QStringLiteral("There is no cash flow data available!"), QStringLiteral("Data missing"),
@@ -429,7 +398,7 @@ int benchmark(Session &s)
     QList<int> ids;
     for (const Unit &u : units)
         ids << u.id;
-    if (auto e = markUnits(g.Main_Database, ids, from, to))
+    if (auto e = CommandLineRows::markBenchmarkUnits(g.Main_Database, ids, from, to))
         return s.failed(*e, EngineFailed);
 
     {
@@ -447,13 +416,22 @@ int benchmark(Session &s)
         });
         line.clear();
         if (run.benchmarkCancelled()) {
-            err() << "tarvik-cli benchmark: interrupted; nothing was written\n";
+            err() << "tarvik-cli " << s.name() << ": interrupted; nothing was written\n";
             err().flush();
             return Interrupted;
         }
         if (!ok)
             return EngineFailed;
     }
+    return Ok;
+}
+
+int benchmark(Session &s)
+{
+    if (const int code = benchmarkRun(s); code != Ok)
+        return code;
+    Global_Variables &g = s.g;
+    QList<Unit> units = s.units;
     QList<Row> rows;
     if (auto e = readRows(g.Main_Database, rows))
         return s.failed(*e, EngineFailed);
@@ -473,7 +451,7 @@ int benchmark(Session &s)
     else if (s.format == QLatin1String("csv"))
         printCsv(g, rows, totals);
     else
-        printJson(g, rows, totals, skipped, s.clock.currentYear(), messages.shown);
+        printJson(g, rows, totals, skipped, s.clock.currentYear(), s.messages.shown);
     return Ok;
 }
 

@@ -3,8 +3,8 @@
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "store/CommandLineRows.h"
 #include "store/Database.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
 
 #include <QDir>
@@ -12,8 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace tarvik::cli {
 
@@ -49,27 +47,6 @@ const Line ReportLines[] = {
     {21, "Cash Flow", CashFlowColumn::CF},
 };
 
-// Every row of a result table, each field by its name, in stored order.
-std::optional<Error> tableRows(const QSqlDatabase &db, const QString &sql, QStringList &fields,
-                               QList<QVariantList> &rows)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (auto e = exec(q, sql))
-        return e;
-    const QSqlRecord r = q.record();
-    fields.clear();
-    for (int i = 0; i < r.count(); ++i)
-        fields << r.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < r.count(); ++i)
-            row << q.value(i);
-        rows << row;
-    }
-    return std::nullopt;
-}
-
 QJsonValue jsonOf(const QVariant &v)
 {
     if (v.isNull())
@@ -85,21 +62,17 @@ QJsonValue jsonOf(const QVariant &v)
     }
 }
 
-QJsonArray jsonRows(const QStringList &fields, const QList<QVariantList> &rows)
+QJsonArray jsonRows(const CommandLineRows::Table &table)
 {
     QJsonArray out;
-    for (const QVariantList &row : rows) {
+    for (const QVariantList &row : table.rows) {
         QJsonObject o;
-        for (int i = 0; i < fields.size(); ++i)
-            o.insert(fields.at(i), jsonOf(row.at(i)));
+        for (int i = 0; i < table.fields.size(); ++i)
+            o.insert(table.fields.at(i), jsonOf(row.at(i)));
         out.append(o);
     }
     return out;
 }
-
-const QString CashFlowResultsQuery = QStringLiteral(
-    "SELECT Year, BU_id, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, NPV_CFD, NPV_CF, "
-    "InPeriod FROM main.Cash_Flow_Results ORDER BY Year");
 
 void printTable(const Calculations &c, const Global_Variables &g)
 {
@@ -182,13 +155,13 @@ int calculate(Session &s)
         return Ok;
     }
 
-    QStringList fields;
-    QList<QVariantList> rows;
-    if (auto e = tableRows(g.Main_Database, CashFlowResultsQuery, fields, rows))
+    using CommandLineRows::Result;
+    CommandLineRows::Table results;
+    if (auto e = CommandLineRows::read(g.Main_Database, Result::CashFlowResults, results))
         return s.failed(*e, EngineFailed);
     if (format == QLatin1String("csv")) {
-        out() << fields.join(QLatin1Char(',')) << "\n";
-        for (const QVariantList &row : rows) {
+        out() << results.fields.join(QLatin1Char(',')) << "\n";
+        for (const QVariantList &row : results.rows) {
             QStringList cells;
             for (const QVariant &v : row)
                 cells << (v.isNull()                        ? QString()
@@ -214,30 +187,19 @@ int calculate(Session &s)
     doc.insert(QStringLiteral("Last_Year"), g.Last_Year.toDouble());
     doc.insert(QStringLiteral("Investment_Count"), g.Investment_Count);
     doc.insert(QStringLiteral("Unit_Rate"), calculations.Unit_Rate);
-    doc.insert(QStringLiteral("Cash_Flow_Results"), jsonRows(fields, rows));
-    const std::pair<const char *, QString> others[] = {
-        {"SI_Ledger",
-         QStringLiteral("SELECT Investment_ID, YI, Inom, IReal, OCFD, Quantity FROM main.SI_Ledger ORDER BY rowid")},
-        {"SI_Graphs",
-         QStringLiteral("SELECT Year, Category_ID, OCFD, SI, InPeriod FROM main.SI_Graphs ORDER BY rowid")},
-    };
-    for (const auto &[name, sql] : others) {
-        QStringList f;
-        QList<QVariantList> r;
-        if (auto e = tableRows(g.Main_Database, sql, f, r))
+    doc.insert(QStringLiteral("Cash_Flow_Results"), jsonRows(results));
+    const std::pair<const char *, Result> others[] = {
+        {"SI_Ledger", Result::SILedger}, {"SI_Graphs", Result::SIGraphs}, {"Report_Header", Result::ReportHeader}};
+    for (const auto &[name, which] : others) {
+        CommandLineRows::Table table;
+        if (auto e = CommandLineRows::read(g.Main_Database, which, table))
             return s.failed(*e, EngineFailed);
-        doc.insert(QString::fromLatin1(name), jsonRows(f, r));
-    }
-    {
-        QStringList f;
-        QList<QVariantList> r;
-        if (auto e = tableRows(g.Main_Database,
-                               QStringLiteral("SELECT Business_Unit, Currency, Currency_Abbreviation, Period "
-                                              "FROM main.Report_Header"),
-                               f, r))
-            return s.failed(*e, EngineFailed);
-        const QJsonArray header = jsonRows(f, r);
-        doc.insert(QStringLiteral("Report_Header"), header.isEmpty() ? QJsonValue() : header.first());
+        const QJsonArray rows = jsonRows(table);
+        // The report header is one row.
+        if (which == Result::ReportHeader)
+            doc.insert(QString::fromLatin1(name), rows.isEmpty() ? QJsonValue() : rows.first());
+        else
+            doc.insert(QString::fromLatin1(name), rows);
     }
     doc.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages.shown));
     out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);

@@ -42,6 +42,9 @@ struct Command
     Folder folder;
     QList<Takes> options;
     int (*run)(Session &);
+    // A second positional argument after DIR: its name in the usage and its help; none when null.
+    const char *argument = nullptr;
+    const char *argumentHelp = nullptr;
 };
 
 // Every command, in the order `tarvik-cli help` lists them.
@@ -84,6 +87,7 @@ public:
     QString format = QStringLiteral("table");
     int from = 0;
     int to = 0;
+    QString argument;  // the command's second positional argument
     Unit unit;         // --unit
     QList<Unit> units; // --units: each named unit once, in the order given
 
@@ -118,6 +122,12 @@ private:
     bool findUnits();
     bool m_open = false;
 };
+
+// The benchmark run over --units as the benchmarking window makes it: the comparison currency
+// --currency, the period --from..--to, the quantity and decimals; Business_Ratio then holds the
+// units' rows. On a terminal it shows its progress, and Ctrl+C stops it with nothing written.
+// Ok, or the exit code of the refusal or failure (its message printed).
+int benchmarkRun(Session &s);
 
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is

@@ -8,6 +8,7 @@ int calculate(Session &s);
 int drivers(Session &s);
 int benchmark(Session &s);
 int simulate(Session &s);
+int chart(Session &s);
 
 // A new command is one row here and one file with its body.
 const QList<Command> &commands()
@@ -55,6 +56,13 @@ const QList<Command> &commands()
           {"as-of"},
           {"format"}},
          simulate},
+        {"chart",
+         "Draw one of the charts of a business unit into a PNG or SVG picture, headless.",
+         Folder::Opened,
+         {{"unit", true}, {"from"}, {"to"}, {"quantity"}, {"as-of"}, {"png"}, {"svg"}, {"size"}},
+         chart,
+         "NAME",
+         "The chart: ocf-ocfd, npv-development, categorized-ocfd, strategic-investments, margins or real-sales."},
     };
     return list;
 }

@@ -3,16 +3,15 @@
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "store/CommandLineRows.h"
 #include "store/Database.h"
 #include "store/PeriodLimits.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
 
 namespace tarvik::cli {
 
@@ -33,15 +32,26 @@ struct Ratio
 
 std::optional<Error> readRatio(const QSqlDatabase &db, Ratio &r, bool &found)
 {
-    QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, Quantity, "
-                                        "StartPeriod, EndPeriod, Shares FROM Business_Ratio ORDER BY rowid")))
+    CommandLineRows::Table t;
+    if (auto e = CommandLineRows::read(db, CommandLineRows::Result::BusinessRatio, t))
         return e;
-    found = q.next();
+    found = !t.rows.isEmpty();
     if (!found)
         return std::nullopt;
-    r = {q.value(0), q.value(1), q.value(2), q.value(3),  q.value(4),          q.value(5),         q.value(6),
-         q.value(7), q.value(8), q.value(9), q.value(12), q.value(10).toInt(), q.value(11).toInt()};
+    auto v = [&](const char *field) { return t.value(0, QLatin1String(field)); };
+    r = {v("Sales"),
+         v("NPV_Sales"),
+         v("OSM"),
+         v("WCM"),
+         v("NSIM"),
+         v("OCFDM"),
+         v("CVAI"),
+         v("OCF"),
+         v("OCFD"),
+         v("Quantity"),
+         v("Shares"),
+         v("StartPeriod").toInt(),
+         v("EndPeriod").toInt()};
     return std::nullopt;
 }
 

@@ -125,6 +125,9 @@ const OptionSpec Options[] = {
      "The output: a table as the windows show it, or the stored values in full "
      "precision (default table).",
      false, checkFormat},
+    {"png", "FILE", "Write the chart as a PNG picture to FILE."},
+    {"svg", "FILE", "Write the chart as an SVG drawing to FILE."},
+    {"size", "WxH", "The picture's size in pixels (default 1600x1000)."},
 };
 
 } // namespace

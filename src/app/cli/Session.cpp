@@ -1,12 +1,10 @@
 #include "Command.h"
 
 #include "engine/Calculations.h"
+#include "store/BusinessUnitRows.h"
 #include "store/Database.h"
 #include "store/Schema.h"
-#include "store/Sql.h"
 #include "store/StateQueries.h"
-
-#include <QSqlQuery>
 
 namespace tarvik::cli {
 
@@ -21,6 +19,8 @@ QString usageOf(const Command &c)
 {
     const QString head = QStringLiteral("Usage: tarvik-cli ") + QLatin1String(c.name) + QLatin1Char(' ');
     QStringList parts{QStringLiteral("DIR")};
+    if (c.argument)
+        parts << QLatin1String(c.argument);
     for (const Takes &t : c.options) {
         const OptionSpec *o = findOption(QLatin1String(t.option));
         QString text = QStringLiteral("--") + QLatin1String(o->name);
@@ -53,11 +53,13 @@ QString helpOf(const Command &c, const QCommandLineParser &parser)
 
 std::optional<Error> allUnits(const QSqlDatabase &db, QList<Unit> &all)
 {
-    QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID FROM Business_Units ORDER BY ID")))
+    QList<BusinessUnitRow> rows;
+    if (auto e = BusinessUnitRows::all(db, rows))
         return e;
-    while (q.next())
-        all.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    for (const BusinessUnitRow &r : rows)
+        all.append({int(r.id), r.name, r.currencyId.toInt()});
+    // By ID, so that an ambiguous name lists its IDs in order.
+    std::sort(all.begin(), all.end(), [](const Unit &x, const Unit &y) { return x.id < y.id; });
     return std::nullopt;
 }
 
@@ -249,6 +251,8 @@ int Session::setUp(const QStringList &args)
     parser.addPositionalArgument(QStringLiteral("DIR"), command.folder == Folder::Created
                                                             ? QStringLiteral("The folder to create the files in.")
                                                             : QStringLiteral("The working folder."));
+    if (command.argument)
+        parser.addPositionalArgument(QLatin1String(command.argument), QLatin1String(command.argumentHelp));
     const QString usage = usageOf(command) + QStringLiteral("\n(tarvik-cli ") + QLatin1String(command.name) +
                           QStringLiteral(" --help lists the options)");
 
@@ -267,11 +271,18 @@ int Session::setUp(const QStringList &args)
     for (const OptionSpec *o : options)
         if (!o->repeatable && given.count(QLatin1String(o->name)) > 1)
             return refuse(QStringLiteral("--%1 is given more than once").arg(QLatin1String(o->name)));
-    if (parser.positionalArguments().size() != 1)
-        return refuse((parser.positionalArguments().isEmpty()
-                           ? QStringLiteral("the folder DIR is missing\n")
-                           : QStringLiteral("give one folder DIR, not %1\n").arg(parser.positionalArguments().size())) +
+    const QStringList positional = parser.positionalArguments();
+    if (command.argument && positional.size() == 1)
+        return refuse(QStringLiteral("%1 is missing\n").arg(QLatin1String(command.argument)) + usage);
+    if (positional.size() != (command.argument ? 2 : 1))
+        return refuse((positional.isEmpty() ? QStringLiteral("the folder DIR is missing\n")
+                       : command.argument   ? QStringLiteral("give one folder DIR and one %1, not %2 arguments\n")
+                                                .arg(QLatin1String(command.argument))
+                                                .arg(positional.size())
+                                          : QStringLiteral("give one folder DIR, not %1\n").arg(positional.size())) +
                       usage);
+    if (command.argument)
+        argument = positional.at(1);
     for (const Takes &t : command.options)
         if (t.required && !parser.isSet(QLatin1String(t.option)))
             return refuse(QStringLiteral("--%1 is missing\n").arg(QLatin1String(t.option)) + usage);

@@ -1,6 +1,10 @@
 #include "Command.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
 
 using namespace tarvik;
 
@@ -32,7 +36,22 @@ const cli::Command *findCommand(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The chart command draws with the widgets' chart classes: headless, on the offscreen platform.
+    const bool drawing = argc > 1 && qstrcmp(argv[1], "chart") == 0;
+    if (drawing) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Outside a desktop session Qt warns on stderr and then takes this folder itself.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/runtime-" + qgetenv("USER");
+            if (QDir().mkpath(QString::fromLocal8Bit(runtime)) &&
+                QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                qputenv("XDG_RUNTIME_DIR", runtime);
+        }
+    }
+    const std::unique_ptr<QCoreApplication> application(drawing ? new QApplication(argc, argv)
+                                                                : new QCoreApplication(argc, argv));
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("tarvik-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     QStringList args = app.arguments().mid(1);
