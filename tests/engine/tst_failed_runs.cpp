@@ -26,7 +26,8 @@ void choose(Fixture &f, int unit)
     Global_Variables &g = f.g;
     g.Current_BU_ID = unit;
     g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
-    g.Current_Currency_ID = f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
+    g.Current_Currency_ID =
+        f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
     Load_Currency_Abbreviation(g, f.messages);
     g.Recalc_Needed = True;
 }
@@ -47,7 +48,7 @@ void FailedRunsTest::bothFilesAsBefore_data()
 {
     QTest::addColumn<Run>("run");
     QTest::addColumn<int>("unit");      // the unit of the failing run (value drivers: the earlier one)
-    QTest::addColumn<int>("year");     // the current year of the failing run
+    QTest::addColumn<int>("year");      // the current year of the failing run
     QTest::addColumn<QString>("setUp"); // a change of the data before the failing run
     QTest::addColumn<QString>("report");
     // clang-format off
