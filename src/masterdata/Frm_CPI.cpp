@@ -198,7 +198,7 @@ void Frm_CPI::fillMSFlex()
 {
     Flexdata->clearAll();
     Flexdata->setRows(qMax(GridRows, int(m_series.size()) + 1));
-    Flexdata->setFormatString(QStringLiteral("|<Year|<CPI|<Inflation|<Locked"));
+    Flexdata->setFormatString(QStringLiteral("|>Year|>CPI|>Inflation|<Locked"));
     // The widths as designed, widened where a heading would not fit.
     int total = 0;
     for (int c = 0; c < 5; ++c) {
