@@ -131,7 +131,7 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
                          formatNumber(totals.index(), ratio)};
     QList<int> widths;
     for (int c = 0; c < headings.size(); ++c) {
-        int w = headings.at(c).size();
+        int w = int(headings.at(c).size());
         for (const QStringList &line : lines)
             w = qMax(w, int(line.at(c).size()));
         widths << w;
@@ -408,10 +408,10 @@ int benchmarkRun(Session &s)
         Calculations run(runContext);
         runContext.calculations = &run;
         InterruptScope interrupt;
-        const bool ok = run.Calculate_Benchmark([&](int unit, int units, const QString &name) {
+        const bool ok = run.Calculate_Benchmark([&](int unit, int unitCount, const QString &name) {
             if (interrupted)
                 return false;
-            line.show(unit, units, name);
+            line.show(unit, unitCount, name);
             return true;
         });
         line.clear();
@@ -446,6 +446,12 @@ int benchmark(Session &s)
         if (std::none_of(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.id == u.id; }))
             skipped << u.name;
 
+    if (s.format == QLatin1String("xlsx")) {
+        CommandLineRows::Table t;
+        if (auto e = CommandLineRows::read(g.Main_Database, CommandLineRows::Result::BenchmarkRatios, t))
+            return s.failed(*e, EngineFailed);
+        return writeWorkbook(s, storedSheet(QStringLiteral("Benchmark"), t.fields, t.rows));
+    }
     if (s.format == QLatin1String("table"))
         printTable(g, rows, totals, skipped);
     else if (s.format == QLatin1String("csv"))
