@@ -2,7 +2,6 @@
 
 #include "ValueSheet.h"
 #include "core/NumberPattern.h"
-#include "engine/ValueAnalysis.h"
 #include "store/ValueRows.h"
 
 #include <QFrame>
@@ -112,8 +111,6 @@ void FRM_Value_Creation::Form_Load()
 
 void FRM_Value_Creation::refresh()
 {
-    if (m_ctx.calculations)
-        refillBusinessRatio(*m_ctx.calculations);
     Form_Load();
 }
 

@@ -191,10 +191,10 @@ void VtChart::clear()
 
 void VtChart::setRepaint(bool on)
 {
-    if (on) {
-        m_dirty = true;
-        ensureBuilt();
-    }
+    // The chart is built from the table when it is next shown, resized, drawn or read, so
+    // that it is laid out once, at the window's size.
+    if (on)
+        markDirty();
 }
 
 void VtChart::setSeriesColor(int series, const QColor &color)

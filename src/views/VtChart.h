@@ -19,9 +19,9 @@ namespace tarvik {
 // the horizontal axis) that the views fill point by point through a current column and row,
 // drawn with Qt Charts. Columns and rows are 1-based.
 //
-// The control keeps its own table and builds the Qt chart from it when the repaint switch is
-// set on, or when it is first shown, drawn or read; every drawing (window, export, print)
-// comes from the same build.
+// The control keeps its own table and builds the Qt chart from it when it is shown, resized,
+// drawn or read after a change; every drawing (window, export, print) comes from the same
+// build code.
 //
 // Printing, for the Print command of the main window: print(QPrinter&) sets the print
 // settings (landscape, margins of 1 cm, the chart stretched over the page and so centred)
@@ -70,7 +70,7 @@ public:
     // Empties the table, its labels, titles, statistic lines and grid pens, back to a new
     // control's type; the series colours of the stored layout stay.
     void clear();
-    // The repaint switch: on builds the chart from the table at once.
+    // The repaint switch: on, the chart follows the table from its next drawing on.
     void setRepaint(bool on);
 
     // The stored layout of a chart window: the colour of series n.

@@ -1,7 +1,6 @@
 #include "frm_Value_Drivers.h"
 
 #include "ValueSheet.h"
-#include "engine/ValueAnalysis.h"
 #include "store/ValueRows.h"
 
 #include <QEvent>
@@ -76,8 +75,6 @@ bool frm_Value_Drivers::event(QEvent *e)
 
 void frm_Value_Drivers::refresh()
 {
-    if (m_ctx.calculations)
-        refillBusinessRatio(*m_ctx.calculations);
     Form_Load();
 }
 

@@ -31,7 +31,7 @@ public:
     void Form_Load();
 
 public slots:
-    // After a recalculation: the row is written afresh for the same period and shown again.
+    // After a recalculation and a refill of Business_Ratio for the same period: shown again.
     void refresh();
 
 protected:

@@ -54,6 +54,7 @@ private slots:
     void creation();
     void creationColours();
     void noRow();
+    void refreshReadsTheRowAgain();
 };
 
 void ValueViewsTest::initTestCase()
@@ -205,6 +206,35 @@ void ValueViewsTest::noRow()
     for (QLineEdit *box : creation.findChildren<QLineEdit *>())
         QVERIFY(box->text().isEmpty());
     QVERIFY(r.f.messages.records.isEmpty());
+}
+
+// In place: a row that came or went since the view opened shows, boxes of the old row go.
+void ValueViewsTest::refreshReadsTheRowAgain()
+{
+    Ratio r;
+    frm_Value_Drivers drivers(r.f.ctx);
+    FRM_Value_Creation creation(r.f.ctx);
+    r.row({1000, 0.2, -0.02, -0.03, 0.1, 1.5, 300, 200, 1, 100});
+    drivers.refresh();
+    creation.refresh();
+    QCOMPARE(drivers.lbl_Header->text(), QStringLiteral("CVA Value Drivers for the period 2021 - 2025"));
+    QCOMPARE(drivers.Txt_CVAI->text(), QStringLiteral("1.50"));
+    QCOMPARE(creation.lbl_Header->text(),
+             QStringLiteral("Values for the period 2021 - 2025 in today's value of Money"));
+    QCOMPARE(creation.Txt_CVA_S->text(), QStringLiteral("1.00"));
+
+    r.f.exec(QStringLiteral("UPDATE Business_Ratio SET Shares = 0, CVAI = 2"));
+    drivers.refresh();
+    creation.refresh();
+    QCOMPARE(drivers.Txt_CVAI->text(), QStringLiteral("2.00"));
+    QCOMPARE(creation.Txt_CVA->text(), QStringLiteral("100"));
+    QVERIFY(creation.Txt_CVA_S->text().isEmpty());
+
+    r.f.exec(QStringLiteral("DELETE FROM Business_Ratio"));
+    drivers.refresh();
+    creation.refresh();
+    for (QLineEdit *box : drivers.findChildren<QLineEdit *>() + creation.findChildren<QLineEdit *>())
+        QVERIFY(box->text().isEmpty());
 }
 
 QTEST_MAIN(ValueViewsTest)
