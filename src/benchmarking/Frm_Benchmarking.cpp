@@ -134,9 +134,6 @@ void Frm_Benchmarking::build()
     DBGrid_Cash_Flow->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid_Cash_Flow->verticalHeader()->hide();
     DBGrid_Cash_Flow->verticalHeader()->setDefaultSectionSize(DBGrid_Cash_Flow->fontMetrics().height() + 6);
-    // Headings on two lines.
-    DBGrid_Cash_Flow->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) |
-                                                              Qt::Alignment(Qt::TextWordWrap));
     DBGrid_Cash_Flow->horizontalHeader()->setMinimumHeight(DBGrid_Cash_Flow->fontMetrics().height() * 2 + 8);
     for (int c = 0; c < int(std::size(CashFlowColumns)); ++c)
         DBGrid_Cash_Flow->setItemDelegateForColumn(
@@ -301,6 +298,9 @@ void Frm_Benchmarking::fillMSFlex()
         Flexdata->setTextMatrix(row, ColCheck, u.cashFlowCheck);
         Flexdata->setTextMatrix(row, ColSelected, u.selected ? QStringLiteral("X") : QString());
     }
+    // The twips widths clip a longer name or the check text at larger fonts.
+    for (int c = ColName; c <= ColSelected; ++c)
+        Flexdata->fitColWidthToContents(c);
     // The list is written again after each change: the user keeps his place in it.
     if (current >= 1 && current < Flexdata->rows())
         Flexdata->setCurrentCell(current, ColName);
@@ -382,9 +382,16 @@ void Frm_Benchmarking::Update_Cash_Flow_Data()
 void Frm_Benchmarking::Format_Cash_Flow_Grid()
 {
     for (int c = 0; c < int(std::size(CashFlowColumns)); ++c) {
-        DBGrid_Cash_Flow->setColumnWidth(c, twipsToPixels(DBGrid_Cash_Flow, CashFlowColumns[c].twips));
+        // Headings on two lines: the second word under the first.
+        const QString heading = m_cashFlow->headerData(c, Qt::Horizontal).toString();
+        m_cashFlow->setHeaderData(c, Qt::Horizontal, QString(heading).replace(QLatin1Char(' '), QLatin1Char('\n')));
         m_cashFlow->setHeaderData(c, Qt::Horizontal, int(CashFlowColumns[c].alignment | Qt::AlignVCenter),
                                   Qt::TextAlignmentRole);
+        // Amounts of a large unit are wider than the twips width; they are shown whole.
+        const int width = twipsToPixels(DBGrid_Cash_Flow, CashFlowColumns[c].twips);
+        DBGrid_Cash_Flow->resizeColumnToContents(c);
+        if (DBGrid_Cash_Flow->columnWidth(c) < width)
+            DBGrid_Cash_Flow->setColumnWidth(c, width);
     }
 }
 

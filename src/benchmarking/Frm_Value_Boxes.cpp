@@ -190,8 +190,11 @@ void Frm_Value_Boxes::placeElements()
                 it->setFont(f);
             }
     flexData->verticalHeader()->setDefaultSectionSize(int(std::lround(QFontMetricsF(gridFont).height() * 1.4)));
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < 5; ++c) {
         flexData->setColumnWidth(c, int(std::lround(LegendTwips[c] / 15.0 * m_scale)));
+        // A long name or amount is shown whole; the grid scrolls instead.
+        flexData->fitColWidthToContents(c);
+    }
 }
 
 bool Frm_Value_Boxes::event(QEvent *e)

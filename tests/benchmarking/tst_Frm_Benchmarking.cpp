@@ -1,10 +1,10 @@
 #include "benchmarking/Frm_Benchmarking.h"
 #include "benchmarking/Frm_Value_Boxes.h"
 #include "engine/Calculations.h"
-#include "support/WindowTest.h"
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
 #include "support/Screenshot.h"
+#include "support/WindowTest.h"
 #include "widgets/FlexGrid.h"
 
 #include <QAbstractItemModel>
@@ -248,7 +248,7 @@ void FrmBenchmarkingTest::clickShowsTheUnitsFigures()
     QCOMPARE(m->rowCount(), 3);
     QStringList headings;
     for (int c = 0; c < m->columnCount(); ++c)
-        headings << m->headerData(c, Qt::Horizontal).toString();
+        headings << m->headerData(c, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
     QCOMPARE(headings, (QStringList{"Year", "Sales", "Costs", "Working Capital", "Non-strategic Investments"}));
     QCOMPARE(m->index(2, 0).data().toInt(), 1997);
     QCOMPARE(m->index(2, 1).data().toDouble(), 1040.0);
