@@ -69,6 +69,23 @@ QString ChartView::amountPattern() const
     return pattern.isEmpty() ? QStringLiteral("#,#0") : pattern;
 }
 
+ChartView::RealTermsSeries ChartView::startRealTermsSeries(int chartType)
+{
+    const Global_Variables &g = m_ctx.g;
+    RealTermsSeries series;
+    series.from = int(g.Period_From.toDouble());
+    series.rows = qMax(0, g.Period_To - series.from + 1);
+    series.currentYear = m_ctx.clock.currentYear();
+    series.note = missingCpiNote(series.currentYear);
+    VtChart1->setChartType(chartType);
+    VtChart1->setColumnLabelCount(0);
+    VtChart1->setColumnCount(1);
+    VtChart1->setRowCount(series.rows);
+    VtChart1->setValuePattern(amountPattern());
+    VtChart1->setNote(series.note);
+    return series;
+}
+
 QString ChartView::missingCpiNote(int currentYear) const
 {
     const Calculations *calc = m_ctx.calculations;

@@ -45,6 +45,18 @@ protected:
     // The note of a real-terms chart whose current year has no CPI in the engine, or empty.
     QString missingCpiNote(int currentYear) const;
 
+    // The start of a chart of one series over the analysis period in money of the current
+    // year: its type, one column without a legend, one row per year, the value pattern, and
+    // the note when the engine has no CPI for the current year.
+    struct RealTermsSeries
+    {
+        int from;
+        int rows;
+        int currentYear;
+        QString note;
+    };
+    RealTermsSeries startRealTermsSeries(int chartType);
+
     Context &m_ctx;
 };
 

@@ -17,16 +17,9 @@ void frm_Strategic_Investments::Form_Load()
     const Global_Variables &g = m_ctx.g;
     const Calculations *calc = m_ctx.calculations;
     VtChart *chart = VtChart1;
-    const int from = int(g.Period_From.toDouble());
-    const int n = qMax(0, g.Period_To - from + 1);
-    const int current = m_ctx.clock.currentYear();
-    const QString note = missingCpiNote(current);
-    chart->setChartType(VtChart::Bars2d);
-    chart->setColumnLabelCount(0);
-    chart->setColumnCount(1);
-    chart->setRowCount(n);
-    chart->setValuePattern(amountPattern());
-    chart->setNote(note);
+    const RealTermsSeries series = startRealTermsSeries(VtChart::Bars2d);
+    const int from = series.from, n = series.rows, current = series.currentYear;
+    const QString &note = series.note;
 
     // A working-capital investment's release in its off-use year gives money back; it is no
     // investment, and the ledger leaves it out as well. The outlays of that year stay.

@@ -21,7 +21,10 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QValueAxis>
@@ -163,6 +166,7 @@ private slots:
     void exportDialogRefuses();
     void imageSize_data();
     void imageSize();
+    void printsLandscapeStretched();
 };
 
 void ChartsTest::initTestCase()
@@ -846,6 +850,55 @@ void ChartsTest::imageSize()
     QFETCH(QString, text);
     QFETCH(QSize, size);
     QCOMPARE(parseImageSize(text).value_or(QSize()), size);
+}
+
+// Printing lays the chart out landscape over the whole page inside margins of 1 cm.
+void ChartsTest::printsLandscapeStretched()
+{
+    Fixture f;
+    Results r(f, 1996, 1998);
+    r.set(1997, CashFlowColumn::OCF, 10.0);
+    frm_OCF_OCFD w(f.ctx);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const QString pdf = f.path(QStringLiteral("chart.pdf"));
+    printer.setOutputFileName(pdf);
+    w.VtChart1->print(printer);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished());
+    const QString text = QString::fromLatin1(info.readAllStandardOutput());
+    QVERIFY2(QRegularExpression(QStringLiteral("Pages: +1\\n")).match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("842 x 595")) || text.contains(QStringLiteral("841.89 x 595.276")),
+             qPrintable(text)); // A4 landscape in points
+
+    // The drawing reaches from margin to margin: the value axis near the left, the legend
+    // near the bottom, nothing but white in the margins.
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-png"), pdf,
+                                              f.path(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished());
+    const QImage page(f.path(QStringLiteral("page-1.png")));
+    if (const QString dir = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR"); !dir.isEmpty())
+        page.save(dir + QStringLiteral("/chart_printed.png"));
+    QVERIFY(!page.isNull());
+    const int margin = qRound(10 / 25.4 * 36); // 1 cm at 36 dpi
+    auto inked = [&](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 200)
+                    return true;
+        return false;
+    };
+    QVERIFY(!inked(QRect(0, 0, page.width(), margin - 1)));
+    QVERIFY(!inked(QRect(0, 0, margin - 1, page.height())));
+    QVERIFY(inked(QRect(margin, margin, page.width() / 8, page.height() - 2 * margin)));
+    QVERIFY(inked(QRect(margin, page.height() * 7 / 8, page.width() - 2 * margin, page.height() / 8 - margin)));
 }
 
 QTEST_MAIN(ChartsTest)
