@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataEvents.h"
 #include "Variant.h"
 
 #include <QObject>
@@ -55,6 +56,9 @@ struct Global_Variables
     QPointer<QObject> Pending_Form;
     qint16 Period_Dialog_Requested = False;
     quint8 Benchmark_Mode = 0;
+
+    // Raised after every change of the data the results come from.
+    DataEvents dataEvents;
 };
 
 // Menu_State codes.

@@ -11,12 +11,28 @@ void Messages::error(const Error &e, const QString &separator)
     error(e.number, separator, e.description);
 }
 
+Messages::Answer Messages::defaultAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+    case Buttons::OkCancel:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::Yes;
+    case Buttons::YesNoDefaultNo:
+        return Answer::No;
+    case Buttons::SaveDiscardCancel:
+        return Answer::Save;
+    }
+    return Answer::Ok;
+}
+
 Messages::Answer RecordingMessages::show(const QString &text, const QString &title, Icon icon, Buttons buttons)
 {
     records.append({text, title, icon, buttons});
     if (!script.isEmpty())
         return script.takeFirst();
-    return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
+    return defaultAnswer(buttons);
 }
 
 QStringList RecordingMessages::texts() const
@@ -30,7 +46,8 @@ QStringList RecordingMessages::texts() const
 Messages::Answer StreamMessages::show(const QString &text, const QString &title, Icon, Buttons buttons)
 {
     shown << text;
-    const QString line = (title == applicationTitle() ? QString() : title + QStringLiteral(": ")) + text + QLatin1Char('\n');
+    const QString line =
+        (title == applicationTitle() ? QString() : title + QStringLiteral(": ")) + text + QLatin1Char('\n');
     std::fputs(line.toLocal8Bit().constData(), stderr);
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
 }

@@ -13,8 +13,10 @@ class Messages
 {
 public:
     enum class Icon { None, Information, Exclamation, Critical, Question };
-    enum class Buttons { Ok, YesNo, OkCancel };
-    enum class Answer { Ok, Yes, No, Cancel };
+    // YesNoDefaultNo: a question whose Yes destroys data, so that Enter answers No.
+    // SaveDiscardCancel: unsaved changes; Save is the default button, Escape answers Cancel.
+    enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo, SaveDiscardCancel };
+    enum class Answer { Ok, Yes, No, Cancel, Save, Discard };
 
     static QString applicationTitle() { return QStringLiteral("Tarvik"); }
 
@@ -27,10 +29,7 @@ public:
         show(text, title, icon, Buttons::Ok);
     }
     // A fixed text without a title of its own: the application title shows.
-    void plain(const QString &text, Icon icon = Icon::None)
-    {
-        show(text, applicationTitle(), icon, Buttons::Ok);
-    }
+    void plain(const QString &text, Icon icon = Icon::None) { show(text, applicationTitle(), icon, Buttons::Ok); }
     // An unexpected failure: its number, the separator its caller uses, its description.
     void error(int number, const QString &separator, const QString &description)
     {
@@ -41,9 +40,17 @@ public:
     {
         return show(text, title, icon, Buttons::YesNo);
     }
+    // Asks before something is deleted for good: Yes deletes, and No is the default.
+    bool confirmDelete(const QString &text, const QString &title, Icon icon = Icon::None)
+    {
+        return show(text, title, icon, Buttons::YesNoDefaultNo) == Answer::Yes;
+    }
+    // The box's default answer for `buttons`: what Enter gives.
+    static Answer defaultAnswer(Buttons buttons);
 };
 
-// Keeps every message and answers from a script (Yes, or Ok, when the script runs out).
+// Keeps every message and answers from a script (the box's default answer when the script
+// runs out).
 class RecordingMessages : public Messages
 {
 public:

@@ -7,6 +7,7 @@
 #include "widgets/GridExport.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -33,7 +34,7 @@ frm_sil::frm_sil(Context &ctx, QWidget *parent)
     , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_sil"));
-    setWindowTitle(QStringLiteral("SIL"));
+    setWindowTitle(QStringLiteral("Strategic Investment Ledger"));
 
     lbl_BU = new QLabel(this);
     lbl_BU->setObjectName(QStringLiteral("lbl_BU"));
@@ -85,6 +86,16 @@ void frm_sil::Form_Load()
     }
     fillMSFlex();
     m_rows.clear(); // the snapshot is closed once the grid is filled
+}
+
+void frm_sil::refresh()
+{
+    const int column = flexData->horizontalScrollBar()->value();
+    const int row = flexData->verticalScrollBar()->value();
+    flexData->clearAll();
+    Form_Load();
+    flexData->horizontalScrollBar()->setValue(column);
+    flexData->verticalScrollBar()->setValue(row);
 }
 
 std::optional<Error> frm_sil::createRS()

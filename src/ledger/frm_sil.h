@@ -33,6 +33,12 @@ public:
     FlexGrid *flexData = nullptr;
 
     void Form_Load();
+
+public slots:
+    // Reads the ledger again after a recalculation, keeping the scroll position.
+    void refresh();
+
+public:
     // Opens the window's own connection on DB_Path and reads Q_SIL for the ledger year.
     std::optional<Error> createRS();
     void fillMSFlex();

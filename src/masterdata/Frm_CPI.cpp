@@ -4,6 +4,7 @@
 #include "store/CpiRows.h"
 #include "store/CurrencyRows.h"
 #include "widgets/Controls.h"
+#include "widgets/EditState.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/GridExport.h"
@@ -360,7 +361,7 @@ void Frm_CPI::Cmd_Update_Click()
         done = deleteAllYears();
     if (!done)
         return;
-    m_ctx.g.Recalc_Needed = True;
+    dataChanged(m_ctx, false);
     Cmb_Currency_Click();
 }
 

@@ -2,16 +2,19 @@
 
 #include "core/Variant.h"
 #include "store/CurrencyRows.h"
+#include "store/StateQueries.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
 #include "widgets/WindowPlacement.h"
 #include "widgets/GridExport.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,7 +116,7 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
     // Moving through the grid by keyboard repositions as a click does.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (m_mode == Mode::Browsing && current.isValid() && current.row() != m_current)
+                if (m_edit.browsing() && current.isValid() && current.row() != m_current)
                     showRow(current.row());
             });
     connect(Data1, &RecordNavigator::positionRequested, this, [this](int row) {
@@ -154,7 +157,7 @@ bool Frm_Currency::refresh()
 
 void Frm_Currency::applyState()
 {
-    const bool editing = m_mode != Mode::Browsing;
+    const bool editing = !m_edit.browsing();
     DBGrid1->setEnabled(!editing);
     Data1->setEnabled(!editing);
     Cmd_Add->setEnabled(!editing);
@@ -185,13 +188,13 @@ void Frm_Currency::showRow(int row)
 
 void Frm_Currency::Data1_Reposition()
 {
-    m_editFlag = true;
+    m_edit.reposition();
     showConversion();
 }
 
 void Frm_Currency::Data1_Validate()
 {
-    m_editFlag = false;
+    m_edit.validate();
 }
 
 void Frm_Currency::showConversion()
@@ -206,13 +209,15 @@ void Frm_Currency::showConversion()
     const QString abbreviation = Txt_Abbreviation->text();
     Txt_Rate_From_USD->setText(QStringLiteral("1 ") + abbreviation + QStringLiteral(" = ") + rateText +
                                QStringLiteral(" USD "));
-    Txt_Rate_to_USD->setText(QStringLiteral("1 USD = ") + generalNumber(1.0 / rate) + QStringLiteral(" ") +
+    // Six significant digits: the reciprocal of a typed rate is rarely a short number.
+    Txt_Rate_to_USD->setText(QStringLiteral("1 USD = ") +
+                             generalNumber(QString::number(1.0 / rate, 'g', 6).toDouble()) + QStringLiteral(" ") +
                              abbreviation);
 }
 
 void Frm_Currency::DBGrid1_Click()
 {
-    if (m_mode != Mode::Browsing)
+    if (!m_edit.browsing())
         return;
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : m_current;
     if (row != m_current)
@@ -224,11 +229,8 @@ void Frm_Currency::DBGrid1_Click()
 
 void Frm_Currency::editCheck()
 {
-    if (!m_editFlag)
-        return;
-    if (m_mode == Mode::Browsing && m_current >= 0)
-        m_mode = Mode::Editing;
-    applyState();
+    if (m_edit.edit(m_current >= 0))
+        applyState();
 }
 
 void Frm_Currency::Txt_Name_Change()
@@ -246,10 +248,9 @@ void Frm_Currency::Txt_Rate_Change()
 
 void Frm_Currency::Cmd_Add_Click()
 {
-    m_beforeAdd = m_current;
+    m_edit.startAdd(m_current);
     Data1_Validate();
     m_current = -1;
-    m_mode = Mode::Adding;
     m_boxesOpen = true; // Add opens the boxes, and they stay open after Save or Undo
     DBGrid1->clearSelection();
     Data1->setPosition(-1, m_model->rowCount());
@@ -263,7 +264,7 @@ void Frm_Currency::Cmd_Add_Click()
 
 void Frm_Currency::Cmd_Save_Click()
 {
-    if (m_mode == Mode::Browsing)
+    if (m_edit.browsing())
         return;
     const QString name = Txt_Name->text().trimmed();
     const QString abbreviation = Txt_Abbreviation->text().trimmed();
@@ -286,15 +287,35 @@ void Frm_Currency::Cmd_Save_Click()
         return;
     }
 
-    CurrencyRow currency{m_mode == Mode::Adding ? qint16(0)
-                                                : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
+    const qint16 shownId =
+        m_edit.adding() ? qint16(0) : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt());
+    bool taken = false;
+    if (auto e = CurrencyRows::abbreviationTaken(m_ctx.g.Main_Database, abbreviation, shownId, taken)) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        return;
+    }
+    if (taken) {
+        // Units and the command line find a currency by its abbreviation: two would be ambiguous.
+        m_ctx.messages.plain(QStringLiteral("Another currency already has the abbreviation %1. Each currency needs "
+                                            "an abbreviation of its own.")
+                                 .arg(abbreviation.toUpper()));
+        Txt_Abbreviation->setFocus();
+        Txt_Abbreviation->selectAll();
+        return;
+    }
+    CurrencyRow currency{m_edit.adding() ? qint16(0)
+                                         : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
                          name, abbreviation, rate};
     if (auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
     const int id = currency.id;
-    m_mode = Mode::Browsing;
+    if (id == m_ctx.g.Current_Currency_ID)
+        Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
+    // A rate reaches the benchmark runs; the views show the abbreviation.
+    m_ctx.g.dataEvents.raise();
+    m_edit.browse();
     refresh();
     int row = -1;
     for (int i = 0; i < m_model->rowCount(); ++i)
@@ -306,10 +327,10 @@ void Frm_Currency::Cmd_Save_Click()
 
 void Frm_Currency::Cmd_Undo_Click()
 {
-    if (m_mode == Mode::Browsing)
+    if (m_edit.browsing())
         return;
-    const int row = m_mode == Mode::Adding ? m_beforeAdd : m_current;
-    m_mode = Mode::Browsing;
+    const int row = m_edit.adding() ? m_edit.rowBeforeAdd() : m_current;
+    m_edit.browse();
     showRow(row);
     applyState();
     Cmd_OK->setFocus();
@@ -318,6 +339,26 @@ void Frm_Currency::Cmd_Undo_Click()
 void Frm_Currency::Cmd_OK_Click()
 {
     close();
+}
+
+void Frm_Currency::closeEvent(QCloseEvent *event)
+{
+    guardClose(
+        event, hasUnsavedChanges(), m_ctx.messages, QStringLiteral("the currency"),
+        [this] {
+            Cmd_Save_Click();
+            return m_edit.browsing();
+        },
+        [this] { Cmd_Undo_Click(); });
+}
+
+void Frm_Currency::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Context.h"
+#include "widgets/EditState.h"
 
 #include <QWidget>
 
@@ -35,6 +36,8 @@ public:
     QTableView *DBGrid1 = nullptr;
     RecordNavigator *Data1 = nullptr;
 
+    bool hasUnsavedChanges() const { return !m_edit.browsing(); }
+
 public slots:
     void DBGrid1_Click();
     void Txt_Name_Change();
@@ -47,8 +50,11 @@ public slots:
     void Data1_Reposition();
     void Data1_Validate();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    enum class Mode { Browsing, Editing, Adding };
     enum Column { ColId, ColName, ColAbbreviation, ColRate };
 
     void Form_Load();
@@ -63,10 +69,8 @@ private:
     Context &m_ctx;
     QSqlQueryModel *m_model = nullptr;
     int m_current = -1;
-    int m_beforeAdd = -1;
-    Mode m_mode = Mode::Browsing;
+    EditState m_edit;
     bool m_boxesOpen = false; // a grid click on a named row enables the boxes
-    bool m_editFlag = false;
 };
 
 } // namespace tarvik

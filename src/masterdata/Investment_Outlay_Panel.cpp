@@ -219,6 +219,18 @@ void Investment_Outlay_Panel::fitGrid()
     g->setFixedWidth(width);
 }
 
+bool Investment_Outlay_Panel::hasPendingEntry() const
+{
+    if (!m_state.save)
+        return false;
+    if (m_selectedRow > 0)
+        return Txt_Amount->text() != Outlay_Flexgrid->textMatrix(m_selectedRow, AmountCol) ||
+               txt_Year->text() != Outlay_Flexgrid->textMatrix(m_selectedRow, YearCol) ||
+               Txt_Month->text() != Outlay_Flexgrid->textMatrix(m_selectedRow, MonthCol);
+    return !(Txt_Amount->text().trimmed().isEmpty() && txt_Year->text().trimmed().isEmpty() &&
+             Txt_Month->text().trimmed().isEmpty());
+}
+
 void Investment_Outlay_Panel::clearInputs()
 {
     Txt_Amount->clear();

@@ -33,6 +33,8 @@ public:
     std::optional<Error> Fill_Outlay_Flex(int investmentId);
     // Whether the grid holds at least one outlay (row 1 has an amount).
     bool hasOutlays() const;
+    // Whether an outlay row is being typed (Add or a row chosen) and not saved into the grid.
+    bool hasPendingEntry() const;
     // The filled grid rows, to be stored as the investment's outlays; a row whose amount, year
     // or month is not a whole reading is a type mismatch.
     std::optional<Error> outlays(QList<OutlayRow> &out) const;

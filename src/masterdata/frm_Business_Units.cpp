@@ -7,10 +7,12 @@
 #include "widgets/RecordNavigator.h"
 #include "widgets/WindowPlacement.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,9 @@
 namespace tarvik {
 
 namespace {
+
+constexpr int NameLength = 50;
+constexpr double MaxShares = 1e15;
 
 QVariant nullDouble()
 {
@@ -50,7 +55,6 @@ frm_Business_Units::frm_Business_Units(Context &ctx, QWidget *parent)
 
     Frame1 = named(new QGroupBox(QStringLiteral("Business Unit Data"), this), "Frame1");
     Txt_Name = named(new QLineEdit(Frame1), "Txt_Name");
-    Txt_Name->setMaxLength(50);
     Cmb_Currency = named(new QComboBox(Frame1), "Cmb_Currency");
     Cmb_Currency->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Txt_Currency_ID = named(new QLineEdit(Frame1), "Txt_Currency_ID");
@@ -141,13 +145,18 @@ void frm_Business_Units::Form_Load()
         Cmb_Currency->addItem(currencyEntry(c));
     loadUnits();
     fillUnitCombo();
-    showRow(-1);
+    // Opens on the unit chosen for analysis, else on the first unit.
+    int row = m_units.isEmpty() ? -1 : 0;
+    for (int i = 0; i < m_units.size(); ++i)
+        if (m_units.at(i).id == m_ctx.g.Current_BU_ID)
+            row = i;
+    showRow(row);
     applyState();
 }
 
 void frm_Business_Units::applyState()
 {
-    const bool editing = m_mode != Mode::Browsing;
+    const bool editing = !m_edit.browsing();
     Frame1->setEnabled(editing || m_current >= 0);
     Cmb_Business_Units->setEnabled(!editing);
     Data1->setEnabled(!editing);
@@ -220,12 +229,12 @@ void frm_Business_Units::showCurrency(const QVariant &currencyId)
 
 void frm_Business_Units::Data1_Reposition()
 {
-    m_editFlag = true;
+    m_edit.reposition();
 }
 
 void frm_Business_Units::Data1_Validate()
 {
-    m_editFlag = false;
+    m_edit.validate();
 }
 
 void frm_Business_Units::Data1_Error(const QString &text)
@@ -254,11 +263,8 @@ void frm_Business_Units::Cmb_Currency_Click()
 
 void frm_Business_Units::editCheck()
 {
-    if (!m_editFlag)
-        return;
-    if (m_mode == Mode::Browsing && m_current >= 0)
-        m_mode = Mode::Editing;
-    applyState();
+    if (m_edit.edit(m_current >= 0))
+        applyState();
 }
 
 void frm_Business_Units::Txt_Name_Change()
@@ -280,7 +286,7 @@ void frm_Business_Units::Txt_Comments_Change()
 
 void frm_Business_Units::Cmd_Add_Click()
 {
-    m_beforeAdd = m_current;
+    const int shown = m_current;
     Data1_Validate();
     m_current = -1;
     // A new row shows the table's defaults.
@@ -292,7 +298,7 @@ void frm_Business_Units::Cmd_Add_Click()
     Txt_Comments->clear();
     Cmb_Business_Units->setCurrentIndex(-1);
     Data1->setPosition(-1, m_units.size());
-    m_mode = Mode::Adding;
+    m_edit.startAdd(shown);
     Data1_Reposition();
     applyState();
     Txt_Name->setFocus();
@@ -300,13 +306,20 @@ void frm_Business_Units::Cmd_Add_Click()
 
 void frm_Business_Units::Cmd_Save_Click()
 {
-    if (m_mode == Mode::Browsing)
+    if (m_edit.browsing())
         return;
     const QString name = Txt_Name->text().trimmed();
     if (name.isEmpty() || Cmb_Currency->currentText().isEmpty()) {
         m_ctx.messages.inform(QStringLiteral("You must enter values in all required fields"),
                               QStringLiteral("Missing data"));
         (name.isEmpty() ? static_cast<QWidget *>(Txt_Name) : Cmb_Currency)->setFocus();
+        return;
+    }
+    if (name.size() > NameLength) {
+        refuse(QStringLiteral("The name has %1 characters; a business unit's name can have at most %2.")
+                   .arg(name.size())
+                   .arg(NameLength),
+               Txt_Name);
         return;
     }
     QVariant values[2];
@@ -321,15 +334,23 @@ void frm_Business_Units::Cmd_Save_Click()
             values[i] = value;
             break;
         case TypedNumber::Invalid:
-            m_ctx.messages.inform(QStringLiteral("You have entered an invalid number!"),
-                                  QStringLiteral("Invalid data"));
-            boxes[i]->setFocus();
-            boxes[i]->selectAll();
+            refuse(QStringLiteral("You have entered an invalid number!\n\n") +
+                       (i == 0 ? QStringLiteral("Shares takes the number of shares, such as 1000000.")
+                               : QStringLiteral("Debt takes the debt share in percent, such as 40.")),
+                   boxes[i]);
             return;
         }
     }
+    if (values[0].toDouble() < 0 || values[0].toDouble() > MaxShares) {
+        refuse(QStringLiteral("Shares must be between 0 and 1,000,000,000,000,000."), Txt_Shares);
+        return;
+    }
+    if (values[1].toDouble() < 0) {
+        refuse(QStringLiteral("Debt is a share in percent and cannot be negative."), Text1);
+        return;
+    }
     const QVariant currency = Txt_Currency_ID->text().toInt();
-    BusinessUnitRow unit{m_mode == Mode::Adding ? qint16(0) : m_units.at(m_current).id,
+    BusinessUnitRow unit{m_edit.adding() ? qint16(0) : m_units.at(m_current).id,
                          name,
                          currency,
                          values[0],
@@ -348,9 +369,9 @@ void frm_Business_Units::Cmd_Save_Click()
             g.Current_Currency_ID = qint16(currency.toInt());
             Load_Currency_Abbreviation(g, m_ctx.messages);
         }
-        g.Recalc_Needed = True;
+        dataChanged(m_ctx, false);
     }
-    m_mode = Mode::Browsing;
+    m_edit.browse();
     loadUnits();
     fillUnitCombo();
     int row = -1;
@@ -363,10 +384,10 @@ void frm_Business_Units::Cmd_Save_Click()
 
 void frm_Business_Units::Cmd_Undo_Click()
 {
-    if (m_mode == Mode::Browsing)
+    if (m_edit.browsing())
         return;
-    const int row = m_mode == Mode::Adding ? m_beforeAdd : m_current;
-    m_mode = Mode::Browsing;
+    const int row = m_edit.adding() ? m_edit.rowBeforeAdd() : m_current;
+    m_edit.browse();
     showRow(row);
     applyState();
     Cmd_Add->setFocus();
@@ -374,14 +395,14 @@ void frm_Business_Units::Cmd_Undo_Click()
 
 void frm_Business_Units::Cmd_Delete_Click()
 {
-    if (m_mode != Mode::Browsing || m_current < 0)
+    if (!m_edit.browsing() || m_current < 0)
         return;
-    const Messages::Answer answer = m_ctx.messages.show(
-        QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ") +
-            Cmb_Business_Units->currentText() + QStringLiteral(". Do you still want to delete the Business Unit?"),
-        QStringLiteral("Warning"), Messages::Icon::None, Messages::Buttons::YesNo);
-    if (answer != Messages::Answer::Yes)
+    if (!m_ctx.messages.confirmDelete(
+            QStringLiteral(" This operation will delete all stored iformation related to the Business Unit ") +
+                Cmb_Business_Units->currentText() + QStringLiteral(". Do you still want to delete the Business Unit?"),
+            QStringLiteral("Warning")))
         return;
+    const int deletedRow = m_current;
     const qint16 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
     if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
@@ -397,10 +418,12 @@ void frm_Business_Units::Cmd_Delete_Click()
             m_ctx.shell->Update_Menus();
         else
             Fill_Menu_Table(g);
+        dataChanged(m_ctx, false);
     }
     loadUnits();
     fillUnitCombo();
-    showRow(-1);
+    // The next unit shows, or the last one when the deleted unit was the last.
+    showRow(qMin(deletedRow, int(m_units.size()) - 1));
     applyState();
     Cmb_Business_Units->setFocus();
 }
@@ -408,6 +431,34 @@ void frm_Business_Units::Cmd_Delete_Click()
 void frm_Business_Units::Cmd_OK_Click()
 {
     close();
+}
+
+void frm_Business_Units::refuse(const QString &text, QWidget *box)
+{
+    m_ctx.messages.inform(text, QStringLiteral("Invalid data"));
+    box->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        line->selectAll();
+}
+
+void frm_Business_Units::closeEvent(QCloseEvent *event)
+{
+    guardClose(
+        event, hasUnsavedChanges(), m_ctx.messages, QStringLiteral("the business unit"),
+        [this] {
+            Cmd_Save_Click();
+            return m_edit.browsing();
+        },
+        [this] { Cmd_Undo_Click(); });
+}
+
+void frm_Business_Units::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "core/Context.h"
 #include "store/BusinessUnitRows.h"
 #include "store/CurrencyRows.h"
+#include "widgets/EditState.h"
 
 #include <QList>
 #include <QVariant>
@@ -43,6 +44,9 @@ public:
     QPushButton *Cmd_Delete = nullptr;
     QPushButton *Cmd_OK = nullptr;
 
+    // Whether typed changes wait for Save.
+    bool hasUnsavedChanges() const { return !m_edit.browsing(); }
+
 public slots:
     void Cmb_Business_Units_Click();
     void Cmb_Currency_Click();
@@ -58,9 +62,11 @@ public slots:
     void Data1_Reposition();
     void Data1_Validate();
 
-private:
-    enum class Mode { Browsing, Editing, Adding };
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
+private:
     // "ABC (Country)"
     static QString currencyEntry(const CurrencyRow &c);
 
@@ -76,14 +82,14 @@ private:
     void showCurrency(const QVariant &currencyId);
     void editCheck();
     void Data1_Error(const QString &text);
+    // A value the unit cannot have: the message, and the focus on the box.
+    void refuse(const QString &text, QWidget *box);
 
     Context &m_ctx;
     QList<BusinessUnitRow> m_units;          // units with a name, in name order: the rows of Data1
     QList<CurrencyRow> m_currencies; // currencies with a name, in table order
     int m_current = -1;           // row of m_units shown, -1 for none
-    int m_beforeAdd = -1;         // row shown when Add was pressed, for Undo
-    Mode m_mode = Mode::Browsing;
-    bool m_editFlag = false;
+    EditState m_edit;
 };
 
 } // namespace tarvik

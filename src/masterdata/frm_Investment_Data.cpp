@@ -4,9 +4,11 @@
 #include "core/NumberPattern.h"
 #include "store/Database.h"
 #include "widgets/Controls.h"
+#include "widgets/EditState.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/GridExport.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -129,10 +131,10 @@ void frm_Investment_Data::buildControls()
     Frame4 = new Investment_Outlay_Panel(m_ctx, this);
 
     Frame2 = named(new QGroupBox(this), "Frame2");
-    Cmd_Add = named(new QPushButton(QStringLiteral("&Add New"), Frame2), "Cmd_Add");
+    Cmd_Add = named(new QPushButton(QStringLiteral("Add &New"), Frame2), "Cmd_Add");
     Cmd_Undo = named(new QPushButton(QStringLiteral("&Undo"), Frame2), "Cmd_Undo");
     Cmd_Save = named(new QPushButton(QStringLiteral("&Save"), Frame2), "Cmd_Save");
-    Cmd_Delete = named(new QPushButton(QStringLiteral("&Delete"), Frame2), "Cmd_Delete");
+    Cmd_Delete = named(new QPushButton(QStringLiteral("De&lete"), Frame2), "Cmd_Delete");
     auto *buttons = new QVBoxLayout(Frame2);
     for (QPushButton *b : {Cmd_Add, Cmd_Undo, Cmd_Save, Cmd_Delete})
         buttons->addWidget(b);
@@ -214,7 +216,7 @@ QPushButton *frm_Investment_Data::accessKeyButton(const QKeyEvent &key) const
 
 void frm_Investment_Data::applyState()
 {
-    const bool browsing = m_mode == Mode::Browsing;
+    const bool browsing = m_edit.browsing();
     Cmb_Category->setEnabled(browsing);
     Frame1->setEnabled(browsing);
     Frame2->setEnabled(true);
@@ -223,7 +225,34 @@ void frm_Investment_Data::applyState()
     Cmd_Add->setEnabled(browsing);
     Cmd_Undo->setEnabled(!browsing);
     Cmd_Save->setEnabled(!browsing);
-    Cmd_Delete->setEnabled(m_deleteOn && m_mode != Mode::Adding && m_currentId > 0);
+    Cmd_Delete->setEnabled(m_deleteOn && !m_edit.adding() && m_currentId > 0);
+}
+
+bool frm_Investment_Data::hasUnsavedChanges() const
+{
+    return !m_edit.browsing() || Frame4->hasPendingEntry();
+}
+
+void frm_Investment_Data::closeEvent(QCloseEvent *event)
+{
+    guardClose(
+        event, hasUnsavedChanges(), m_ctx.messages, QStringLiteral("the investment and its outlays"),
+        [this] {
+            // An outlay still in the panel's boxes goes into the grid first, with the panel's checks.
+            if (Frame4->hasPendingEntry()) {
+                Frame4->Cmd_Save_IO_Click();
+                if (Frame4->hasPendingEntry())
+                    return false;
+            }
+            Cmd_Save_Click();
+            return m_edit.browsing();
+        },
+        [this] {
+            if (!m_edit.browsing())
+                Cmd_Undo_Click();
+            else
+                Frame4->normalize();
+        });
 }
 
 void frm_Investment_Data::report(const std::optional<Error> &e)
@@ -398,8 +427,8 @@ void frm_Investment_Data::Investment_Data_Edit()
 {
     if (!m_tracking)
         return;
-    if (m_mode == Mode::Browsing)
-        m_mode = Mode::Editing;
+    if (m_edit.browsing())
+        m_edit.enterEditing();
     applyState();
 }
 
@@ -420,7 +449,7 @@ void frm_Investment_Data::Cmb_Category_Click(int index)
 
 void frm_Investment_Data::Flexdata_Click(int row, int col)
 {
-    if (m_mode != Mode::Browsing || row < Flexdata->fixedRows() || col < Flexdata->fixedCols())
+    if (!m_edit.browsing() || row < Flexdata->fixedRows() || col < Flexdata->fixedCols())
         return;
     if (Flexdata->textMatrix(row, col).isEmpty())
         return;
@@ -491,7 +520,7 @@ void frm_Investment_Data::Cmd_Add_Click()
     Clear_Textboxes();
     Txt_WACC->clear();
     Txt_Category_ID->clear();
-    m_mode = Mode::Adding;
+    m_edit.startAdd(-1);
     m_currentId = 0;
     loadOutlays();
     m_panelOn = true;
@@ -559,11 +588,28 @@ bool frm_Investment_Data::Check_Inserted_Data()
     // values that are stored.
     QString wacc = Txt_WACC->text();
     Parse_Number(wacc);
-    if (!isWholeNumber(wacc) || !isWholeInteger(Txt_In_Use_Year->text()) || !isWholeInteger(Txt_In_Use_Month->text()) ||
-        !isWholeInteger(Txt_Off_Use_Year->text()) || !isWholeInteger(Txt_Off_Use_Month->text())) {
-        m.error(Error::typeMismatch(), QStringLiteral(" :"));
-        return false;
-    }
+    struct Field
+    {
+        bool whole;
+        QLineEdit *box;
+        const char *expects;
+    };
+    const Field fields[] = {
+        {isWholeNumber(wacc), Txt_WACC, "WACC takes the required return in percent, such as 9.5."},
+        {isWholeInteger(Txt_In_Use_Year->text()), Txt_In_Use_Year, "The in-use year takes a whole year, such as 2015."},
+        {isWholeInteger(Txt_In_Use_Month->text()), Txt_In_Use_Month, "The in-use month takes a whole month, 1 to 12."},
+        {isWholeInteger(Txt_Off_Use_Year->text()), Txt_Off_Use_Year, "The end year takes a whole year, such as 2030."},
+        {isWholeInteger(Txt_Off_Use_Month->text()), Txt_Off_Use_Month, "The end month takes a whole month, 1 to 12."},
+    };
+    for (const Field &f : fields)
+        if (!f.whole) {
+            const Error e = Error::typeMismatch();
+            m.error(e.number, QStringLiteral(" :"),
+                    e.description + QStringLiteral("\n\n") + QString::fromLatin1(f.expects));
+            f.box->setFocus();
+            f.box->selectAll();
+            return false;
+        }
     if (!Frame4->hasOutlays()) {
         m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
         // The input boxes go off with the panel's "Save", and "Add" comes on: a row entry
@@ -581,7 +627,7 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
     if (auto e = Frame4->outlays(outlays))
         return e;
     QString waccText = Txt_WACC->text();
-    InvestmentRow row{m_mode == Mode::Adding ? 0 : m_currentId,
+    InvestmentRow row{m_edit.adding() ? 0 : m_currentId,
                       m_unitId,
                       Txt_Name->text(),
                       int(plainNumber(Txt_Category_ID->text())),
@@ -598,7 +644,7 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
 
 void frm_Investment_Data::Cmd_Save_Click()
 {
-    if (m_mode == Mode::Browsing)
+    if (m_edit.browsing())
         return;
     if (!Check_Inserted_Data())
         return;
@@ -608,10 +654,8 @@ void frm_Investment_Data::Cmd_Save_Click()
         return;
     }
     m_currentId = id;
-    m_mode = Mode::Browsing;
-    m_ctx.g.Recalc_Needed = True;
-    if (m_ctx.shell)
-        m_ctx.shell->Check_Investments();
+    m_edit.browse();
+    dataChanged(m_ctx);
     Update_Investment_Data();
     fillMSFlex();
     applyState();
@@ -620,26 +664,24 @@ void frm_Investment_Data::Cmd_Save_Click()
 
 void frm_Investment_Data::Cmd_Undo_Click()
 {
-    if (m_mode == Mode::Browsing)
+    if (m_edit.browsing())
         return;
     bool removed = false;
     if (m_currentId > 0)
         report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.Main_Database, m_currentId, removed));
-    if (m_mode == Mode::Adding) {
+    if (m_edit.adding()) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
         m_outlaysOn = false;
         m_deleteOn = false;
     }
-    m_mode = Mode::Browsing;
+    m_edit.browse();
     m_panelOn = false;
     Update_Investment_Data();
     loadOutlays();
     if (removed) {
         // Stored outlays are gone: the results, the menus and the summary's sums follow.
-        m_ctx.g.Recalc_Needed = True;
-        if (m_ctx.shell)
-            m_ctx.shell->Check_Investments();
+        dataChanged(m_ctx);
         fillMSFlex();
     }
     applyState();
@@ -648,13 +690,11 @@ void frm_Investment_Data::Cmd_Undo_Click()
 
 void frm_Investment_Data::Cmd_Delete_Click()
 {
-    if (m_currentId <= 0 || m_mode == Mode::Adding)
+    if (m_currentId <= 0 || m_edit.adding())
         return;
-    const auto answer =
-        m_ctx.messages.show(QStringLiteral("All data for the selected investment will be permanently deleted. "
-                                           "Do you still want to delete the investment?"),
-                            QStringLiteral("Delete Investment Data"), Messages::Icon::None, Messages::Buttons::YesNo);
-    if (answer != Messages::Answer::Yes)
+    if (!m_ctx.messages.confirmDelete(QStringLiteral("All data for the selected investment will be permanently "
+                                                     "deleted. Do you still want to delete the investment?"),
+                                      QStringLiteral("Delete Investment Data")))
         return;
     if (auto e = InvestmentRows::remove(m_ctx.g.Main_Database, m_currentId, m_unitId)) {
         report(e);
@@ -668,16 +708,14 @@ void frm_Investment_Data::Cmd_Delete_Click()
         m_panelOn = false;
         m_outlaysOn = false;
     }
-    m_mode = Mode::Browsing;
+    m_edit.browse();
     m_deleteOn = false;
     Update_Investment_Data();
     loadOutlays();
     fillMSFlex();
     applyState();
     Cmd_Add->setFocus();
-    m_ctx.g.Recalc_Needed = True;
-    if (m_ctx.shell)
-        m_ctx.shell->Check_Investments();
+    dataChanged(m_ctx);
 }
 
 } // namespace tarvik

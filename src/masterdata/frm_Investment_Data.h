@@ -3,6 +3,7 @@
 #include "core/Context.h"
 #include "core/Error.h"
 #include "store/InvestmentRows.h"
+#include "widgets/EditState.h"
 
 #include <QList>
 #include <QWidget>
@@ -33,11 +34,13 @@ class frm_Investment_Data : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Mode { Browsing, Editing, Adding };
+    using Mode = EditState::Mode;
 
     explicit frm_Investment_Data(Context &ctx, QWidget *parent = nullptr);
 
-    Mode mode() const { return m_mode; }
+    Mode mode() const { return m_edit.mode(); }
+    // Whether typed changes or outlays wait for Save.
+    bool hasUnsavedChanges() const;
     // The current investment's ID; 0 while none is stored (none chosen, or a new one).
     int currentInvestmentId() const { return m_currentId; }
     bool editTracking() const { return m_tracking; }
@@ -83,6 +86,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -114,7 +118,7 @@ private:
     Context &m_ctx;
     QList<CategoryRow> m_categories;
     int m_unitId = 0; // the unit the window was opened for
-    Mode m_mode = Mode::Browsing;
+    EditState m_edit;
     int m_currentId = 0;
     bool m_tracking = false;  // typed changes count as edits only while on
     bool m_bound = false;     // the data panel has been bound to the unit's investments

@@ -107,6 +107,7 @@ void Frm_Select_Business_Units::Cmd_OK_Click()
         Fill_Menu_Table(g);
     }
     g.Recalc_Needed = True;
+    g.dataEvents.raise(); // an open view follows the unit chosen
     close();
 }
 

@@ -1,5 +1,7 @@
 #include "WinSeek.h"
 
+#include "frm_Main.h"
+
 #include "store/Database.h"
 #include "store/Sql.h"
 
@@ -179,6 +181,9 @@ void WinSeek::Cmd_Update_Click()
         m_ctx.messages.plain(QStringLiteral(" There are no records in table Linked_tables"));
         return;
     }
+    // The data windows show rows of the old file: they close first, through their question.
+    if (auto *main = qobject_cast<frm_Main *>(parentWidget()); main && !main->closeDataWindows())
+        return;
     const QString dataPath = QDir(m_folder).filePath(m_file);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto error = Database::relink(m_ctx.g.Main_Database, dataPath);
@@ -189,6 +194,8 @@ void WinSeek::Cmd_Update_Click()
                               QStringLiteral("Database Connection"), Messages::Icon::Exclamation);
         return;
     }
+    m_ctx.g.Recalc_Needed = True;
+    m_ctx.g.dataEvents.raise();
     cmd_Exit->setText(QStringLiteral("Close"));
     cmd_Exit->setFocus();
     Cmd_Update->setEnabled(false);

@@ -2,31 +2,38 @@
 
 #include "Frm_Format_Options.h"
 #include "Frm_Select_Business_Units.h"
+#include "HelpWindow.h"
 #include "Menu_Operations.h"
+#include "Period_Selection.h"
 #include "WinSeek.h"
 #include "benchmarking/Frm_Benchmarking.h"
-#include "Period_Selection.h"
-#include "HelpWindow.h"
+#include "engine/ValueAnalysis.h"
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
+#include "masterdata/frm_Cash_Flow_Data.h"
+#include "masterdata/frm_Investment_Data.h"
 #include "reports/Print_Reports.h"
 #include "store/Database.h"
+#include "store/PeriodLimits.h"
 #include "store/StateQueries.h"
 #include "views/ChartView.h"
 #include "widgets/GridExport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QShortcut>
-#include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace tarvik {
@@ -67,7 +74,9 @@ protected:
 
 } // namespace
 
-frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(ctx)
+frm_Main::frm_Main(Context &ctx, QWidget *parent)
+    : QMainWindow(parent)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frm_Main"));
     m_ctx.calculations = &m_calculations;
@@ -78,6 +87,24 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent) : QMainWindow(parent), m_ctx(c
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
+    m_statusUnit = new QLabel(this);
+    m_statusUnit->setObjectName(QStringLiteral("status_Unit"));
+    m_statusPeriod = new QLabel(this);
+    m_statusPeriod->setObjectName(QStringLiteral("status_Period"));
+    m_statusFormat = new QLabel(this);
+    m_statusFormat->setObjectName(QStringLiteral("status_Format"));
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->addPermanentWidget(m_statusUnit);
+    statusBar()->addPermanentWidget(m_statusPeriod);
+    statusBar()->addPermanentWidget(m_statusFormat);
+    refreshTitleAndStatus();
+    // Saves raise the notice one after another: one answer once the current event is done.
+    connect(&m_ctx.g.dataEvents, &DataEvents::dataChanged, this, [this] {
+        if (m_followPending)
+            return;
+        m_followPending = true;
+        QTimer::singleShot(0, this, &frm_Main::followData);
+    });
     // F1 anywhere in the program explains the window the user is in.
     auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
     f1->setObjectName(QStringLiteral("F1"));
@@ -139,8 +166,10 @@ void frm_Main::buildMenus()
 
     QMenu *data = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
     QMenu *units = addMenu(data, "mnu_Business_Units", QStringLiteral("Business Units"));
-    addEntry(units, "mnu_Select_Business_Units", QStringLiteral("Select..."), &frm_Main::mnu_Select_Business_Units_Click);
-    addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("Edit / Add..."), &frm_Main::mnu_Edit_Business_Units_Click);
+    addEntry(units, "mnu_Select_Business_Units", QStringLiteral("Select..."),
+             &frm_Main::mnu_Select_Business_Units_Click);
+    addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("Edit / Add..."),
+             &frm_Main::mnu_Edit_Business_Units_Click);
     addSeparator(data, "line0");
     addEntry(data, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
     addEntry(data, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
@@ -155,11 +184,13 @@ void frm_Main::buildMenus()
     addEntry(sil, "mnu_Categorized_OCFD", QStringLiteral("&Categorized OCFD"), &frm_Main::mnu_Categorized_OCFD_Click);
     addEntry(sil, "mnu_SI", QStringLiteral("S&trategic Investments"), &frm_Main::mnu_SI_Click);
     QMenu *value = addMenu(analysis, "mnu_Value", QStringLiteral("&Value Driver Analysis"));
-    addEntry(value, "mnu_CVA_Value_Drivers", QStringLiteral("CVA Value &Drivers"), &frm_Main::mnu_CVA_Value_Drivers_Click);
+    addEntry(value, "mnu_CVA_Value_Drivers", QStringLiteral("CVA Value &Drivers"),
+             &frm_Main::mnu_CVA_Value_Drivers_Click);
     addEntry(value, "mnu_Margins", QStringLiteral("Margins"), &frm_Main::mnu_Margins_Click);
     addEntry(value, "mnu_Real_Sales", QStringLiteral("Real Sales"), &frm_Main::mnu_Real_Sales_Click);
     addEntry(analysis, "mnu_Value_Creation", QStringLiteral("Value &Creation"), &frm_Main::mnu_Value_Creation_Click);
-    addEntry(analysis, "mnu_Value_Simulation", QStringLiteral("Value &Simulation"), &frm_Main::mnu_Value_Simulation_Click);
+    addEntry(analysis, "mnu_Value_Simulation", QStringLiteral("Value &Simulation"),
+             &frm_Main::mnu_Value_Simulation_Click);
     addSeparator(analysis, "line13");
     addEntry(analysis, "mnu_Benchmarking", QStringLiteral("&Benchmarking"), &frm_Main::mnu_Benchmarking_Click);
 
@@ -258,7 +289,8 @@ bool frm_Main::Open_Database()
 
 bool frm_Main::Prepare_Form_Data()
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return false;
     bool ok = true;
     if (m_ctx.g.Recalc_Needed)
         ok = m_calculations.Calculate_All();
@@ -274,18 +306,118 @@ QWidget *frm_Main::activeChild() const
     return sub ? sub->widget() : nullptr;
 }
 
-void frm_Main::closeActiveChild()
+bool frm_Main::closeActiveChild()
 {
     if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
-        sub->close();
-    else if (!m_mdi->subWindowList().isEmpty())
-        m_mdi->subWindowList().constLast()->close();
+        return sub->close();
+    if (!m_mdi->subWindowList().isEmpty())
+        return m_mdi->subWindowList().constLast()->close();
+    return true;
+}
+
+bool frm_Main::closeDataWindows()
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        if ((qobject_cast<frm_Investment_Data *>(sub->widget()) || qobject_cast<frm_Cash_Flow_Data *>(sub->widget())) &&
+            !sub->close())
+            return false;
+    for (QWidget *w : {m_businessUnits.data(), m_currency.data(), m_cpi.data()})
+        if (w && !w->close())
+            return false;
+    return true;
+}
+
+void frm_Main::closeEvent(QCloseEvent *e)
+{
+    if (!closeDataWindows()) {
+        e->ignore();
+        return;
+    }
+    m_mdi->closeAllSubWindows();
+    QMainWindow::closeEvent(e);
+}
+
+void frm_Main::refreshTitleAndStatus()
+{
+    const Global_Variables &g = m_ctx.g;
+    const bool unit = g.Current_BU_ID > 0 && g.Menu_State != MenuState::NoUnit && !g.Current_BU_Name.isEmpty();
+    const QString currency = g.Currency_Abbreviation.toString();
+    setWindowTitle(unit ? QStringLiteral("Tarvik - %1 (%2)").arg(g.Current_BU_Name, currency)
+                        : QStringLiteral("Tarvik"));
+    m_statusUnit->setText(unit ? QStringLiteral("Unit: %1  Currency: %2").arg(g.Current_BU_Name, currency)
+                               : QStringLiteral("No business unit chosen"));
+    const int from = int(g.Period_From.toDouble());
+    m_statusPeriod->setText(from > 0 && g.Period_To >= from ? QStringLiteral("Period: %1-%2").arg(from).arg(g.Period_To)
+                                                            : QStringLiteral("Period: not chosen"));
+    const QString suffix = g.Quantity_Suffix.toString().trimmed();
+    m_statusFormat->setText(QStringLiteral("Format: %1 decimals%2")
+                                .arg(g.Decimals)
+                                .arg(suffix.isEmpty() ? QString() : QStringLiteral(", in ") + suffix + currency));
+}
+
+void frm_Main::closeChildWithNote(QMdiSubWindow *sub, const QString &note)
+{
+    sub->close();
+    statusBar()->showMessage(note);
+}
+
+void frm_Main::followData()
+{
+    m_followPending = false;
+    refreshTitleAndStatus();
+    QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    if (!sub && !m_mdi->subWindowList().isEmpty())
+        sub = m_mdi->subWindowList().constLast();
+    QWidget *view = sub ? sub->widget() : nullptr;
+    // The data windows are where the change was typed; they keep what they show.
+    if (!view || qobject_cast<frm_Investment_Data *>(view) || qobject_cast<frm_Cash_Flow_Data *>(view))
+        return;
+    const QString title = view->windowTitle();
+    if (view->metaObject()->indexOfMethod("refresh()") < 0) {
+        closeChildWithNote(
+            sub, QStringLiteral("%1 was closed: it belongs to a benchmark run, and its data changed.").arg(title));
+        return;
+    }
+    Global_Variables &g = m_ctx.g;
+    if (g.Menu_State == MenuState::NoUnit || g.Menu_State == MenuState::NoOutlays) {
+        closeChildWithNote(
+            sub, g.Menu_State == MenuState::NoUnit
+                     ? QStringLiteral("%1 was closed: no business unit is chosen.").arg(title)
+                     : QStringLiteral("%1 was closed: %2 has no investment outlays.").arg(title, g.Current_BU_Name));
+        return;
+    }
+    if (g.Recalc_Needed && !m_calculations.Calculate_All()) {
+        // The run has shown its error report; figures of other data must not stay on screen.
+        closeChildWithNote(sub, QStringLiteral("%1 was closed: the calculation failed.").arg(title));
+        return;
+    }
+    const qint16 code = qint16(view->property("tarvikMenuState").toInt());
+    if (code >= MenuState::CategorizedOcfd && code <= MenuState::ValueCreation) {
+        PeriodLimitsResult limits = PeriodLimitsResult::Ok;
+        const auto failure = Find_Period_Limits(g, limits);
+        if (failure || limits != PeriodLimitsResult::Ok || !periodWithinLimits(g)) {
+            closeChildWithNote(sub, QStringLiteral("%1 was closed: the analysis period %2-%3 is no longer within "
+                                                   "the years the data cover.")
+                                        .arg(title)
+                                        .arg(int(g.Period_From.toDouble()))
+                                        .arg(g.Period_To));
+            return;
+        }
+        if ((code == MenuState::ValueDrivers || code == MenuState::ValueCreation) &&
+            !refillBusinessRatio(m_calculations)) {
+            closeChildWithNote(sub, QStringLiteral("%1 was closed: the calculation failed.").arg(title));
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(view, "refresh");
+    statusBar()->showMessage(QStringLiteral("%1 was recalculated: its data changed.").arg(title), 5000);
 }
 
 void frm_Main::Update_Menus()
 {
     Menu_Operations::Update_Menus(m_ctx.g, this);
     updateExportChart();
+    refreshTitleAndStatus();
 }
 
 void frm_Main::updateExportChart()
@@ -315,10 +447,13 @@ void frm_Main::showChild(QObject *window)
     auto *w = qobject_cast<QWidget *>(window);
     if (!w)
         return;
-    // Only one view at a time.
+    // Only one view at a time; a window that keeps its unsaved changes stays instead.
     for (QMdiSubWindow *sub : m_mdi->subWindowList())
-        if (sub->widget() != w)
-            sub->close();
+        if (sub->widget() != w && !sub->close()) {
+            w->deleteLater();
+            return;
+        }
+    w->setProperty("tarvikMenuState", m_ctx.g.Menu_State);
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -343,7 +478,8 @@ void frm_Main::mnu_database_Click()
 {
     if (!m_winSeek) {
         m_winSeek = new WinSeek(m_ctx, this);
-        connect(m_winSeek, &QDialog::finished, this, [this] { QTimer::singleShot(0, this, &frm_Main::scheduleLinkCheck); });
+        connect(m_winSeek, &QDialog::finished, this,
+                [this] { QTimer::singleShot(0, this, &frm_Main::scheduleLinkCheck); });
     }
     m_winSeek->show();
     m_winSeek->raise();
@@ -370,25 +506,28 @@ void frm_Main::mnu_Export_Click()
 
 void frm_Main::mnu_exit_Click()
 {
-    close();
-    qApp->quit();
+    if (close())
+        qApp->quit();
 }
 
 void frm_Main::mnu_Select_Business_Units_Click()
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     showTopLevel(m_selectDialog, [](Context &ctx) -> QWidget * { return new Frm_Select_Business_Units(ctx); });
 }
 
 void frm_Main::mnu_Edit_Business_Units_Click()
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     showTopLevel(m_businessUnits, [](Context &ctx) -> QWidget * { return new frm_Business_Units(ctx); });
 }
 
 void frm_Main::openDataWindow(qint16 code)
 {
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     m_ctx.g.Menu_State = code;
     Update_Menus();
     Check_Investments();
@@ -396,14 +535,20 @@ void frm_Main::openDataWindow(qint16 code)
     Open_Analysis_Form();
 }
 
-void frm_Main::mnu_Investment_Data_Click() { openDataWindow(MenuState::InvestmentData); }
-void frm_Main::mnu_Cash_Flow_Data_Click() { openDataWindow(MenuState::CashFlowData); }
+void frm_Main::mnu_Investment_Data_Click()
+{
+    openDataWindow(MenuState::InvestmentData);
+}
+void frm_Main::mnu_Cash_Flow_Data_Click()
+{
+    openDataWindow(MenuState::CashFlowData);
+}
 
 void frm_Main::openView(qint16 code)
 {
     m_ctx.g.Menu_State = code;
     if (!Prepare_Form_Data())
-        return;   // a failed run leaves nothing consistent to show
+        return; // a failed run leaves nothing consistent to show
     Open_Analysis_Form();
 }
 
@@ -415,22 +560,56 @@ void frm_Main::openPeriodView(qint16 code)
     Period_Selection::Select_Period(m_ctx, *this);
 }
 
-void frm_Main::mnu_Cash_Flow_Click() { openView(MenuState::CashFlowReport); }
-void frm_Main::mnu_OCF_OCFD_Click() { openView(MenuState::OcfOcfd); }
-void frm_Main::mnu_NPV_Development_Click() { openView(MenuState::NpvDevelopment); }
-void frm_Main::mnu_SIL_Click() { openView(MenuState::Ledger); }
-void frm_Main::mnu_Value_Simulation_Click() { openView(MenuState::ValueSimulation); }
-void frm_Main::mnu_Categorized_OCFD_Click() { openPeriodView(MenuState::CategorizedOcfd); }
-void frm_Main::mnu_SI_Click() { openPeriodView(MenuState::StrategicInvestments); }
-void frm_Main::mnu_CVA_Value_Drivers_Click() { openPeriodView(MenuState::ValueDrivers); }
-void frm_Main::mnu_Real_Sales_Click() { openPeriodView(MenuState::RealSales); }
-void frm_Main::mnu_Margins_Click() { openPeriodView(MenuState::Margins); }
-void frm_Main::mnu_Value_Creation_Click() { openPeriodView(MenuState::ValueCreation); }
+void frm_Main::mnu_Cash_Flow_Click()
+{
+    openView(MenuState::CashFlowReport);
+}
+void frm_Main::mnu_OCF_OCFD_Click()
+{
+    openView(MenuState::OcfOcfd);
+}
+void frm_Main::mnu_NPV_Development_Click()
+{
+    openView(MenuState::NpvDevelopment);
+}
+void frm_Main::mnu_SIL_Click()
+{
+    openView(MenuState::Ledger);
+}
+void frm_Main::mnu_Value_Simulation_Click()
+{
+    openView(MenuState::ValueSimulation);
+}
+void frm_Main::mnu_Categorized_OCFD_Click()
+{
+    openPeriodView(MenuState::CategorizedOcfd);
+}
+void frm_Main::mnu_SI_Click()
+{
+    openPeriodView(MenuState::StrategicInvestments);
+}
+void frm_Main::mnu_CVA_Value_Drivers_Click()
+{
+    openPeriodView(MenuState::ValueDrivers);
+}
+void frm_Main::mnu_Real_Sales_Click()
+{
+    openPeriodView(MenuState::RealSales);
+}
+void frm_Main::mnu_Margins_Click()
+{
+    openPeriodView(MenuState::Margins);
+}
+void frm_Main::mnu_Value_Creation_Click()
+{
+    openPeriodView(MenuState::ValueCreation);
+}
 
 void frm_Main::mnu_Benchmarking_Click()
 {
     // Each step runs even when the one before it failed.
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     refillBusinessUnitsLocal(m_ctx.g.Main_Database);
     m_ctx.g.Menu_State = MenuState::Benchmarking;
     Update_Menus();
@@ -498,20 +677,22 @@ HelpWindow *frm_Main::showHelp(const QString &page)
         QString searched;
         const QString path = HelpWindow::findCollection(searched);
         if (path.isEmpty()) {
-            m_ctx.messages.inform(QStringLiteral("The help file %1 was not found. Run tarvik-cli init to create a working "
-                                                 "folder with its help files (Tarvik.qhc and Tarvik.qch), and copy them "
-                                                 "into this folder.")
-                                      .arg(QDir::toNativeSeparators(searched)),
-                                  QStringLiteral("Tarvik Help"));
+            m_ctx.messages.inform(
+                QStringLiteral("The help file %1 was not found. Run tarvik-cli init to create a working "
+                               "folder with its help files (Tarvik.qhc and Tarvik.qch), and copy them "
+                               "into this folder.")
+                    .arg(QDir::toNativeSeparators(searched)),
+                QStringLiteral("Tarvik Help"));
             return nullptr;
         }
         QString error;
         HelpWindow *w = HelpWindow::open(path, error, this);
         if (!w) {
-            m_ctx.messages.inform(QStringLiteral("The help file %1 could not be opened: %2. Run tarvik-cli init to create "
-                                                 "a working folder with fresh help files, and copy them into this folder.")
-                                      .arg(QDir::toNativeSeparators(path), error),
-                                  QStringLiteral("Tarvik Help"));
+            m_ctx.messages.inform(
+                QStringLiteral("The help file %1 could not be opened: %2. Run tarvik-cli init to create "
+                               "a working folder with fresh help files, and copy them into this folder.")
+                    .arg(QDir::toNativeSeparators(path), error),
+                QStringLiteral("Tarvik Help"));
             return nullptr;
         }
         w->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 namespace tarvik {
@@ -36,7 +38,14 @@ public:
 
     QMdiArea *mdiArea() const { return m_mdi; }
     QWidget *activeChild() const;
-    void closeActiveChild();
+    // Closes the open child window; false when it stays (its unsaved changes were kept).
+    bool closeActiveChild();
+    // Closes the data windows (Business Units, CPI, Currency, Investment Data, Cash Flow
+    // Data); false when one of them stays.
+    bool closeDataWindows();
+    // The title and the status bar from the state: unit, currency, analysis period and number
+    // format. Call after any of them changed.
+    void refreshTitleAndStatus();
     WinSeek *connectionDialog() const { return m_winSeek; }
     // The engine whose arrays the views read; also reachable as ctx.calculations.
     Calculations &calculations() { return m_calculations; }
@@ -95,6 +104,7 @@ public slots:
 
 protected:
     bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
 private:
@@ -112,10 +122,18 @@ private:
     void openDataWindow(qint16 code);
     // Shows a top-level window of the program without blocking, one instance at a time.
     void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &));
+    // The answer to a data change: the open view recalculates and refreshes in place, or
+    // closes (a failed run, a period no longer valid, a view of a benchmark run), with the
+    // reason in the status bar.
+    void followData();
+    void closeChildWithNote(QMdiSubWindow *sub, const QString &note);
 
     Context &m_ctx;
     Calculations m_calculations{m_ctx};
     QMdiArea *m_mdi = nullptr;
+    QLabel *m_statusUnit = nullptr;
+    QLabel *m_statusPeriod = nullptr;
+    QLabel *m_statusFormat = nullptr;
     QPointer<WinSeek> m_winSeek;
     QPointer<QWidget> m_selectDialog;
     QPointer<QWidget> m_aboutBox;
@@ -126,6 +144,7 @@ private:
     bool m_checkPending = false;
     bool m_checking = false;
     bool m_shown = false;
+    bool m_followPending = false;
 };
 
 } // namespace tarvik

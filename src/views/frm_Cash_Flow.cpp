@@ -1,5 +1,7 @@
 #include "frm_Cash_Flow.h"
 
+#include <QScrollBar>
+
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "widgets/FlexGrid.h"
@@ -94,6 +96,16 @@ void frm_Cash_Flow::Form_Load()
                           g.Currency_Abbreviation.toString());
     FormatGrids();
     PrintValues();
+}
+
+void frm_Cash_Flow::refresh()
+{
+    const int column = Grid1->horizontalScrollBar()->value();
+    const int row = Grid1->verticalScrollBar()->value();
+    Grid1->clearAll();
+    Form_Load();
+    Grid1->horizontalScrollBar()->setValue(column);
+    Grid1->verticalScrollBar()->setValue(row);
 }
 
 void frm_Cash_Flow::FormatGrids()

@@ -44,6 +44,10 @@ public:
     void FormatGrids();
     void PrintValues();
 
+public slots:
+    // Re-reads the engine arrays in place after a recalculation, keeping the scroll position.
+    void refresh();
+
 private:
     // The text of one cell: the Cash_Flow_Table value formatted, empty for an empty cell or a
     // year the arrays do not hold.

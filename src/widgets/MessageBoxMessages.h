@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace tarvik {
@@ -11,6 +12,8 @@ class MessageBoxMessages : public Messages
 {
 public:
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+    // Text, title, icon, buttons and the default and escape buttons of the box.
+    static void configure(QMessageBox &box, const QString &text, const QString &title, Icon icon, Buttons buttons);
 };
 
 } // namespace tarvik

@@ -99,7 +99,7 @@ void LedgerTest::twoCategories()
     frm_sil w(f.ctx);
     FlexGrid *g = w.flexData;
 
-    QCOMPARE(w.windowTitle(), QStringLiteral("SIL"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Strategic Investment Ledger"));
     QCOMPARE(w.lbl_BU->text(), QStringLiteral("Ledger Unit"));
     QCOMPARE(w.lbl_Currency->text(), QStringLiteral("Currency: SEK"));
     QCOMPARE(g->rows(), 14);

@@ -1,6 +1,8 @@
 #include "support/WindowTest.h"
 #include "masterdata/Frm_Currency.h"
 #include "support/Fixture.h"
+
+#include <QPointer>
 #include "widgets/NumberFormatDelegate.h"
 
 #include <QHeaderView>
@@ -61,6 +63,9 @@ private slots:
     void conversionLines_data();
     void conversionLines();
     void gridShowsNamedCurrencies();
+    void closeWithTypedChanges_data();
+    void closeWithTypedChanges();
+    void keepsItsOwnAbbreviation();
 };
 
 void tst_Frm_Currency::saveNewCurrency_data()
@@ -76,6 +81,7 @@ void tst_Frm_Currency::saveNewCurrency_data()
     const QString all = QStringLiteral("You must enter values in all fields!");
     const QString three = QStringLiteral("Abbreviation must have 3 characters!");
     const QString numeric = QStringLiteral("You must enter a numerical value for currency rate!");
+    const QString taken = QStringLiteral("Another currency already has the abbreviation SEK. Each currency needs an abbreviation of its own.");
     // clang-format off
     QTest::newRow("all fields") << "Utopia" << "UTO" << "0.5" << "" << QStringList{sek, "Utopia|UTO|0.5"} << QByteArray();
     QTest::newRow("rate 0 is a number") << "Utopia" << "UTO" << "0" << "" << QStringList{sek, "Utopia|UTO|0"} << QByteArray();
@@ -87,6 +93,8 @@ void tst_Frm_Currency::saveNewCurrency_data()
     QTest::newRow("four letters") << "Utopia" << "UTOP" << "0.5" << three << QStringList{sek} << QByteArray("Txt_Abbreviation");
     QTest::newRow("rate of letters") << "Utopia" << "UTO" << "half" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
     QTest::newRow("rate with a comma") << "Utopia" << "UTO" << "0,5" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
+    QTest::newRow("abbreviation taken") << "Sweden too" << "SEK" << "0.2" << taken << QStringList{sek} << QByteArray("Txt_Abbreviation");
+    QTest::newRow("abbreviation taken, other case") << "Sweden too" << "sek" << "0.2" << taken << QStringList{sek} << QByteArray("Txt_Abbreviation");
     QTest::newRow("rate with trailing text") << "Utopia" << "UTO" << "0.5x" << numeric << QStringList{sek} << QByteArray("Txt_Rate");
     // clang-format on
 }
@@ -230,7 +238,7 @@ void tst_Frm_Currency::conversionLines_data()
     QTest::addColumn<QString>("lower");
     // clang-format off
     QTest::newRow("half") << QVariant(0.5) << "1 ABC = 0.5 USD " << "1 USD = 2 ABC";
-    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD " << "1 USD = 0.3333333333333333 ABC";
+    QTest::newRow("third") << QVariant(3.0) << "1 ABC = 3 USD " << "1 USD = 0.333333 ABC";
     QTest::newRow("zero") << QVariant(0.0) << "" << "";
     QTest::newRow("none") << QVariant(QMetaType(QMetaType::Double)) << "" << "";
     // clang-format on
@@ -272,4 +280,56 @@ void tst_Frm_Currency::gridShowsNamedCurrencies()
 }
 
 QTEST_MAIN(tst_Frm_Currency)
+void tst_Frm_Currency::closeWithTypedChanges_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<Messages::Answer>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    // clang-format off
+    QTest::newRow("save")         << "0.2"  << Messages::Answer::Save    << true  << "Sweden|SEK|0.2";
+    QTest::newRow("save refused") << "abc"  << Messages::Answer::Save    << false << "Sweden|SEK|0.1";
+    QTest::newRow("discard")      << "0.2"  << Messages::Answer::Discard << true  << "Sweden|SEK|0.1";
+    QTest::newRow("cancel")       << "0.2"  << Messages::Answer::Cancel  << false << "Sweden|SEK|0.1";
+    // clang-format on
+}
+
+void tst_Frm_Currency::closeWithTypedChanges()
+{
+    QFETCH(QString, rate);
+    QFETCH(Messages::Answer, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    Fixture f;
+    addCurrency(f, QStringLiteral("Sweden"), QStringLiteral("SEK"), 0.1);
+    auto *w = new Frm_Currency(f.ctx);
+    QPointer<Frm_Currency> alive(w);
+    QVERIFY(showActive(*w));
+    clickRow(*w, 0);
+    type(*w, "Txt_Rate", rate);
+    f.messages.script = {answer};
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(f.messages.records.at(0).buttons, Messages::Buttons::SaveDiscardCancel);
+    QCOMPARE(alive.isNull(), closed);
+    QCOMPARE(f.rows(CurrencyRows), QStringList{stored});
+    if (!closed) {
+        QCOMPARE(text(*w, "Txt_Rate"), rate);
+        delete w;
+    }
+}
+
+void tst_Frm_Currency::keepsItsOwnAbbreviation()
+{
+    Fixture f;
+    addCurrency(f, QStringLiteral("Sweden"), QStringLiteral("SEK"), 0.1);
+    Frm_Currency w(f.ctx);
+    QVERIFY(showActive(w));
+    clickRow(w, 0);
+    type(w, "Txt_Rate", QStringLiteral("0.2"));
+    click(w, "Cmd_Save");
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.rows(CurrencyRows), QStringList{"Sweden|SEK|0.2"});
+}
+
 #include "tst_Frm_Currency.moc"

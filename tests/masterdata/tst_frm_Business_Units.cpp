@@ -3,6 +3,7 @@
 #include "support/Fixture.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -50,6 +51,9 @@ private slots:
     void sameNameShowsFirstInNameOrder();
     void missingCurrencyShowsEmptyText();
     void listsSkipUnnamedRows();
+    void closeWithTypedChanges_data();
+    void closeWithTypedChanges();
+    void opensOnChosenUnit();
 };
 
 void tst_frm_Business_Units::saveNewUnit_data()
@@ -64,7 +68,11 @@ void tst_frm_Business_Units::saveNewUnit_data()
 
     const QString alpha = QStringLiteral("Alpha|1|1000|0|NULL");
     const QString missing = QStringLiteral("You must enter values in all required fields / Missing data");
-    const QString invalid = QStringLiteral("You have entered an invalid number! / Invalid data");
+    const QString invalidShares = QStringLiteral("You have entered an invalid number!\n\nShares takes the number of shares, such as 1000000. / Invalid data");
+    const QString invalidDebt = QStringLiteral("You have entered an invalid number!\n\nDebt takes the debt share in percent, such as 40. / Invalid data");
+    const QString sharesRange = QStringLiteral("Shares must be between 0 and 1,000,000,000,000,000. / Invalid data");
+    const QString negativeDebt = QStringLiteral("Debt is a share in percent and cannot be negative. / Invalid data");
+    const QString longName = QStringLiteral("The name has 51 characters; a business unit's name can have at most 50. / Invalid data");
     const QString sek = QStringLiteral("SEK (SEK land)");
     // clang-format off
     QTest::newRow("all fields") << "Beta" << sek << "1500" << "12.5" << "" << QStringList{alpha, "Beta|1|1500|12.5|NULL"} << QByteArray();
@@ -73,9 +81,15 @@ void tst_frm_Business_Units::saveNewUnit_data()
     QTest::newRow("empty name") << "" << sek << "10" << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
     QTest::newRow("blank name") << "   " << sek << "10" << "0" << missing << QStringList{alpha} << QByteArray("Txt_Name");
     QTest::newRow("no currency") << "Beta" << "" << "10" << "0" << missing << QStringList{alpha} << QByteArray("Cmb_Currency");
-    QTest::newRow("letters in shares") << "Beta" << sek << "many" << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
-    QTest::newRow("letters after debt") << "Beta" << sek << "10" << "12x" << invalid << QStringList{alpha} << QByteArray("Text1");
-    QTest::newRow("grouped shares") << "Beta" << sek << "1,000" << "0" << invalid << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("letters in shares") << "Beta" << sek << "many" << "0" << invalidShares << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("letters after debt") << "Beta" << sek << "10" << "12x" << invalidDebt << QStringList{alpha} << QByteArray("Text1");
+    QTest::newRow("grouped shares") << "Beta" << sek << "1,000" << "0" << invalidShares << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("negative shares") << "Beta" << sek << "-1" << "0" << sharesRange << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("shares above 10^15") << "Beta" << sek << "99999999999999999999999" << "0" << sharesRange << QStringList{alpha} << QByteArray("Txt_Shares");
+    QTest::newRow("shares of 10^15") << "Beta" << sek << "1000000000000000" << "0" << "" << QStringList{alpha, "Beta|1|1e+15|0|NULL"} << QByteArray();
+    QTest::newRow("negative debt") << "Beta" << sek << "10" << "-50" << negativeDebt << QStringList{alpha} << QByteArray("Text1");
+    QTest::newRow("name of 51 characters") << QString(51, 'n') << sek << "10" << "0" << longName << QStringList{alpha} << QByteArray("Txt_Name");
+    QTest::newRow("name of 50 characters") << QString(50, 'n') << sek << "10" << "0" << "" << QStringList{alpha, QString(50, 'n') + "|1|10|0|NULL"} << QByteArray();
     // clang-format on
 }
 
@@ -203,8 +217,9 @@ void tst_frm_Business_Units::showingRowsNeverStartsEditing()
     f.addUnit(QStringLiteral("Beta"), QStringLiteral("NOK"), 5);
     frm_Business_Units w(f.ctx);
     w.show();
-    QCOMPARE(buttons(w), QStringLiteral("A---C -"));
-    QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QString());
+    // No unit chosen for analysis: the first unit shows.
+    QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
+    QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QStringLiteral("Alpha"));
 
     QVERIFY(pick(w, "Cmb_Business_Units", QStringLiteral("Beta")));
     QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
@@ -287,7 +302,7 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
     QCOMPARE(f.messages.texts(), QStringList{deleteQuestion(QStringLiteral("Gone"))});
     QCOMPARE(f.messages.records.at(0).title, QStringLiteral("Warning"));
     QCOMPARE(f.messages.records.at(0).icon, Messages::Icon::None);
-    QCOMPARE(f.messages.records.at(0).buttons, Messages::Buttons::YesNo);
+    QCOMPARE(f.messages.records.at(0).buttons, Messages::Buttons::YesNoDefaultNo);
     QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{"Keep"});
     for (const char *table : {"Investment WHERE BU_ID = ?", "Cash_Flow_Data WHERE BU_id = ?",
                               "Sub_Investment s JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = ?"})
@@ -305,10 +320,11 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
     QVERIFY(!f.g.Menu_Table[3][1]); // Analysis
     QVERIFY(f.g.Menu_Table[2][4]);  // Edit / Add stays
 
-    QCOMPARE(buttons(w), QStringLiteral("A---C -"));
+    // "Gone" was the first in name order: the next unit shows.
+    QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
     QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->count(), 1);
-    QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QString());
-    QCOMPARE(control<QComboBox>(w, "Cmb_Currency")->currentText(), QString());
+    QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QStringLiteral("Keep"));
+    QCOMPARE(control<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Keep"));
 }
 
 void tst_frm_Business_Units::deleteAnsweredNoKeepsUnit()
@@ -396,4 +412,73 @@ void tst_frm_Business_Units::listsSkipUnnamedRows()
 }
 
 QTEST_MAIN(tst_frm_Business_Units)
+void tst_frm_Business_Units::closeWithTypedChanges_data()
+{
+    QTest::addColumn<bool>("escape"); // Escape instead of the title bar's X
+    QTest::addColumn<QString>("debt");
+    QTest::addColumn<Messages::Answer>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("texts"); // after the question
+    const QString refused = QStringLiteral("Debt is a share in percent and cannot be negative.");
+    // clang-format off
+    QTest::newRow("save")              << false << "40"  << Messages::Answer::Save    << true  << "Alpha|1|1000|40|NULL" << QStringList();
+    QTest::newRow("save refused")      << false << "-50" << Messages::Answer::Save    << false << "Alpha|1|1000|0|NULL"  << QStringList{refused};
+    QTest::newRow("discard")           << false << "40"  << Messages::Answer::Discard << true  << "Alpha|1|1000|0|NULL"  << QStringList();
+    QTest::newRow("cancel")            << false << "40"  << Messages::Answer::Cancel  << false << "Alpha|1|1000|0|NULL"  << QStringList();
+    QTest::newRow("escape, save")      << true  << "40"  << Messages::Answer::Save    << true  << "Alpha|1|1000|40|NULL" << QStringList();
+    QTest::newRow("escape, cancel")    << true  << "40"  << Messages::Answer::Cancel  << false << "Alpha|1|1000|0|NULL"  << QStringList();
+    // clang-format on
+}
+
+void tst_frm_Business_Units::closeWithTypedChanges()
+{
+    QFETCH(bool, escape);
+    QFETCH(QString, debt);
+    QFETCH(Messages::Answer, answer);
+    QFETCH(bool, closed);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, texts);
+
+    Fixture f;
+    f.addUnit(QStringLiteral("Alpha"));
+    auto *w = new frm_Business_Units(f.ctx);
+    QPointer<frm_Business_Units> alive(w);
+    QVERIFY(showActive(*w));
+    type(*w, "Text1", debt);
+    QVERIFY(enabled(*w, "Cmd_Save"));
+    f.messages.script = {answer};
+    if (escape)
+        QTest::keyClick(w, Qt::Key_Escape);
+    else
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(f.messages.records.size(), 1 + texts.size());
+    QCOMPARE(f.messages.records.at(0).buttons, Messages::Buttons::SaveDiscardCancel);
+    QCOMPARE(f.messages.texts().mid(1), texts);
+    QCOMPARE(alive.isNull(), closed);
+    QCOMPARE(f.rows(UnitRows), QStringList{stored});
+    if (!closed) {
+        QVERIFY(w->isVisible());
+        QCOMPARE(control<QLineEdit>(*w, "Text1")->text(), debt); // the typed value stays
+        delete w;
+    }
+}
+
+void tst_frm_Business_Units::opensOnChosenUnit()
+{
+    Fixture f;
+    f.addUnit(QStringLiteral("Alpha"));
+    f.g.Current_BU_ID = qint16(f.addUnit(QStringLiteral("Beta")));
+    frm_Business_Units w(f.ctx);
+    w.show();
+    QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(control<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Beta"));
+    QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
+    // Closing without changes asks nothing.
+    w.close();
+    QCOMPARE(f.messages.texts(), QStringList());
+}
+
 #include "tst_frm_Business_Units.moc"

@@ -248,12 +248,13 @@ private slots:
     void undo_afterAddNewStoresNothing();
     void undo_afterEditingRestoresStoredValues_data();
     void undo_afterEditingRestoresStoredValues();
-    void close_afterAddNewStoresNothing();
+    void closeWithUnsavedOutlays_data();
+    void closeWithUnsavedOutlays();
     void delete_removesInvestmentWithItsOutlays();
     void delete_answeredNoChangesNothing();
     void delete_failureChangesNothing();
 
-    void accessKeys_winOverMenuTitles();
+    void accessKeys_leaveMenuTitles();
 };
 
 void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
@@ -476,6 +477,7 @@ void InvestmentDataTest::states()
         } else if (step == QLatin1String("undo")) {
             QTest::mouseClick(child<QPushButton>(w, "Cmd_Undo"), Qt::LeftButton);
         } else if (step == QLatin1String("delete")) {
+            s.f.messages.script = {Messages::Answer::Yes};
             QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
         } else if (step == QLatin1String("valid")) {
             fillPanel(w, ValidPanel);
@@ -542,10 +544,8 @@ void InvestmentDataTest::check_data()
         "Txt_Off_Use_Year");
     row("12 months", "N", "Machinery", "10", "2000", "6", "2001", "7", true, must, inv, "Txt_Off_Use_Year");
     row("11 months", "N", "Machinery", "10", "2000", "6", "2001", "5", true, must, inv, "Txt_Off_Use_Year");
-    row("WACC with percent sign", "N", "Machinery", "12%", "2000", "6", "2005", "6", true, "13 :Type mismatch",
-        "Tarvik", "Txt_WACC");
-    row("year with decimals", "N", "Machinery", "10", "2000", "6", "2001.5", "6", true, "13 :Type mismatch", "Tarvik",
-        "Txt_WACC");
+    row("WACC with percent sign", "N", "Machinery", "12%", "2000", "6", "2005", "6", true, "13 :Type mismatch\n\nWACC takes the required return in percent, such as 9.5.", "Tarvik", "Txt_WACC");
+    row("year with decimals", "N", "Machinery", "10", "2000", "6", "2001.5", "6", true, "13 :Type mismatch\n\nThe end year takes a whole year, such as 2030.", "Tarvik", "Txt_Off_Use_Year");
     row("no outlays", "N", "Machinery", "10", "2000", "6", "2005", "6", false, "You must enter investment outlays!",
         "Data Missing", "Txt_WACC");
     // Where several checks fail, the first in order speaks.
@@ -559,8 +559,7 @@ void InvestmentDataTest::check_data()
         "Txt_Off_Use_Year");
     row("12 months, no outlays", "N", "Machinery", "10", "2000", "6", "2001", "7", false, must, inv,
         "Txt_Off_Use_Year");
-    row("WACC with percent sign, no outlays", "N", "Machinery", "12%", "2000", "6", "2005", "6", false,
-        "13 :Type mismatch", "Tarvik", "Txt_WACC");
+    row("WACC with percent sign, no outlays", "N", "Machinery", "12%", "2000", "6", "2005", "6", false, "13 :Type mismatch\n\nWACC takes the required return in percent, such as 9.5.", "Tarvik", "Txt_WACC");
     row("13 months", "N", "Machinery", "10", "2000", "6", "2001", "8", true, "", "", "");
     row("December to January", "N", "Machinery", "10", "2000", "12", "2002", "1", true, "", "", "");
     row("bounds 1850 and 2100, months 1 and 12", "N", "Machinery", "10", "1850", "1", "2100", "12", true, "", "", "");
@@ -825,17 +824,66 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), 3), QStringLiteral("3,500"));
 }
 
-void InvestmentDataTest::close_afterAddNewStoresNothing()
+void InvestmentDataTest::closeWithUnsavedOutlays_data()
 {
+    QTest::addColumn<bool>("adding");      // a new investment, else an outlay added to Alpha
+    QTest::addColumn<bool>("inPanelOnly"); // the outlay typed into the panel, not saved into the grid
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Messages::Answer>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("storedOutlays"); // of the investment named, after the answer
+    // clang-format off
+    QTest::newRow("new, save")           << true  << false << "Gamma" << Messages::Answer::Save    << true  << 1;
+    QTest::newRow("new, save refused")   << true  << false << ""      << Messages::Answer::Save    << false << 0;
+    QTest::newRow("new, discard")        << true  << false << "Gamma" << Messages::Answer::Discard << true  << 0;
+    QTest::newRow("new, cancel")         << true  << false << "Gamma" << Messages::Answer::Cancel  << false << 0;
+    QTest::newRow("outlay, save")        << false << false << "Alpha" << Messages::Answer::Save    << true  << 3;
+    QTest::newRow("outlay, discard")     << false << false << "Alpha" << Messages::Answer::Discard << true  << 2;
+    QTest::newRow("outlay, cancel")      << false << false << "Alpha" << Messages::Answer::Cancel  << false << 2;
+    QTest::newRow("panel only, save")    << false << true  << "Alpha" << Messages::Answer::Save    << true  << 3;
+    QTest::newRow("panel only, discard") << false << true  << "Alpha" << Messages::Answer::Discard << true  << 2;
+    // clang-format on
+}
+
+void InvestmentDataTest::closeWithUnsavedOutlays()
+{
+    QFETCH(bool, adding);
+    QFETCH(bool, inPanelOnly);
+    QFETCH(QString, name);
+    QFETCH(Messages::Answer, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, storedOutlays);
     Scene s;
     auto *w = s.open();
     const QStringList investmentsBefore = s.investments();
-    QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
-    fillPanel(w, ValidPanel);
-    addOutlay(w, QStringLiteral("100"), QStringLiteral("2019"), QStringLiteral("3"));
-    w->close();
-    s.w.reset();
-    QCOMPARE(s.investments(), investmentsBefore);
+    if (adding) {
+        QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
+        fillPanel(w, ValidPanel);
+        typeInto(child<QLineEdit>(w, "Txt_Name"), name);
+    } else {
+        selectInvestment(w, QStringLiteral("Alpha"));
+    }
+    if (inPanelOnly) {
+        QTest::mouseClick(child<QPushButton>(w, "Cmd_Add_IO"), Qt::LeftButton);
+        typeInto(child<QLineEdit>(w, "Txt_Amount"), QStringLiteral("100"));
+        typeInto(child<QLineEdit>(w, "txt_Year"), QStringLiteral("2019"));
+        typeInto(child<QLineEdit>(w, "Txt_Month"), QStringLiteral("3"));
+        QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
+    } else {
+        addOutlay(w, QStringLiteral("100"), QStringLiteral("2019"), QStringLiteral("3"));
+    }
+    QVERIFY(w->hasUnsavedChanges());
+    s.f.messages.clear();
+    s.f.messages.script = {answer};
+    QCOMPARE(w->close(), closed);
+    QCOMPARE(s.f.messages.records.first().buttons, Messages::Buttons::SaveDiscardCancel);
+    const QVariant id = s.f.scalar(QStringLiteral("SELECT ID FROM Investment WHERE Name = ?"), {name});
+    QCOMPARE(s.f.scalar(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID = ?"), {id}).toInt(),
+             storedOutlays);
+    if (adding && storedOutlays == 0)
+        QCOMPARE(s.investments(), investmentsBefore);
+    if (!closed)
+        QVERIFY(w->hasUnsavedChanges()); // what was typed is still there
 }
 
 void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
@@ -844,6 +892,7 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
     auto *w = s.open();
     s.f.g.Recalc_Needed = False;
     selectInvestment(w, QStringLiteral("Alpha"));
+    s.f.messages.script = {Messages::Answer::Yes};
     QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
 
     QCOMPARE(s.f.messages.records.size(), 1);
@@ -851,7 +900,7 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
     QCOMPARE(question.text, QStringLiteral("All data for the selected investment will be permanently deleted. "
                                            "Do you still want to delete the investment?"));
     QCOMPARE(question.title, QStringLiteral("Delete Investment Data"));
-    QCOMPARE(question.buttons, Messages::Buttons::YesNo);
+    QCOMPARE(question.buttons, Messages::Buttons::YesNoDefaultNo); // Enter never deletes
     QCOMPARE(question.icon, Messages::Icon::None);
 
     QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"0"});
@@ -898,6 +947,7 @@ void InvestmentDataTest::delete_failureChangesNothing()
     const QStringList investmentsBefore = s.investments();
     const QStringList outlaysBefore = s.outlays();
     selectInvestment(w, QStringLiteral("Alpha"));
+    s.f.messages.script = {Messages::Answer::Yes};
     QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
     QCOMPARE(s.f.messages.texts().last(), QStringLiteral("3000 :locked"));
     QCOMPARE(s.investments(), investmentsBefore);
@@ -906,9 +956,9 @@ void InvestmentDataTest::delete_failureChangesNothing()
     QCOMPARE(s.shell.checks, 0);
 }
 
-// Inside the main window, whose menu titles share two of the buttons' letters ("&Data",
-// "&Analysis"), each access key clicks its button at the first press and every press after.
-void InvestmentDataTest::accessKeys_winOverMenuTitles()
+// Inside the main window the menu titles keep their letters: the buttons' access keys take
+// other letters of their captions, so Alt+D and Alt+A reach the menus and never a button.
+void InvestmentDataTest::accessKeys_leaveMenuTitles()
 {
     Scene s;
     QMainWindow main;
@@ -925,29 +975,35 @@ void InvestmentDataTest::accessKeys_winOverMenuTitles()
     auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
 
     child<FlexGrid>(w, "Flexdata")->setFocus();
-    press(Qt::Key_A);
+    press(Qt::Key_N);
     QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Adding);
     QCOMPARE(focusName(w), QStringLiteral("Txt_Name"));
     press(Qt::Key_U);
     QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
 
     selectInvestment(w, QStringLiteral("Alpha"));
-    s.f.messages.script = {Messages::Answer::No, Messages::Answer::No};
-    press(Qt::Key_D);
+    s.f.messages.script = {Messages::Answer::No};
+    press(Qt::Key_L);
     QTRY_COMPARE(s.f.messages.records.size(), 1);
     QCOMPARE(s.f.messages.records.first().title, QStringLiteral("Delete Investment Data"));
-    press(Qt::Key_D);
-    QTRY_COMPARE(s.f.messages.records.size(), 2);
 
-    // The key does not reach the box that has the focus as typed text.
     typeInto(child<QLineEdit>(w, "Txt_Name"), QStringLiteral("Alpha 2"));
     press(Qt::Key_S);
     QTRY_COMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha 2"});
-    QCOMPARE(child<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Alpha 2"));
-    QCOMPARE(s.f.messages.records.size(), 2);
-    QVERIFY(!data->isVisible());
-    QVERIFY(!analysis->isVisible());
+
+    // The menus' letters press no button, whichever control has the focus.
+    s.f.messages.clear();
+    for (const char *focus : {"Flexdata", "Txt_Name"}) {
+        child<QWidget>(w, focus)->setFocus();
+        press(Qt::Key_D);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        child<QWidget>(w, focus)->setFocus();
+        press(Qt::Key_A);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QCOMPARE(s.f.messages.records.size(), 0);
+    QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
 }
 
 QTEST_MAIN(InvestmentDataTest)
