@@ -185,6 +185,9 @@ void Frm_Value_Simulation::recomputeCvaIndex()
     const std::optional<double> index =
         empty ? std::nullopt : simulationCvaIndex(parsed(Txt_OSM), parsed(Txt_WCM), parsed(Txt_NSI), parsed(Txt_OCFD));
     if (!index || !std::isfinite(*index)) {
+        // Margins too large for a number: the index's own error report.
+        if (index)
+            m_ctx.messages.error(Error::overflow(), QStringLiteral(": "));
         Txt_CVAI->clear();
         Cmd_Calculate->setEnabled(false);
         return;

@@ -116,12 +116,14 @@ void ValueSimulationTest::cvaIndex_data()
     QTest::addColumn<QStringList>("margins");
     QTest::addColumn<QString>("index");
     QTest::addColumn<bool>("calculate");
+    QTest::addColumn<QStringList>("messages");
     // clang-format off
-    QTest::newRow("1.50 from the margins")   << QStringList{"0.20", "-0.02", "-0.03", "0.10"} << "1.50" << true;
-    QTest::newRow("decimal commas")          << QStringList{"0,20", "-0,02", "-0,03", "0,10"} << "1.50" << true;
-    QTest::newRow("OCFD margin 0")           << QStringList{"0.20", "-0.02", "-0.03", "0"}    << ""     << false;
-    QTest::newRow("OCFD margin as text")     << QStringList{"0.20", "-0.02", "-0.03", "abc"}  << ""     << false;
-    QTest::newRow("negative index")          << QStringList{"-0.1", "0", "0", "0.04"}         << "-2.50" << true;
+    QTest::newRow("1.50 from the margins")   << QStringList{"0.20", "-0.02", "-0.03", "0.10"} << "1.50"  << true  << QStringList{};
+    QTest::newRow("decimal commas")          << QStringList{"0,20", "-0,02", "-0,03", "0,10"} << "1.50"  << true  << QStringList{};
+    QTest::newRow("OCFD margin 0")           << QStringList{"0.20", "-0.02", "-0.03", "0"}    << ""      << false << QStringList{};
+    QTest::newRow("OCFD margin as text")     << QStringList{"0.20", "-0.02", "-0.03", "abc"}  << ""      << false << QStringList{};
+    QTest::newRow("negative index")          << QStringList{"-0.1", "0", "0", "0.04"}         << "-2.50" << true  << QStringList{};
+    QTest::newRow("too large: overflow")     << QStringList{"1e308", "1e308", "0", "1"}       << ""      << false << QStringList{"6: Overflow"};
     // clang-format on
 }
 
@@ -130,11 +132,12 @@ void ValueSimulationTest::cvaIndex()
     QFETCH(QStringList, margins);
     QFETCH(QString, index);
     QFETCH(bool, calculate);
+    QFETCH(QStringList, messages);
     Simulation s;
     s.margins(margins[0], margins[1], margins[2], margins[3]);
     QCOMPARE(s.view().Txt_CVAI->text(), index);
     QCOMPARE(s.view().Cmd_Calculate->isEnabled(), calculate);
-    QVERIFY(s.messages().isEmpty());
+    QCOMPARE(s.messages(), messages);
 }
 
 void ValueSimulationTest::leavingRewritesTheMargin_data()
