@@ -216,6 +216,9 @@ HelpWindow::HelpWindow(QHelpEngine *engine, QWidget *parent)
             m_engine->contentWidget()->setCurrentIndex(i);
     });
 
+    // The pages are few: the whole tree shows open.
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, m_engine->contentWidget(),
+            &QTreeView::expandAll);
     searchEngine->reindexDocumentation();
 }
 

@@ -11,6 +11,7 @@
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
 #include "masterdata/Frm_Currency.h"
+#include "masterdata/Frm_Import_Cash_Flow.h"
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "masterdata/frm_Investment_Data.h"
@@ -173,6 +174,8 @@ void frm_Main::buildMenus()
     addSeparator(data, "line0");
     addEntry(data, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
     addEntry(data, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
+    addEntry(data, "mnu_Import_Cash_Flow", QStringLiteral("Import Cash Flow Data..."),
+             &frm_Main::mnu_Import_Cash_Flow_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
     QMenu *cashFlow = addMenu(analysis, "mnu_Cash_Flow_Analysis", QStringLiteral("Cash &Flow Analysis"));
@@ -416,6 +419,9 @@ void frm_Main::followData()
 void frm_Main::Update_Menus()
 {
     Menu_Operations::Update_Menus(m_ctx.g, this);
+    // The import writes what the cash flow data window edits: offered when that window is.
+    if (auto *import = findChild<QAction *>(QStringLiteral("mnu_Import_Cash_Flow")))
+        import->setEnabled(findChild<QAction *>(QStringLiteral("mnu_Cash_Flow_Data"))->isEnabled());
     updateExportChart();
     refreshTitleAndStatus();
 }
@@ -461,10 +467,10 @@ void frm_Main::showChild(QObject *window)
     w->show();
 }
 
-void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &))
+void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &), QWidget *made)
 {
     if (!slot) {
-        slot = make(m_ctx);
+        slot = made ? made : make(m_ctx);
         // Owned by the main window, still a window of its own.
         slot->setParent(this, slot->windowFlags() | Qt::Window);
         slot->setAttribute(Qt::WA_DeleteOnClose);
@@ -542,6 +548,33 @@ void frm_Main::mnu_Investment_Data_Click()
 void frm_Main::mnu_Cash_Flow_Data_Click()
 {
     openDataWindow(MenuState::CashFlowData);
+}
+
+void frm_Main::mnu_Import_Cash_Flow_Click()
+{
+    if (m_import) {
+        m_import->show();
+        m_import->raise();
+        m_import->activateWindow();
+        return;
+    }
+    auto *dialog = new Frm_Import_Cash_Flow(m_ctx);
+    showTopLevel(m_import, [](Context &) -> QWidget * { return nullptr; }, dialog);
+    // An open cash flow data window writes its pending row first and shows the imported figures after.
+    auto cashFlowWindow = [this]() -> QWidget * {
+        QWidget *child = activeChild();
+        return child && child->objectName() == QLatin1String("frm_Cash_Flow_Data") ? child : nullptr;
+    };
+    connect(dialog, &Frm_Import_Cash_Flow::aboutToWrite, this, [this, cashFlowWindow] {
+        m_reopenCashFlow = cashFlowWindow() != nullptr;
+        if (m_reopenCashFlow)
+            closeActiveChild();
+    });
+    connect(dialog, &Frm_Import_Cash_Flow::written, this, [this] {
+        if (m_reopenCashFlow)
+            mnu_Cash_Flow_Data_Click();
+        m_reopenCashFlow = false;
+    });
 }
 
 void frm_Main::openView(qint16 code)

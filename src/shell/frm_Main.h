@@ -80,6 +80,8 @@ public slots:
     void mnu_Edit_Business_Units_Click();
     void mnu_Investment_Data_Click();
     void mnu_Cash_Flow_Data_Click();
+    // Reads the unit's yearly figures from a CSV file.
+    void mnu_Import_Cash_Flow_Click();
     void mnu_Cash_Flow_Click();
     void mnu_OCF_OCFD_Click();
     void mnu_NPV_Development_Click();
@@ -121,7 +123,7 @@ private:
     void openPeriodView(qint16 code);
     void openDataWindow(qint16 code);
     // Shows a top-level window of the program without blocking, one instance at a time.
-    void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &));
+    void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &), QWidget *made = nullptr);
     // The answer to a data change: the open view recalculates and refreshes in place, or
     // closes (a failed run, a period no longer valid, a view of a benchmark run), with the
     // reason in the status bar.
@@ -141,6 +143,8 @@ private:
     QPointer<QWidget> m_businessUnits;
     QPointer<QWidget> m_cpi;
     QPointer<QWidget> m_currency;
+    QPointer<QWidget> m_import;
+    bool m_reopenCashFlow = false;
     bool m_checkPending = false;
     bool m_checking = false;
     bool m_shown = false;

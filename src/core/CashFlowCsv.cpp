@@ -1,0 +1,200 @@
+#include "CashFlowCsv.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+
+namespace tarvik::CashFlowCsv {
+
+const std::array<const char *, FigureCount> &fields()
+{
+    static const std::array<const char *, FigureCount> f = {"Sales", "Costs", "Working_Capital", "N_S_I",
+                                                            "Production_Volume"};
+    return f;
+}
+
+const std::array<const char *, FigureCount> &captions()
+{
+    static const std::array<const char *, FigureCount> c = {"Sales", "Costs", "Working Capital",
+                                                            "Non-strategic Investments", "Production Volume"};
+    return c;
+}
+
+namespace {
+
+// Splits CSV text into records of fields: quoted fields may hold delimiters, doubled quotes
+// and line breaks. Each record keeps the line it starts on.
+struct Record
+{
+    int line;
+    QStringList fields;
+};
+
+QList<Record> records(const QString &text, QChar delimiter, QString &problem)
+{
+    QList<Record> out;
+    Record current{1, {}};
+    QString field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    int line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == QLatin1Char('\n'))
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+            field.clear();
+        } else if (c == delimiter) {
+            current.fields << field;
+            field.clear();
+            wasQuoted = false;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            current.fields << field;
+            out << current;
+            field.clear();
+            wasQuoted = false;
+            current = Record{++line, {}};
+        } else {
+            field += c;
+        }
+    }
+    if (quoted)
+        problem = QStringLiteral("Line %1: a quoted field is not closed").arg(current.line);
+    if (!field.isEmpty() || !current.fields.isEmpty())
+        out << Record{current.line, current.fields << field};
+    out.removeIf([](const Record &r) {
+        return std::all_of(r.fields.cbegin(), r.fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); });
+    });
+    return out;
+}
+
+QString normalized(const QString &header)
+{
+    QString h = header.trimmed().toLower();
+    h.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return h.simplified();
+}
+
+// A number as typed: optional sign, digits, one decimal point of the chosen kind, an
+// exponent; no grouping, nothing else.
+std::optional<double> number(const QString &text, QChar decimalPoint)
+{
+    QString t = text.trimmed();
+    const QChar other = decimalPoint == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    if (t.contains(other))
+        return std::nullopt;
+    t.replace(decimalPoint, QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+File parse(const QString &text, QChar decimalPoint, int firstYear, int lastYear)
+{
+    File file;
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF))) // a byte order mark some spreadsheets write
+        body.remove(0, 1);
+    const QString firstLine = body.section(QLatin1Char('\n'), 0, 0);
+    file.delimiter =
+        firstLine.count(QLatin1Char(';')) > firstLine.count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
+    QString problem;
+    const QList<Record> all = records(body, file.delimiter, problem);
+    if (!problem.isEmpty())
+        file.problems << problem;
+    if (all.isEmpty()) {
+        file.problems << QStringLiteral("The file holds no header line.");
+        return file;
+    }
+    file.header = all.first().fields;
+    for (int c = 0; c < file.header.size(); ++c) {
+        const QString h = normalized(file.header.at(c));
+        int figure = -1;
+        for (int k = 0; k < FigureCount; ++k)
+            if (h == normalized(QString::fromLatin1(fields()[size_t(k)])) ||
+                h == normalized(QString::fromLatin1(captions()[size_t(k)])))
+                figure = k;
+        int *slot = nullptr;
+        if (h == QLatin1String("year"))
+            slot = &file.yearColumn;
+        else if (figure >= 0)
+            slot = &file.columnOf[size_t(figure)];
+        if (!slot) {
+            if (!h.isEmpty())
+                file.ignoredColumns << file.header.at(c).trimmed();
+            continue;
+        }
+        if (*slot >= 0)
+            file.problems << QStringLiteral("Line 1: the column \"%1\" appears twice").arg(file.header.at(c).trimmed());
+        *slot = c;
+    }
+    if (file.yearColumn < 0)
+        file.problems << QStringLiteral("Line 1: the file has no Year column");
+    if (std::none_of(file.columnOf.cbegin(), file.columnOf.cend(), [](int c) { return c >= 0; }))
+        file.problems << QStringLiteral("Line 1: the file has none of the columns Sales, Costs, Working Capital, "
+                                        "Non-strategic Investments, Production Volume");
+    if (!file.problems.isEmpty())
+        return file;
+
+    QSet<int> years;
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const Record &r = all.at(i);
+        Row row;
+        row.line = r.line;
+        QStringList why;
+        const QString yearText = file.yearColumn < r.fields.size() ? r.fields.at(file.yearColumn).trimmed() : QString();
+        bool ok = false;
+        row.year = yearText.toInt(&ok);
+        if (!ok)
+            why << QStringLiteral("the year \"%1\" is not a year").arg(yearText);
+        else if (row.year < firstYear || row.year > lastYear)
+            why << QStringLiteral("the year %1 lies outside the unit's years %2-%3")
+                       .arg(row.year)
+                       .arg(firstYear)
+                       .arg(lastYear);
+        else if (years.contains(row.year))
+            why << QStringLiteral("the year %1 is given twice").arg(row.year);
+        else
+            years.insert(row.year);
+        for (int k = 0; k < FigureCount; ++k) {
+            const int c = file.columnOf[size_t(k)];
+            if (c < 0 || c >= r.fields.size() || r.fields.at(c).trimmed().isEmpty())
+                continue;
+            if (const auto v = number(r.fields.at(c), decimalPoint))
+                row.values[size_t(k)] = v;
+            else
+                why << QStringLiteral("%1 \"%2\" is not a number")
+                           .arg(QString::fromLatin1(captions()[size_t(k)]), r.fields.at(c).trimmed());
+        }
+        if (!why.isEmpty())
+            file.problems << QStringLiteral("Line %1: %2").arg(r.line).arg(why.join(QStringLiteral("; ")));
+        else
+            file.rows << row;
+    }
+    if (file.rows.isEmpty() && file.problems.isEmpty())
+        file.problems << QStringLiteral("The file holds no rows of figures.");
+    return file;
+}
+
+} // namespace tarvik::CashFlowCsv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/CashFlowCsv.h"
+#include "core/Error.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QVariant>
+
+#include <array>
+#include <optional>
+
+namespace tarvik::CashFlowImport {
+
+// A unit's stored figures of one year, in the order of CashFlowCsv::fields(); null where empty.
+using Figures = std::array<QVariant, CashFlowCsv::FigureCount>;
+
+// The unit's stored figures by year, for showing what an import changes.
+std::optional<Error> stored(const QSqlDatabase &db, int unitId, QMap<int, Figures> &out);
+
+// Writes every row of `file` for the unit in one transaction: the figures of the columns the
+// file has (an empty field stores an empty figure), the other columns as they were; a year
+// without a row gets one. A file with problems is refused whole; any failure writes nothing.
+std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file);
+
+} // namespace tarvik::CashFlowImport
