@@ -2,9 +2,9 @@
 
 #include "core/NumberPattern.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QGraphicsLayout>
@@ -32,8 +32,6 @@ const QColor DefaultColors[] = {
 };
 
 constexpr int LinePenWidth = 2;
-// Below this the year labels are not shrunk any further.
-constexpr qreal SmallestLabelPoints = 5.0;
 
 } // namespace
 
@@ -326,17 +324,13 @@ QChart *VtChart::buildChart(bool interactive)
     chart->setTitle(title);
 
     const int rows = rowCount();
-    auto *categories = new QBarCategoryAxis;
-    // Category names must differ; rows without a label get a blank of their own length.
-    QStringList names;
-    for (int r = 0; r < rows; ++r) {
-        QString label = m_rowLabels[r];
-        while (names.contains(label))
-            label += QLatin1Char(' ');
-        names.append(label);
-    }
-    categories->setCategories(names);
+    // The years as labels on the row positions 0 .. rows - 1, so that any of them may be left
+    // unnamed when they do not all fit.
+    auto *categories = new QCategoryAxis;
+    categories->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    categories->setRange(-0.5, qMax(rows, 1) - 0.5);
     categories->setGridLineVisible(false);
+    setYearLabels(categories, 1);
     chart->addAxis(categories, Qt::AlignBottom);
 
     auto *values = new QValueAxis;
@@ -490,32 +484,47 @@ QChart *VtChart::buildChart(bool interactive)
     return chart;
 }
 
+void VtChart::setYearLabels(QCategoryAxis *axis, int every) const
+{
+    QStringList names;
+    QList<qreal> positions;
+    for (int r = 0; r < rowCount(); r += every) {
+        QString label = m_rowLabels[r];
+        // The axis keeps one label per text.
+        while (names.contains(label))
+            label += QChar(0x200B);
+        names.append(label);
+        positions.append(r);
+    }
+    if (axis->categoriesLabels() == names)
+        return;
+    for (const QString &old : axis->categoriesLabels())
+        axis->remove(old);
+    for (int i = 0; i < names.size(); ++i)
+        axis->append(names[i], positions[i]);
+}
+
 void VtChart::fitCategoryLabels(QChart *chart, qreal width) const
 {
     const auto axes = chart->axes(Qt::Horizontal);
-    if (axes.isEmpty() || rowCount() == 0 || width <= 0)
+    auto *axis = axes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis *>(axes.first());
+    if (!axis || rowCount() == 0 || width <= 0)
         return;
-    QAbstractAxis *axis = axes.first();
-    QFont font = axis->labelsFont();
-    font.setPointSizeF(QFont().pointSizeF() > 0 ? QFont().pointSizeF() : 9.0);
+    const QFontMetricsF metrics(axis->labelsFont());
     const qreal slot = width / rowCount();
-    auto widest = [this](const QFont &f) {
-        const QFontMetricsF metrics(f);
-        qreal w = 0;
-        for (const QString &label : m_rowLabels)
-            w = qMax(w, metrics.horizontalAdvance(label.trimmed()));
-        return w;
-    };
-    // Upright while the years fit side by side, else turned; turned labels shrink until
-    // their line height fits a slot, so that none overlaps at sixty years.
+    qreal widest = 0;
+    for (const QString &label : m_rowLabels)
+        widest = qMax(widest, metrics.horizontalAdvance(label.trimmed()));
+    // Upright while the years fit side by side; else turned, and where even turned ones
+    // would touch, only every second (third, ...) year is named, so that none overlaps.
     int angle = 0;
-    if (widest(font) + 6 > slot) {
+    int every = 1;
+    if (widest + 6 > slot) {
         angle = -90;
-        while (QFontMetricsF(font).height() > slot && font.pointSizeF() > SmallestLabelPoints)
-            font.setPointSizeF(font.pointSizeF() - 0.5);
+        every = qMax(1, int(std::ceil(1.6 * metrics.height() / slot)));
     }
     axis->setLabelsAngle(angle);
-    axis->setLabelsFont(font);
+    setYearLabels(axis, every);
 }
 
 void VtChart::showEvent(QShowEvent *event)

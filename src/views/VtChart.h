@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QCategoryAxis;
 class QPainter;
 class QPrinter;
 
@@ -133,6 +134,8 @@ private:
     // A new chart from the table; `interactive` connects the hover tooltips.
     QChart *buildChart(bool interactive);
     void fitCategoryLabels(QChart *chart, qreal width) const;
+    // Names every `every`-th row on the year axis, from the first.
+    void setYearLabels(QCategoryAxis *axis, int every) const;
     QColor colorOf(int series) const;
     std::vector<std::optional<double>> &currentColumnData();
 

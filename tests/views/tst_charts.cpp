@@ -13,8 +13,8 @@
 
 #include <QAbstractBarSeries>
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
@@ -144,6 +145,7 @@ private slots:
     void regression_data();
     void regression();
     void trendLineDrawn();
+    void yearLabelsAtSixtyYears_data();
     void yearLabelsAtSixtyYears();
     void tooltip();
 
@@ -330,10 +332,19 @@ void ChartsTest::trendLineDrawn()
     QCOMPARE(legendNames(built), (QStringList{"A", "B"}));
 }
 
-// Sixty years in a window of 1600 pixels: the year labels turn and shrink until each fits
-// its slot.
+// Sixty years: the year labels stand upright while they fit, else turn, and where turned
+// ones would touch only every n-th year is named; the years named are evenly spaced and keep
+// their text.
+void ChartsTest::yearLabelsAtSixtyYears_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide window") << QSize(1600, 1000);
+    QTest::newRow("small window") << QSize(700, 450);
+}
+
 void ChartsTest::yearLabelsAtSixtyYears()
 {
+    QFETCH(QSize, size);
     VtChart chart;
     chart.setChartType(VtChart::Bars2d);
     chart.setColumnCount(1);
@@ -344,23 +355,30 @@ void ChartsTest::yearLabelsAtSixtyYears()
         chart.setRowLabel(QStringLiteral(" ") + QString::number(1990 + r));
         chart.setData(r);
     }
-    chart.resize(1600, 1000);
+    chart.resize(size);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     QApplication::processEvents();
-    QAbstractAxis *axis = chart.builtChart()->axes(Qt::Horizontal).first();
+    auto *axis = qobject_cast<QCategoryAxis *>(chart.builtChart()->axes(Qt::Horizontal).first());
+    QList<int> named;
+    for (const QString &label : axis->categoriesLabels()) {
+        const int r = qRound(axis->endValue(label));
+        QCOMPARE(label, chart.rowLabel(r + 1));
+        named.append(r);
+    }
+    QVERIFY(named.size() >= 2 && named.first() == 0);
+    const int every = named[1] - named[0];
+    for (int i = 1; i < named.size(); ++i)
+        QCOMPARE(named[i] - named[i - 1], every);
     const qreal slot = chart.builtChart()->plotArea().width() / 60;
-    QFontMetricsF metrics(axis->labelsFont());
+    const QFontMetricsF metrics(axis->labelsFont());
     if (axis->labelsAngle() == 0)
-        QVERIFY(metrics.horizontalAdvance(QStringLiteral("2050")) < slot);
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("2050")) < slot * every);
     else
-        QVERIFY(metrics.height() <= slot);
-    QCOMPARE(qobject_cast<QBarCategoryAxis *>(axis)->categories().size(), 60);
-
-    chart.resize(400, 300); // a small window turns them too
-    QApplication::processEvents();
-    QCOMPARE(axis->labelsAngle(), -90);
-    test::screenshot(&chart, QStringLiteral("chart_sixty_years_small"));
+        QVERIFY(metrics.height() <= slot * every);
+    if (size.width() < 1000)
+        QVERIFY(every > 1);
+    test::screenshot(&chart, QStringLiteral("chart_sixty_years_%1").arg(size.width()));
 }
 
 void ChartsTest::tooltip()
@@ -378,6 +396,18 @@ void ChartsTest::tooltip()
     chart.setDataEmpty();
     QCOMPARE(chart.tooltipText(1, 1), QStringLiteral("Operating Cash Flow\n1996: 12,345.7"));
     QCOMPARE(chart.tooltipText(1, 2), QString());
+
+    // Hovering the bar shows it.
+    chart.setChartType(VtChart::Bars2d);
+    chart.resize(800, 600);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QChart *built = chart.builtChart();
+    const QPoint bar = chart.mapFromScene(built->mapToPosition(QPointF(0, 6000), built->series().first()));
+    QTest::mouseMove(chart.viewport(), bar - QPoint(0, 40));
+    QTest::mouseMove(chart.viewport(), bar);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Operating Cash Flow\n1996: 12,345.7"));
 }
 
 void ChartsTest::ocfOcfd()
