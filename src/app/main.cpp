@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -27,19 +28,18 @@ bool printEngineAvailable()
     return printer.isValid();
 }
 
-const char *const Usage =
-    "Usage: tarvik [--user-folder]\n"
-    "Cash Value Added analysis of business units: the desktop program.\n"
-    "\n"
-    "Tarvik works on Tarvik_97.mdb and Tarvik_Data.mdb in its working folder and never creates\n"
-    "them there; tarvik-cli init DIR does.\n"
-    "\n"
-    "Options:\n"
-    "  --user-folder  Work in the per-user folder (~/.local/share/Tarvik), creating it on first\n"
-    "                 use (asking whether to include the demo data) and refreshing its report\n"
-    "                 templates and help after an upgrade. The desktop menu entry uses it.\n"
-    "  -h, --help     Show this help and exit.\n"
-    "  -v, --version  Show the version and exit.\n";
+const char *const Usage = "Usage: tarvik [--user-folder]\n"
+                          "Cash Value Added analysis of business units: the desktop program.\n"
+                          "\n"
+                          "Tarvik works on Tarvik_97.mdb and Tarvik_Data.mdb in its working folder and never creates\n"
+                          "them there; tarvik-cli init DIR does.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --user-folder  Work in the per-user folder (~/.local/share/Tarvik), creating it on first\n"
+                          "                 use (asking whether to include the demo data) and refreshing its report\n"
+                          "                 templates and help after an upgrade. The desktop menu entry uses it.\n"
+                          "  -h, --help     Show this help and exit.\n"
+                          "  -v, --version  Show the version and exit.\n";
 
 // Answered before the window system starts, so that they work without a display.
 bool answeredFromCommandLine(int argc, char *argv[], int &rc)
@@ -66,12 +66,12 @@ bool enterUserFolder(Messages &messages, const Clock &clock)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString title = Messages::applicationTitle();
     if (!QFileInfo::exists(QDir(folder).absoluteFilePath(LocalFileName))) {
-        const bool demo = messages.show(QStringLiteral("Tarvik will keep its data in %1.\n\n"
-                                                       "Include the demo data set (three business units with "
-                                                       "investments, cash flow figures, currencies and CPI)?")
-                                            .arg(QDir::toNativeSeparators(folder)),
-                                        title, Messages::Icon::Question, Messages::Buttons::YesNo) ==
-                          Messages::Answer::Yes;
+        const bool demo =
+            messages.show(QStringLiteral("Tarvik will keep its data in %1.\n\n"
+                                         "Include the demo data set (three business units with "
+                                         "investments, cash flow figures, currencies and CPI)?")
+                              .arg(QDir::toNativeSeparators(folder)),
+                          title, Messages::Icon::Question, Messages::Buttons::YesNo) == Messages::Answer::Yes;
         if (auto e = WorkingFolder::create(folder, demo, clock.currentYear())) {
             messages.show(QStringLiteral("The folder %1 could not be set up:\n%2")
                               .arg(QDir::toNativeSeparators(folder), e->description),
@@ -116,6 +116,11 @@ int main(int argc, char *argv[])
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
     QApplication::processEvents();
+    // A box during start-up opens on top, with the splash gone.
+    messages.beforeShow = [splash = QPointer<frmSplash>(splash)] {
+        if (splash)
+            splash->close();
+    };
 
     if (!printEngineAvailable()) {
         messages.show(QStringLiteral("Can't open Printer Engine"), Messages::applicationTitle(), Messages::Icon::None,
@@ -131,6 +136,7 @@ int main(int argc, char *argv[])
     }
     mainWindow.showMaximized();
     splash->close();
+    messages.beforeShow = nullptr;
     const int rc = app.exec();
     ctx.shell = nullptr;
     return rc;

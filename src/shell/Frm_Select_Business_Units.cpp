@@ -12,8 +12,8 @@
 namespace tarvik {
 
 Frm_Select_Business_Units::Frm_Select_Business_Units(Context &ctx, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_ctx(ctx)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Frm_Select_Business_Units"));
     setWindowTitle(QStringLiteral("Select Business Unit"));
@@ -65,8 +65,11 @@ void Frm_Select_Business_Units::Form_Load()
     Cmb_Business_Units->setEditText(QString());
     if (m_ctx.g.Current_BU_ID <= 0)
         return;
-    for (const BusinessUnitRow &u : m_units) {
+    for (int i = 0; i < m_units.size(); ++i) {
+        const BusinessUnitRow &u = m_units.at(i);
         if (u.id == m_ctx.g.Current_BU_ID) {
+            // The entry itself is selected, so that Down goes on from the current unit.
+            Cmb_Business_Units->setCurrentIndex(i);
             Cmb_Business_Units->setEditText(u.name);
             Cmd_OK->setEnabled(true);
             return;
@@ -89,8 +92,9 @@ void Frm_Select_Business_Units::Cmd_OK_Click()
     const int n = Cmb_Business_Units->findText(text, Qt::MatchExactly);
     if (n < 0 || n >= m_units.size()) {
         // A typed name that names no unit changes nothing.
-        m_ctx.messages.inform(QStringLiteral("There is no Business Unit named \"%1\". Choose one from the list.").arg(text),
-                              QStringLiteral("Select Business Unit"));
+        m_ctx.messages.inform(
+            QStringLiteral("There is no Business Unit named \"%1\". Choose one from the list.").arg(text),
+            QStringLiteral("Select Business Unit"));
         return;
     }
     Global_Variables &g = m_ctx.g;

@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -154,32 +155,32 @@ static void addSeparator(QMenu *menu, const char *name, bool visible = true)
 void frm_Main::buildMenus()
 {
     QMenu *file = addMenu(nullptr, "File", QStringLiteral("&File"));
-    addEntry(file, "mnu_database", QStringLiteral("Database Connection..."), &frm_Main::mnu_database_Click);
+    addEntry(file, "mnu_database", QStringLiteral("&Database Connection..."), &frm_Main::mnu_database_Click);
     addSeparator(file, "line10", false);
-    addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Setup..."), &frm_Main::mnu_Print_Setup_Click);
-    addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Preview..."), nullptr)->setVisible(false);
-    addEntry(file, "mnu_Print", QStringLiteral("Print..."), &frm_Main::mnu_Print_Click);
-    addEntry(file, "mnu_Export", QStringLiteral("Export..."), &frm_Main::mnu_Export_Click);
-    addEntry(file, "mnu_Export_Chart", QStringLiteral("Export Chart..."), &frm_Main::mnu_Export_Chart_Click)
+    addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Set&up..."), &frm_Main::mnu_Print_Setup_Click);
+    addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Pre&view..."), nullptr)->setVisible(false);
+    addEntry(file, "mnu_Print", QStringLiteral("&Print..."), &frm_Main::mnu_Print_Click);
+    addEntry(file, "mnu_Export", QStringLiteral("&Export..."), &frm_Main::mnu_Export_Click);
+    addEntry(file, "mnu_Export_Chart", QStringLiteral("Export C&hart..."), &frm_Main::mnu_Export_Chart_Click)
         ->setEnabled(false);
     addSeparator(file, "line01");
-    addEntry(file, "mnu_exit", QStringLiteral("Exit"), &frm_Main::mnu_exit_Click);
+    addEntry(file, "mnu_exit", QStringLiteral("E&xit"), &frm_Main::mnu_exit_Click)->setShortcut(QKeySequence::Quit);
 
     QMenu *data = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
-    QMenu *units = addMenu(data, "mnu_Business_Units", QStringLiteral("Business Units"));
-    addEntry(units, "mnu_Select_Business_Units", QStringLiteral("Select..."),
+    QMenu *units = addMenu(data, "mnu_Business_Units", QStringLiteral("&Business Units"));
+    addEntry(units, "mnu_Select_Business_Units", QStringLiteral("&Select..."),
              &frm_Main::mnu_Select_Business_Units_Click);
-    addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("Edit / Add..."),
+    addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("&Edit / Add..."),
              &frm_Main::mnu_Edit_Business_Units_Click);
     addSeparator(data, "line0");
     addEntry(data, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
     addEntry(data, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
-    addEntry(data, "mnu_Import_Cash_Flow", QStringLiteral("Import Cash Flow Data..."),
+    addEntry(data, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
              &frm_Main::mnu_Import_Cash_Flow_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
     QMenu *cashFlow = addMenu(analysis, "mnu_Cash_Flow_Analysis", QStringLiteral("Cash &Flow Analysis"));
-    addEntry(cashFlow, "mnu_Cash_Flow", QStringLiteral("Cash Flow Report"), &frm_Main::mnu_Cash_Flow_Click);
+    addEntry(cashFlow, "mnu_Cash_Flow", QStringLiteral("Cash Flow &Report"), &frm_Main::mnu_Cash_Flow_Click);
     addEntry(cashFlow, "mnu_OCF_OCFD", QStringLiteral("&OCF/OCFD"), &frm_Main::mnu_OCF_OCFD_Click);
     addEntry(cashFlow, "mnu_NPV_Development", QStringLiteral("&NPV Development"), &frm_Main::mnu_NPV_Development_Click);
     QMenu *sil = addMenu(analysis, "mnu_SIL_Analysis", QStringLiteral("Strategic &Investment Analysis"));
@@ -189,8 +190,8 @@ void frm_Main::buildMenus()
     QMenu *value = addMenu(analysis, "mnu_Value", QStringLiteral("&Value Driver Analysis"));
     addEntry(value, "mnu_CVA_Value_Drivers", QStringLiteral("CVA Value &Drivers"),
              &frm_Main::mnu_CVA_Value_Drivers_Click);
-    addEntry(value, "mnu_Margins", QStringLiteral("Margins"), &frm_Main::mnu_Margins_Click);
-    addEntry(value, "mnu_Real_Sales", QStringLiteral("Real Sales"), &frm_Main::mnu_Real_Sales_Click);
+    addEntry(value, "mnu_Margins", QStringLiteral("&Margins"), &frm_Main::mnu_Margins_Click);
+    addEntry(value, "mnu_Real_Sales", QStringLiteral("&Real Sales"), &frm_Main::mnu_Real_Sales_Click);
     addEntry(analysis, "mnu_Value_Creation", QStringLiteral("Value &Creation"), &frm_Main::mnu_Value_Creation_Click);
     addEntry(analysis, "mnu_Value_Simulation", QStringLiteral("Value &Simulation"),
              &frm_Main::mnu_Value_Simulation_Click);
@@ -202,10 +203,10 @@ void frm_Main::buildMenus()
     addSeparator(options, "line1");
     addEntry(options, "mnu_Select_Period", QStringLiteral("&Select Period"), &frm_Main::mnu_Select_Period_Click);
 
-    QMenu *reports = addMenu(nullptr, "mnu_Reports", QStringLiteral("Reports"));
-    addEntry(reports, "mnu_Monthly_Reports", QStringLiteral("Monthly Reports"), nullptr);
-    addEntry(reports, "mnu_quarterly_Reports", QStringLiteral("Quarterly Reports"), nullptr);
-    addEntry(reports, "mnu_Annual_Reports", QStringLiteral("Annual Reports"), nullptr);
+    QMenu *reports = addMenu(nullptr, "mnu_Reports", QStringLiteral("&Reports"));
+    addEntry(reports, "mnu_Monthly_Reports", QStringLiteral("&Monthly Reports"), nullptr);
+    addEntry(reports, "mnu_quarterly_Reports", QStringLiteral("&Quarterly Reports"), nullptr);
+    addEntry(reports, "mnu_Annual_Reports", QStringLiteral("&Annual Reports"), nullptr);
     reports->menuAction()->setVisible(false);
 
     QMenu *global = addMenu(nullptr, "mnu_Maintenance", QStringLiteral("&Global Data"));
@@ -214,14 +215,15 @@ void frm_Main::buildMenus()
     addEntry(global, "mnu_Currency", QStringLiteral("C&urrency"), &frm_Main::mnu_Currency_Click);
 
     QMenu *help = addMenu(nullptr, "mnu_Help", QStringLiteral("&Help"));
-    addEntry(help, "mnu_Tarvik_Help", QStringLiteral("Tarvik Help..."), &frm_Main::mnu_Tarvik_Help_Click);
+    addEntry(help, "mnu_Tarvik_Help", QStringLiteral("Tarvik &Help..."), &frm_Main::mnu_Tarvik_Help_Click);
     addSeparator(help, "Line2");
-    addEntry(help, "mnu_support", QStringLiteral("Support / Feedback"), &frm_Main::mnu_support_Click);
-    addEntry(help, "mnu_Powerpoint", QStringLiteral("Tarvik PowerPoint Presentation"), &frm_Main::mnu_Powerpoint_Click);
-    addEntry(help, "mnu_General_Information", QStringLiteral("Tarvik General Information"),
+    addEntry(help, "mnu_support", QStringLiteral("&Support / Feedback"), &frm_Main::mnu_support_Click);
+    addEntry(help, "mnu_Powerpoint", QStringLiteral("Tarvik &PowerPoint Presentation"),
+             &frm_Main::mnu_Powerpoint_Click);
+    addEntry(help, "mnu_General_Information", QStringLiteral("Tarvik &General Information"),
              &frm_Main::mnu_General_Information_Click);
     addSeparator(help, "Line5");
-    addEntry(help, "mnu_about", QStringLiteral("About Tarvik..."), &frm_Main::mnu_about_Click);
+    addEntry(help, "mnu_about", QStringLiteral("&About Tarvik..."), &frm_Main::mnu_about_Click);
 }
 
 bool frm_Main::Form_Load()
@@ -232,7 +234,18 @@ bool frm_Main::Form_Load()
     if (g.Main_Database.isValid())
         Database::close(g.Main_Database);
     if (auto e = Database::open(g.DB_Path, g.Main_Database)) {
-        m_ctx.messages.error(*e, QStringLiteral(" "));
+        // The engine's text first, then which file and what to do about it.
+        const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+        const QString file = QDir::toNativeSeparators(QFileInfo(g.DB_Path).absoluteFilePath());
+        const QString advice =
+            e->number == ErrorNumber::FileNotFound
+                ? QStringLiteral("Tarvik works on the database files of its working folder %1 and never creates "
+                                 "them.\nCreate them with: tarvik-cli init %1")
+                      .arg(folder)
+                : QStringLiteral("The file %1 cannot be read as a Tarvik database.\nReplace it with a copy that works, "
+                                 "or create new files in another folder with: tarvik-cli init DIR")
+                      .arg(file);
+        m_ctx.messages.error(e->number, QStringLiteral(" "), e->description + QStringLiteral("\n\n") + advice);
         return false;
     }
     g.Quantity_Divisor = 1;

@@ -52,6 +52,8 @@ void MessageBoxMessages::configure(QMessageBox &box, const QString &text, const 
 
 Messages::Answer MessageBoxMessages::show(const QString &text, const QString &title, Icon icon, Buttons buttons)
 {
+    if (beforeShow)
+        beforeShow();
     QMessageBox box(QApplication::activeWindow());
     configure(box, text, title, icon, buttons);
     switch (box.exec()) {

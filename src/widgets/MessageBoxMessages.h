@@ -2,6 +2,8 @@
 
 #include "core/Messages.h"
 
+#include <functional>
+
 class QMessageBox;
 class QWidget;
 
@@ -14,6 +16,10 @@ public:
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
     // Text, title, icon, buttons and the default and escape buttons of the box.
     static void configure(QMessageBox &box, const QString &text, const QString &title, Icon icon, Buttons buttons);
+
+    // Runs before each box opens (the start-up closes its splash there, so that no box opens
+    // behind it).
+    std::function<void()> beforeShow;
 };
 
 } // namespace tarvik

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,7 @@ private slots:
     void selectionRefusesUnknownName();
     void selectionWithoutUnits();
     void selectionWithMissingCurrency();
+    void loadFailsWithoutLocalFile_data();
     void loadFailsWithoutLocalFile();
     void linkCheck_data();
     void linkCheck();
@@ -85,7 +87,7 @@ void ShellTest::menuTree()
     QCOMPARE(caption("mnu_Cash_Flow_Analysis"), QStringLiteral("Cash &Flow Analysis"));
     QCOMPARE(caption("mnu_SI"), QStringLiteral("S&trategic Investments"));
     QCOMPARE(caption("mnu_Currency"), QStringLiteral("C&urrency"));
-    QCOMPARE(caption("mnu_about"), QStringLiteral("About Tarvik..."));
+    QCOMPARE(caption("mnu_about"), QStringLiteral("&About Tarvik..."));
     QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("mnu_Print_Preview"))->isVisible());
     QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("mnu_Reports"))->isVisible());
     QVERIFY(!s.main.findChild<QAction *>(QStringLiteral("line10"))->isVisible());
@@ -167,6 +169,13 @@ void ShellTest::selectionDialog()
     Frm_Select_Business_Units again(f.ctx);
     QCOMPARE(again.Cmb_Business_Units->currentText(), QStringLiteral("Beta"));
     QVERIFY(again.Cmd_OK->isEnabled());
+    QCOMPARE(again.Cmb_Business_Units->currentIndex(), 1);
+    // Down picks the unit after the current one in the list, not the first.
+    f.addUnit(QStringLiteral("Gamma"));
+    Frm_Select_Business_Units third(f.ctx);
+    third.show();
+    QTest::keyClick(third.Cmb_Business_Units, Qt::Key_Down);
+    QCOMPARE(third.Cmb_Business_Units->currentText(), QStringLiteral("Gamma"));
     // Cancel changes nothing.
     f.g.Recalc_Needed = False;
     QTest::mouseClick(again.Cmd_Cancel, Qt::LeftButton);
@@ -230,15 +239,39 @@ void ShellTest::selectionWithMissingCurrency()
     QCOMPARE(f.g.Menu_State, qint16(1000));
 }
 
+void ShellTest::loadFailsWithoutLocalFile_data()
+{
+    QTest::addColumn<bool>("garbage"); // a file that is no database, else no file
+    // clang-format off
+    QTest::newRow("no file")      << false;
+    QTest::newRow("not a database") << true;
+    // clang-format on
+}
+
 void ShellTest::loadFailsWithoutLocalFile()
 {
+    QFETCH(bool, garbage);
     Fixture f;
     Shell s(f);
     QVERIFY(QFile::remove(f.localPath()));
+    if (garbage) {
+        QFile junk(f.localPath());
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+    }
     QVERIFY(!s.main.Form_Load());
-    QCOMPARE(f.messages.records.size(), 1);
-    QVERIFY(f.messages.records.first().text.startsWith(QStringLiteral("3024 Could not find file '")));
-    QVERIFY(!QFile::exists(f.localPath()));
+    const QString file = QDir::toNativeSeparators(QFileInfo(f.localPath()).absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    const QString expected =
+        garbage ? QStringLiteral("3000 file is not a database\n\nThe file %1 cannot be read as a Tarvik database.\n"
+                                 "Replace it with a copy that works, or create new files in another folder with: "
+                                 "tarvik-cli init DIR")
+                      .arg(file)
+                : QStringLiteral("3024 Could not find file '%1'.\n\nTarvik works on the database files of its working "
+                                 "folder %2 and never creates them.\nCreate them with: tarvik-cli init %2")
+                      .arg(file, folder);
+    QCOMPARE(f.messages.texts(), QStringList{expected});
+    QCOMPARE(QFile::exists(f.localPath()), garbage); // nothing is created
 }
 
 void ShellTest::linkCheck_data()
