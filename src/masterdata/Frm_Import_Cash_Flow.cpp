@@ -102,16 +102,11 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
     });
 
     // The unit's years are those the grid shows: every year of its investment range has its row.
-    if (Check_Cash_Flow_Years(m_ctx)) {
-        m_firstYear = int(m_ctx.g.First_Year.toDouble());
-        m_lastYear = int(m_ctx.g.Last_Year.toDouble());
-    }
+    Check_Cash_Flow_Years(m_ctx);
+    if (auto e = CashFlowImport::years(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
+        m_ctx.messages.error(*e, QStringLiteral(": "));
     if (auto e = CashFlowImport::stored(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_stored))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    if (m_lastYear < m_firstYear && !m_stored.isEmpty()) {
-        m_firstYear = m_stored.firstKey();
-        m_lastYear = m_stored.lastKey();
-    }
     preview();
 }
 

@@ -25,6 +25,21 @@ std::optional<Error> stored(const QSqlDatabase &db, int unitId, QMap<int, Figure
     return std::nullopt;
 }
 
+std::optional<Error> years(const QSqlDatabase &db, int unitId, int &first, int &last)
+{
+    first = 0;
+    last = -1;
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT MIN(Year), MAX(Year) FROM Cash_Flow_Data WHERE BU_id = :unit"),
+                      {{":unit", unitId}}))
+        return e;
+    if (q.next() && !q.value(0).isNull()) {
+        first = q.value(0).toInt();
+        last = q.value(1).toInt();
+    }
+    return std::nullopt;
+}
+
 std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file)
 {
     if (!file.problems.isEmpty())

@@ -18,6 +18,10 @@ using Figures = std::array<QVariant, CashFlowCsv::FigureCount>;
 // The unit's stored figures by year, for showing what an import changes.
 std::optional<Error> stored(const QSqlDatabase &db, int unitId, QMap<int, Figures> &out);
 
+// The years an import may write: those of the unit's rows, which the cash flow data window
+// shows (it makes one for every year of the investment range first). Empty: last < first.
+std::optional<Error> years(const QSqlDatabase &db, int unitId, int &first, int &last);
+
 // Writes every row of `file` for the unit in one transaction: the figures of the columns the
 // file has (an empty field stores an empty figure), the other columns as they were; a year
 // without a row gets one. A file with problems is refused whole; any failure writes nothing.

@@ -74,6 +74,35 @@ QJsonArray jsonRows(const CommandLineRows::Table &table)
     return out;
 }
 
+// The report as the window's Export writes it: the years as a bold heading row, the labels in
+// the first column, every figure a number in the report's format.
+ExportTable reportSheet(const Calculations &c, const Global_Variables &g)
+{
+    const int start = g.Start_Year;
+    const int last = c.Cash_Flow_Table.upper(0);
+    const QString pattern = Number_Format(g);
+    ExportTable t;
+    t.name = QStringLiteral("Cash Flow Report");
+    t.headerRows = 1;
+    t.headerCols = 1;
+    QList<ExportCell> years{ExportCell{}};
+    for (int y = start; y <= last; ++y)
+        years << ExportCell{QString::number(y), double(y), QStringLiteral("0"), true};
+    t.rows << years;
+    for (const Line &line : ReportLines) {
+        if (!line.label)
+            continue;
+        QList<ExportCell> cells{ExportCell{QString::fromLatin1(line.label), std::nullopt, {}, false}};
+        for (int y = start; y <= last; ++y) {
+            const CashFlowCell cell = c.Cash_Flow_Table(y, line.column);
+            cells << (cell ? figureCell(*cell, line.column == CashFlowColumn::CVAI ? QStringLiteral("0.00") : pattern)
+                           : ExportCell{});
+        }
+        t.rows << cells;
+    }
+    return t;
+}
+
 void printTable(const Calculations &c, const Global_Variables &g)
 {
     const int start = g.Start_Year;
@@ -149,6 +178,8 @@ int calculate(Session &s)
     if (!calculations.Calculate_All())
         return EngineFailed;
 
+    if (format == QLatin1String("xlsx"))
+        return writeWorkbook(s, reportSheet(calculations, g));
     if (format == QLatin1String("table")) {
         printTable(calculations, g);
         out().flush();

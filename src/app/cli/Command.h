@@ -6,6 +6,7 @@
 #include "core/Context.h"
 #include "core/Global_Variables.h"
 #include "core/Messages.h"
+#include "core/TableExport.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -128,6 +129,12 @@ private:
 // units' rows. On a terminal it shows its progress, and Ctrl+C stops it with nothing written.
 // Ok, or the exit code of the refusal or failure (its message printed).
 int benchmarkRun(Session &s);
+
+// The workbook of --format xlsx, written to --output; "Wrote FILE." is printed. A failure is
+// printed and gives BadInput, leaving no file.
+int writeWorkbook(Session &s, const ExportTable &table);
+// Stored result rows as a sheet: the field names as a bold heading, numbers as numbers.
+ExportTable storedSheet(const QString &name, const QStringList &fields, const QList<QVariantList> &rows);
 
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is

@@ -8,6 +8,7 @@ int calculate(Session &s);
 int drivers(Session &s);
 int benchmark(Session &s);
 int simulate(Session &s);
+int importCashFlow(Session &s);
 int chart(Session &s);
 
 // A new command is one row here and one file with its body.
@@ -23,12 +24,12 @@ const QList<Command> &commands()
         {"calculate",
          "Run the calculation of one business unit and print its results.",
          Folder::Opened,
-         {{"unit", true}, {"quantity"}, {"decimals"}, {"as-of"}, {"format"}},
+         {{"unit", true}, {"quantity"}, {"decimals"}, {"as-of"}, {"format"}, {"output"}},
          calculate},
         {"drivers",
          "The value drivers and the created value of one business unit over a period.",
          Folder::Opened,
-         {{"unit", true}, {"from", true}, {"to", true}, {"quantity"}, {"decimals"}, {"as-of"}, {"format"}},
+         {{"unit", true}, {"from", true}, {"to", true}, {"quantity"}, {"decimals"}, {"as-of"}, {"format"}, {"output"}},
          drivers},
         {"benchmark",
          "The value drivers of several business units, compared in one currency.",
@@ -40,7 +41,8 @@ const QList<Command> &commands()
           {"quantity"},
           {"decimals"},
           {"as-of"},
-          {"format"}},
+          {"format"},
+          {"output"}},
          benchmark},
         {"simulate",
          "Today's value of one business unit from simulated value drivers.",
@@ -63,6 +65,14 @@ const QList<Command> &commands()
          chart,
          "NAME",
          "The chart: ocf-ocfd, npv-development, categorized-ocfd, strategic-investments, margins or real-sales."},
+        {"import-cash-flow",
+         "Import the yearly figures of one business unit from a CSV file, all lines or none.",
+         Folder::Opened,
+         {{"unit", true}, {"decimal-point"}},
+         importCashFlow,
+         "FILE",
+         "The CSV file: a header line naming the columns (Year, Sales, Costs, Working_Capital, N_S_I, "
+         "Production_Volume or the grid's captions), then one line per year."},
     };
     return list;
 }

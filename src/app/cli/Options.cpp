@@ -7,7 +7,8 @@ namespace {
 const Quantity Quantities[] = {
     {"single", 1, ""}, {"thousand", 1000, "K"}, {"million", 1000000, "M"}, {"billion", 1000000000, "B"}};
 
-const QStringList Formats = {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json")};
+const QStringList Formats = {QStringLiteral("table"), QStringLiteral("csv"), QStringLiteral("json"),
+                             QStringLiteral("xlsx")};
 
 // A whole number in decimal ASCII digits within [low, high]; nothing else (no sign, no
 // fraction, no exponent, no spaces inside).
@@ -30,11 +31,38 @@ std::optional<int> wholeNumber(const QString &text, int low, int high)
 bool checkFormat(Session &s)
 {
     s.format = s.value(QStringLiteral("format"));
+    const bool writesBooks = std::any_of(s.command.options.cbegin(), s.command.options.cend(),
+                                         [](const Takes &t) { return QLatin1String(t.option) == QLatin1String("output"); });
+    if (s.format == QLatin1String("xlsx") && !writesBooks) {
+        s.refuse(QStringLiteral("--format xlsx is for calculate, drivers and benchmark"));
+        return false;
+    }
+    if (s.format == QLatin1String("xlsx") && !s.isSet(QStringLiteral("output"))) {
+        s.refuse(QStringLiteral("--format xlsx needs --output FILE"));
+        return false;
+    }
     if (Formats.contains(s.format))
         return true;
     QStringList choices = Formats;
     const QString last = choices.takeLast();
     s.refuse(QStringLiteral("--format is ") + choices.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+    return false;
+}
+
+bool checkOutput(Session &s)
+{
+    if (s.value(QStringLiteral("format")) == QLatin1String("xlsx"))
+        return true;
+    s.refuse(QStringLiteral("--output is for --format xlsx"));
+    return false;
+}
+
+bool checkDecimalPoint(Session &s)
+{
+    const QString p = s.value(QStringLiteral("decimal-point"));
+    if (p == QLatin1String(".") || p == QLatin1String(","))
+        return true;
+    s.refuse(QStringLiteral("--decimal-point is . or ,"));
     return false;
 }
 
@@ -121,10 +149,13 @@ const OptionSpec Options[] = {
     {"decimals", "N", "Decimals of the amounts: 0 to 3, or 4 and more for the general number form (default 0).", false,
      checkDecimals},
     {"as-of", "YEAR", "Take YEAR as the current year (default: the system date's year).", false, checkAsOf},
-    {"format", "table|csv|json",
+    {"format", "table|csv|json|xlsx",
      "The output: a table as the windows show it, or the stored values in full "
-     "precision (default table).",
+     "precision (default table); xlsx writes a workbook to the --output file.",
      false, checkFormat},
+    {"output", "FILE", "The workbook file that --format xlsx writes.", false, checkOutput},
+    {"decimal-point", "C", "The decimal separator of the file's numbers: . or , (default: the locale's).", false,
+     checkDecimalPoint},
     {"png", "FILE", "Write the chart as a PNG picture to FILE."},
     {"svg", "FILE", "Write the chart as an SVG drawing to FILE."},
     {"size", "WxH", "The picture's size in pixels (default 1600x1000)."},

@@ -1,0 +1,46 @@
+#include "Command.h"
+
+#include "core/CashFlowCsv.h"
+#include "engine/Calculations.h"
+#include "store/CashFlowImport.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QStringDecoder>
+
+namespace tarvik::cli {
+
+int importCashFlow(Session &s)
+{
+    s.chooseUnit();
+    QFile file(s.argument);
+    if (!file.open(QIODevice::ReadOnly))
+        return s.refuse(
+            QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(s.argument), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLocal8Bit(bytes);
+    const QString point =
+        s.isSet(QStringLiteral("decimal-point")) ? s.value(QStringLiteral("decimal-point")) : QLocale().decimalPoint();
+
+    // The years the cash flow data window shows, made as it makes them.
+    Check_Cash_Flow_Years(s.ctx);
+    int first = 0, last = -1;
+    if (auto e = CashFlowImport::years(s.g.Main_Database, s.unit.id, first, last))
+        return s.failed(*e, BadInput);
+    const CashFlowCsv::File parsed = CashFlowCsv::parse(text, point.at(0), first, last);
+    if (!parsed.problems.isEmpty()) {
+        for (const QString &p : parsed.problems)
+            err() << "tarvik-cli " << s.name() << ": " << p << "\n";
+        return s.refuse(QStringLiteral("nothing was written"));
+    }
+    if (auto e = CashFlowImport::write(s.g.Main_Database, s.unit.id, parsed))
+        return s.failed(*e, BadInput);
+    out() << "Imported the figures of " << parsed.rows.size() << " year(s) into " << s.unit.name << ".\n";
+    out().flush();
+    return Ok;
+}
+
+} // namespace tarvik::cli

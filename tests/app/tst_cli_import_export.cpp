@@ -1,0 +1,184 @@
+#include "CliProcess.h"
+#include "support/Xlsx.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvik::test;
+
+namespace {
+
+// A demo folder made by the tool itself.
+struct Demo
+{
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath(QStringLiteral("demo"));
+    Demo() { QCOMPARE(cli({"init", "--demo", "--as-of", "2026", dir}).code, 0); }
+    QString file(const QString &name, const QByteArray &text) const
+    {
+        const QString path = tmp.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    // The unit's figures of the years, as "year|sales|costs".
+    QStringList figures(int unit, int from, int to) const
+    {
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(QDir(dir).filePath(QStringLiteral("Tarvik_Data.mdb")));
+            db.open();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT Year, Sales, Costs FROM Cash_Flow_Data WHERE BU_id = ? AND Year BETWEEN ? "
+                                     "AND ? ORDER BY Year"));
+            q.addBindValue(unit);
+            q.addBindValue(from);
+            q.addBindValue(to);
+            q.exec();
+            while (q.next())
+                rows << QStringLiteral("%1|%2|%3")
+                            .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return rows;
+    }
+};
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class CliImportExportTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initCopiesTheHelp();
+    void importWritesAllOrNothing();
+    void workbooks_data();
+    void workbooks();
+    void workbookOptionsAreChecked_data();
+    void workbookOptionsAreChecked();
+};
+
+void CliImportExportTest::initCopiesTheHelp()
+{
+    Demo d;
+    for (const char *name : {"Tarvik.qhc", "Tarvik.qch"}) {
+        const QString copied = QDir(d.dir).filePath(QString::fromLatin1(name));
+        QVERIFY2(QFile::exists(copied), name);
+        QCOMPARE(digest(copied), digest(QStringLiteral(TARVIK_HELP_DIR "/") + QString::fromLatin1(name)));
+    }
+}
+
+// One failing line: every failing line is named, exit 1, nothing written; the good file then
+// writes its rows, mapped by the grid's captions in any case, with a chosen decimal comma.
+void CliImportExportTest::importWritesAllOrNothing()
+{
+    Demo d;
+    const QStringList before = d.figures(1, 2019, 2021);
+    QCOMPARE(before.size(), 3);
+    const QString bad = d.file(QStringLiteral("bad.csv"), "Year,Sales,Costs\n2019,1,2\n2020,abc,3\n2099,1,1\n");
+    const Run refused = cli({"import-cash-flow", d.dir, "--unit", "Nordic Paper Mills", bad});
+    QCOMPARE(refused.code, 1);
+    QCOMPARE(refused.err, QStringLiteral("tarvik-cli import-cash-flow: Line 3: Sales \"abc\" is not a number\n"
+                                         "tarvik-cli import-cash-flow: Line 4: the year 2099 lies outside the unit's "
+                                         "years 2014-2042\n"
+                                         "tarvik-cli import-cash-flow: nothing was written\n"));
+    QCOMPARE(d.figures(1, 2019, 2021), before);
+
+    const QString good = d.file(QStringLiteral("good.csv"), "YEAR;sales;COSTS\n2019;1000,5;800\n2021;;7\n");
+    const Run done = cli({"import-cash-flow", d.dir, "--unit", "1", "--decimal-point", ",", good});
+    QCOMPARE(done.err, QString());
+    QCOMPARE(done.code, 0);
+    QCOMPARE(done.out, QStringLiteral("Imported the figures of 2 year(s) into Nordic Paper Mills.\n"));
+    QCOMPARE(d.figures(1, 2019, 2021), (QStringList{"2019|1000.5|800", before.at(1), "2021||7"}));
+}
+
+void CliImportExportTest::workbooks_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("heading"); // B1
+    QTest::addColumn<QString>("label");   // A2
+    QTest::addColumn<QString>("figure");  // a cell of the first row of figures
+    // clang-format off
+    QTest::newRow("calculate") << QStringList{"calculate", "--unit", "1"} << "Cash Flow Report" << "2013" << "Sales" << "C2";
+    QTest::newRow("drivers")   << QStringList{"drivers", "--unit", "1", "--from", "2020", "--to", "2025"} << "Value Drivers" << "Sales" << "1" << "B2";
+    QTest::newRow("benchmark") << QStringList{"benchmark", "--units", "1,2", "--currency", "EUR", "--from", "2020", "--to", "2025"} << "Benchmark" << "Name" << "1" << "E2";
+    // clang-format on
+}
+
+// --format xlsx --output FILE writes the results as numbers under a bold, frozen heading.
+void CliImportExportTest::workbooks()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, sheet);
+    QFETCH(QString, heading);
+    QFETCH(QString, label);
+    QFETCH(QString, figure);
+    Demo d;
+    const QString path = d.tmp.filePath(QStringLiteral("out.xlsx"));
+    QStringList all = args;
+    all.insert(1, d.dir);
+    all << "--as-of"
+        << "2026"
+        << "--format"
+        << "xlsx"
+        << "--output" << path;
+    const Run r = cli(all);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("Wrote %1.\n").arg(QDir::toNativeSeparators(path)));
+    const QJsonObject book = readXlsx(path);
+    QCOMPARE(book.value("sheet").toString(), sheet);
+    const QJsonObject cells = book.value("cells").toObject();
+    const QJsonObject head = cells.value("B1").toObject();
+    QCOMPARE(head.value("bold").toBool(), true);
+    QCOMPARE(head.value("value").toVariant().toString(), heading);
+    QCOMPARE(cells.value("A2").toObject().value("value").toVariant().toString(), label);
+    // A figure is a number, not text.
+    QCOMPARE(cells.value(figure).toObject().value("type").toString(), QStringLiteral("n"));
+    QVERIFY(cells.value(figure).toObject().value("value").toDouble() > 1e6);
+    QVERIFY(book.value("freeze").toString().endsWith(QLatin1Char('2')));
+}
+
+void CliImportExportTest::workbookOptionsAreChecked_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");
+    // clang-format off
+    QTest::newRow("xlsx without file") << QStringList{"calculate", "--unit", "1", "--format", "xlsx"} << "tarvik-cli calculate: --format xlsx needs --output FILE\n";
+    QTest::newRow("file without xlsx") << QStringList{"calculate", "--unit", "1", "--output", "x.xlsx"} << "tarvik-cli calculate: --output is for --format xlsx\n";
+    QTest::newRow("no workbook here")  << QStringList{"simulate", "--unit", "1", "--osm", "0.2", "--wcm", "0", "--nsi", "0", "--ocfd", "0.1", "--wacc", "8", "--format", "xlsx"} << "tarvik-cli simulate: --format xlsx is for calculate, drivers and benchmark\n";
+    QTest::newRow("unwritable")        << QStringList{"calculate", "--unit", "1", "--format", "xlsx", "--output", "/no/such/folder/r.xlsx"} << "tarvik-cli calculate: 75 The file /no/such/folder/r.xlsx could not be written: the folder does not exist\n";
+    // clang-format on
+}
+
+void CliImportExportTest::workbookOptionsAreChecked()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    Demo d;
+    QStringList all = args;
+    all.insert(1, d.dir);
+    const Run r = cli(all);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.out, QString());
+}
+
+QTEST_GUILESS_MAIN(CliImportExportTest)
+#include "tst_cli_import_export.moc"
