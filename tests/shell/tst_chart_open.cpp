@@ -18,6 +18,7 @@ private slots:
     void commands_data();
     void commands();
     void failedRunOpensNothing();
+    void followsItsData();
 };
 
 void ChartOpenTest::initTestCase()
@@ -100,6 +101,29 @@ void ChartOpenTest::failedRunOpensNothing()
     s.run("mnu_OCF_OCFD");
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("9 Subscript out of range")});
     QCOMPARE(s.children().size(), 0);
+}
+
+// A change of the unit's figures recalculates and redraws the open chart in place.
+void ChartOpenTest::followsItsData()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    choose(f, QStringLiteral("Nordic Paper Mills"));
+    s.run("mnu_OCF_OCFD");
+    QCOMPARE(s.children().size(), 1);
+    QWidget *view = s.children().first()->widget();
+    auto *chart = view->findChild<VtChart *>(QStringLiteral("VtChart1"));
+    const int row = 2030 - f.g.Start_Year + 1;
+    const double before = chart->data(1, row).value_or(0);
+    f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = Sales + 1000000 WHERE BU_id = ? AND Year = 2030"),
+           {f.g.Current_BU_ID});
+    f.g.Recalc_Needed = True;
+    f.g.dataEvents.raise();
+    QTRY_VERIFY(chart->data(1, row).value_or(0) != before);
+    QCOMPARE(s.children().size(), 1);
+    QCOMPARE(s.children().first()->widget(), view); // the same window, redrawn
+    QVERIFY(f.messages.records.isEmpty());
 }
 
 QTEST_MAIN(ChartOpenTest)
