@@ -245,7 +245,7 @@ void Frm_Value_Boxes::OKButton_Click()
     close();
 }
 
-void Frm_Value_Boxes::render(QPainter &painter, QSize size)
+void Frm_Value_Boxes::drawPicture(QPainter &painter, QSize size)
 {
     // Another size than the window's is drawn by a copy laid out for it, so that the
     // window on the screen keeps its own.
@@ -254,7 +254,7 @@ void Frm_Value_Boxes::render(QPainter &painter, QSize size)
         copy.setAttribute(Qt::WA_DeleteOnClose, false);
         copy.resize(size);
         copy.placeElements();
-        copy.render(painter, size);
+        copy.drawPicture(painter, size);
         return;
     }
     const bool buttonShown = OKButton->isVisibleTo(this);
@@ -270,7 +270,7 @@ QImage Frm_Value_Boxes::picture(QSize size)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(QPalette::Window));
     QPainter painter(&image);
-    render(painter, size);
+    drawPicture(painter, size);
     return image;
 }
 
@@ -278,7 +278,7 @@ bool Frm_Value_Boxes::save(const QString &path, ImageFormat format, QSize size, 
 {
     if (size.isEmpty())
         size = this->size();
-    if (auto failure = writeImage(path, format, size, [&](QPainter *p, const QRectF &) { render(*p, size); })) {
+    if (auto failure = writeImage(path, format, size, [&](QPainter *p, const QRectF &) { drawPicture(*p, size); })) {
         error = *failure;
         return false;
     }

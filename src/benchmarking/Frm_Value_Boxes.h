@@ -33,6 +33,9 @@ public:
 
     // The picture at `size` (the window's own size when empty), without the Close button.
     QImage picture(QSize size = {});
+    // Draws the picture at `size` through `painter`, without the Close button: the window
+    // itself when it has that size, else a copy laid out for it.
+    void drawPicture(QPainter &painter, QSize size);
     // Writes the picture at `size` (the window's own when empty) as PNG or SVG, all or
     // nothing; false, with the reason in `error`, when the file cannot be written.
     bool save(const QString &path, ImageFormat format, QSize size, QString &error);
@@ -58,8 +61,6 @@ private:
     bool createRS();
     void fillMSFlex();
     void placeElements();
-    // Renders the window at `size` through `painter` (onto a picture or an SVG drawing).
-    void render(QPainter &painter, QSize size);
 
     Context &m_ctx;
     QList<ValueBoxRow> m_rows;

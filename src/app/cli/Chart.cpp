@@ -1,5 +1,6 @@
 #include "Command.h"
 
+#include "benchmarking/Frm_Value_Boxes.h"
 #include "engine/Calculations.h"
 #include "store/PeriodLimits.h"
 #include "views/ChartImage.h"
@@ -47,6 +48,24 @@ template <typename View> QWidget *make(Context &ctx)
     return new View(ctx);
 }
 
+// The value boxes window reads Business_Ratio as the benchmark run left it.
+void drawValueBoxes(QWidget *window, QPainter *painter, const QRectF &target)
+{
+    static_cast<Frm_Value_Boxes *>(window)->drawPicture(*painter, target.size().toSize());
+}
+
+// The benchmark run of --units in --currency over --from..--to, as the benchmarking window
+// makes it before its value boxes open.
+int benchmarkRunFor(Session &s, Calculations &, const ChartKind &kind)
+{
+    if (s.isSet(QStringLiteral("unit")))
+        return s.refuse(QStringLiteral("%1 compares several units: name them with --units").arg(kind.name));
+    for (const char *option : {"units", "currency", "from", "to"})
+        if (!s.isSet(QString::fromLatin1(option)))
+            return s.refuse(QStringLiteral("%1 needs --units, --currency, --from and --to").arg(kind.name));
+    return benchmarkRun(s);
+}
+
 // A new chart is one row here.
 const ChartKind Kinds[] = {
     {"ocf-ocfd", MenuState::OcfOcfd, false, make<frm_OCF_OCFD>},
@@ -55,11 +74,18 @@ const ChartKind Kinds[] = {
     {"strategic-investments", MenuState::StrategicInvestments, true, make<frm_Strategic_Investments>},
     {"margins", MenuState::Margins, true, make<frm_Margins>},
     {"real-sales", MenuState::RealSales, true, make<frm_Real_Sales>},
+    {"value-boxes", MenuState::Benchmarking, true, make<Frm_Value_Boxes>, drawValueBoxes, benchmarkRunFor},
 };
 
 int singleUnitRun(Session &s, Calculations &calculations, const ChartKind &kind)
 {
     Global_Variables &g = s.g;
+    if (!s.isSet(QStringLiteral("unit")))
+        return s.refuse(QStringLiteral("%1 draws one unit: name it with --unit").arg(kind.name));
+    if (s.isSet(QStringLiteral("units")) || s.isSet(QStringLiteral("currency")))
+        return s.refuse(QStringLiteral("%1 draws one unit in its own currency: --units and --currency are for "
+                                       "value-boxes")
+                            .arg(kind.name));
     int refused = Ok;
     if (!s.unitHasOutlays("there is no chart to draw", refused))
         return refused;
