@@ -149,21 +149,21 @@ void Frm_Benchmarking::build()
     // Inside the main window the letters of its menus (F, D, A, O, G, H) stay with them.
     Cmd_Select_BU = button(Frame_Data, "Cmd_Select_BU", QStringLiteral("&Select Business Unit"));
     Cmd_Unselect_BU = button(Frame_Data, "Cmd_Unselect_BU", QStringLiteral("&Unselect Business Unit"));
-    auto *data = new QGridLayout(Frame_Data);
-    data->addWidget(new QLabel(QStringLiteral("Period:"), Frame_Data), 0, 0);
+    auto *dataGrid = new QGridLayout(Frame_Data);
+    dataGrid->addWidget(new QLabel(QStringLiteral("Period:"), Frame_Data), 0, 0);
     auto *period = new QHBoxLayout;
     period->addWidget(Cmb_Period_From, 1);
     period->addWidget(new QLabel(QStringLiteral("-"), Frame_Data));
     period->addWidget(Cmb_Period_TO, 1);
-    data->addLayout(period, 0, 1);
-    data->addWidget(new QLabel(QStringLiteral("Currency:"), Frame_Data), 1, 0);
-    data->addWidget(Cmb_Currency, 1, 1);
-    data->addWidget(new QLabel(QStringLiteral("Quantity:"), Frame_Data), 2, 0);
-    data->addWidget(Cmb_Quantity, 2, 1);
-    data->addWidget(new QLabel(QStringLiteral("Decimals:"), Frame_Data), 3, 0);
-    data->addWidget(Cmb_Decimals, 3, 1);
-    data->addWidget(Cmd_Select_BU, 4, 0, 1, 2);
-    data->addWidget(Cmd_Unselect_BU, 5, 0, 1, 2);
+    dataGrid->addLayout(period, 0, 1);
+    dataGrid->addWidget(new QLabel(QStringLiteral("Currency:"), Frame_Data), 1, 0);
+    dataGrid->addWidget(Cmb_Currency, 1, 1);
+    dataGrid->addWidget(new QLabel(QStringLiteral("Quantity:"), Frame_Data), 2, 0);
+    dataGrid->addWidget(Cmb_Quantity, 2, 1);
+    dataGrid->addWidget(new QLabel(QStringLiteral("Decimals:"), Frame_Data), 3, 0);
+    dataGrid->addWidget(Cmb_Decimals, 3, 1);
+    dataGrid->addWidget(Cmd_Select_BU, 4, 0, 1, 2);
+    dataGrid->addWidget(Cmd_Unselect_BU, 5, 0, 1, 2);
     for (QComboBox *box : {Cmb_Period_From, Cmb_Period_TO, Cmb_Currency, Cmb_Quantity, Cmb_Decimals})
         box->setMaxVisibleItems(15);
     Cmb_Currency->setMinimumContentsLength(18);
@@ -342,7 +342,7 @@ void Frm_Benchmarking::Cmb_Currency_Click()
     const int i = Cmb_Currency->currentIndex();
     if (i < 0 || i >= m_currencies.size())
         return;
-    m_ctx.g.Current_Currency_ID = qint16(m_currencies.at(i).id);
+    m_ctx.g.Current_Currency_ID = qint32(m_currencies.at(i).id);
     Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
 }
 

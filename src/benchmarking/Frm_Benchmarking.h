@@ -111,7 +111,7 @@ private:
     QPointer<QWidget> m_output;
     QPointer<QProgressDialog> m_progress;
     // The currency in force when the window opened, given back when it closes.
-    qint16 m_unitCurrencyId = 0;
+    qint32 m_unitCurrencyId = 0;
     Variant m_unitCurrencyAbbreviation;
 };
 

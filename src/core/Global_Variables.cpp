@@ -7,7 +7,7 @@ namespace tarvik {
 
 double Parse_Number(QString &text)
 {
-    const int comma = text.indexOf(QLatin1Char(','));
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
     if (comma >= 0)
         text[comma] = QLatin1Char('.');
     return plainNumber(text);
@@ -46,7 +46,7 @@ PlainRead readPlain(const QString &input)
         quint64 v = 0;
         qsizetype digits = 0;
         while (i < s.size()) {
-            const int d = QStringLiteral("0123456789ABCDEF").indexOf(at(i));
+            const qsizetype d = QStringLiteral("0123456789ABCDEF").indexOf(at(i));
             if (d < 0 || d >= base)
                 break;
             // Past 32 bits the literal is refused; v stays small enough not to wrap.

@@ -25,9 +25,9 @@ struct Global_Variables
     QPointer<QObject> Main_Window;        // the main window, once shown
     QString DB_Path;                      // ".\Tarvik_97.mdb" once the main window loads
 
-    qint16 Current_BU_ID = 0;
+    qint32 Current_BU_ID = 0;
     QString Current_BU_Name;
-    qint16 Current_Currency_ID = 0;
+    qint32 Current_Currency_ID = 0;
     Variant Currency_Abbreviation;
 
     double Exchange_Rate = 0.0;

@@ -114,7 +114,7 @@ QString spreadsheetFormat(const QString &pattern)
     const bool percent = p.endsWith(QLatin1Char('%'));
     if (percent)
         p.chop(1);
-    const int dot = p.indexOf(QLatin1Char('.'));
+    const qsizetype dot = p.indexOf(QLatin1Char('.'));
     const int decimals = dot < 0 ? 0 : int(p.size() - dot - 1);
     const bool grouped = p.contains(QLatin1Char(','));
     QString f = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");

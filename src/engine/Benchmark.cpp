@@ -94,7 +94,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
                         const RunStore::MarkedUnit &unit = marked.at(k);
                         if (progress && !progress(k + 1, int(marked.size()), unit.name))
                             throw Cancelled{};
-                        g.Current_BU_ID = qint16(unit.id);
+                        g.Current_BU_ID = qint32(unit.id);
                         const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
                         g.Recalc_Needed = True;
                         if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
@@ -126,8 +126,8 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
             }
             ok = ok && !m_benchmarkCancelled && rows > 0;
             if (ok) {
-                if (auto e = whole.commit()) {
-                    reportError(*e);
+                if (auto failure = whole.commit()) {
+                    reportError(*failure);
                     ok = false;
                 }
             } else {

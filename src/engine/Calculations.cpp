@@ -162,23 +162,21 @@ bool Calculations::guarded(const std::function<void()> &steps)
 {
     std::optional<Error> failure;
     try {
-        // One transaction around the steps: their reads share one lock and each table
-        // rewrite is a savepoint. What the steps completed is committed even when a later
-        // one fails, as with a transaction per write; the failed step undid its own writes.
-        const QSqlDatabase &db = m_ctx.g.Main_Database;
-        // Inside a transaction already open the steps simply take part in it.
-        std::optional<Transaction> run;
-        if (!inTransaction(db) && sqliteHandle(db))
-            run.emplace(db, &d->store.statements());
-        if (run)
-            check(run->begun());
+        // The run is all or nothing over both files: one transaction around the steps (each
+        // table rewrite a savepoint of it), undone as a whole when a step fails. It takes the
+        // write lock at once, so that a second run on the folder waits rather than mixing its
+        // rows with this one's. Inside a transaction already open it is a savepoint of it.
+        Transaction run(m_ctx.g.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
+        check(run.begun());
         try {
             steps();
         } catch (const EngineError &e) {
             failure = e;
         }
-        if (run)
-            check(run->commit());
+        if (failure)
+            run.rollback();
+        else
+            check(run.commit());
     } catch (const EngineError &e) {
         if (!failure)
             failure = e;

@@ -130,9 +130,10 @@ public:
     // series as they were. Throws like a step.
     bool Build_Simulation_Series();
 
-    // Runs `steps` inside one transaction (each rewrite a savepoint of it); a failure shows
-    // the error report ("number description", application title) after committing what
-    // the steps completed, and gives false. For the drivers of this and later runs (value
+    // Runs `steps` inside one transaction over both files (each rewrite a savepoint of it);
+    // a failure undoes everything the steps wrote, shows the error report ("number
+    // description", application title) and gives false. Inside a transaction already open
+    // the steps are a savepoint of it. For the drivers of this and later runs (value
     // drivers, benchmark run).
     bool guarded(const std::function<void()> &steps);
     void reportError(const Error &e);

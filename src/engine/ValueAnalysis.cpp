@@ -82,7 +82,7 @@ std::optional<double> simulationCvaIndex(double osm, double wcm, double nsi, dou
 
 double shownNumber(double value, const QString &pattern)
 {
-    const int point = pattern.indexOf(QLatin1Char('.'));
+    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
     if (pattern.isEmpty())
         return value;
     const int decimals = point < 0 ? 0 : int(pattern.size() - point - 1);

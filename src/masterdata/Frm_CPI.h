@@ -57,7 +57,7 @@ public slots:
 private:
     struct Currency
     {
-        qint16 id = 0;
+        qint32 id = 0;
         QString entry; // "Name  (ABC)"
     };
 
@@ -87,7 +87,7 @@ private:
     QButtonGroup *m_periods = nullptr;
     QList<Currency> m_currencies;
     QList<CpiYear> m_series; // the chosen currency's rows in year order
-    qint16 m_currencyId = 0;
+    qint32 m_currencyId = 0;
     int m_function = 1;
     int m_period = 1;
     // The validated inputs.

@@ -287,8 +287,8 @@ void Frm_Currency::Cmd_Save_Click()
         return;
     }
 
-    const qint16 shownId =
-        m_edit.adding() ? qint16(0) : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt());
+    const qint32 shownId =
+        m_edit.adding() ? qint32(0) : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt());
     bool taken = false;
     if (auto e = CurrencyRows::abbreviationTaken(m_ctx.g.Main_Database, abbreviation, shownId, taken)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
@@ -303,8 +303,8 @@ void Frm_Currency::Cmd_Save_Click()
         Txt_Abbreviation->selectAll();
         return;
     }
-    CurrencyRow currency{m_edit.adding() ? qint16(0)
-                                         : qint16(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
+    CurrencyRow currency{m_edit.adding() ? qint32(0)
+                                         : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
                          name, abbreviation, rate};
     if (auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));

@@ -210,7 +210,7 @@ void frm_Business_Units::showRow(int row)
     Text1->setText(numberText(shown.debt));
     Txt_Comments->setPlainText(shown.comments);
     Cmb_Business_Units->setCurrentIndex(m_current);
-    Data1->setPosition(m_current, m_units.size());
+    Data1->setPosition(m_current, int(m_units.size()));
     if (m_current >= 0)
         Data1_Reposition();
 }
@@ -297,7 +297,7 @@ void frm_Business_Units::Cmd_Add_Click()
     Text1->setText(QStringLiteral("0"));
     Txt_Comments->clear();
     Cmb_Business_Units->setCurrentIndex(-1);
-    Data1->setPosition(-1, m_units.size());
+    Data1->setPosition(-1, int(m_units.size()));
     m_edit.startAdd(shown);
     Data1_Reposition();
     applyState();
@@ -350,7 +350,7 @@ void frm_Business_Units::Cmd_Save_Click()
         return;
     }
     const QVariant currency = Txt_Currency_ID->text().toInt();
-    BusinessUnitRow unit{m_edit.adding() ? qint16(0) : m_units.at(m_current).id,
+    BusinessUnitRow unit{m_edit.adding() ? qint32(0) : m_units.at(m_current).id,
                          name,
                          currency,
                          values[0],
@@ -360,13 +360,13 @@ void frm_Business_Units::Cmd_Save_Click()
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
-    const qint16 id = unit.id;
+    const qint32 id = unit.id;
     if (id == m_ctx.g.Current_BU_ID) {
         // The engine reads the unit's currency and shares, and the views show its name.
         Global_Variables &g = m_ctx.g;
         g.Current_BU_Name = name;
         if (g.Current_Currency_ID != currency.toInt()) {
-            g.Current_Currency_ID = qint16(currency.toInt());
+            g.Current_Currency_ID = qint32(currency.toInt());
             Load_Currency_Abbreviation(g, m_ctx.messages);
         }
         dataChanged(m_ctx, false);
@@ -403,7 +403,7 @@ void frm_Business_Units::Cmd_Delete_Click()
             QStringLiteral("Warning")))
         return;
     const int deletedRow = m_current;
-    const qint16 id = m_units.at(m_current).id;
+    const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
     if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));

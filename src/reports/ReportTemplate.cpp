@@ -163,10 +163,10 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
         if (!q)
             return at(p.line, QStringLiteral("unknown query %1").arg(p.name));
         if (p.kind == QLatin1String("format")) {
-            for (const auto &[lineNo, text] : p.lines) {
-                const int eq = int(text.indexOf(QLatin1Char('=')));
-                const auto format = eq < 0 ? std::nullopt : formatNamed(text.mid(eq + 1).trimmed());
-                const QStringList fields = eq < 0 ? QStringList() : words(text.left(eq));
+            for (const auto &[lineNo, lineText] : p.lines) {
+                const int eq = int(lineText.indexOf(QLatin1Char('=')));
+                const auto format = eq < 0 ? std::nullopt : formatNamed(lineText.mid(eq + 1).trimmed());
+                const QStringList fields = eq < 0 ? QStringList() : words(lineText.left(eq));
                 if (!format || fields.isEmpty())
                     return at(lineNo, QStringLiteral("expected FIELD ... = text|year|amount|index|pershare"));
                 for (const QString &f : fields)
@@ -178,9 +178,9 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
             if (q->pivot)
                 return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
             GroupStep g;
-            for (const auto &[lineNo, text] : p.lines) {
+            for (const auto &[lineNo, lineText] : p.lines) {
                 QString key, value;
-                if (!setting(text, key, value))
+                if (!setting(lineText, key, value))
                     return at(lineNo, QStringLiteral("expected key = value"));
                 if (key == QLatin1String("by"))
                     g.by = value;
@@ -202,9 +202,9 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
         if (q->group)
             return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
         PivotStep pv;
-        for (const auto &[lineNo, text] : p.lines) {
+        for (const auto &[lineNo, lineText] : p.lines) {
             QString key, value;
-            if (!setting(text, key, value))
+            if (!setting(lineText, key, value))
                 return at(lineNo, QStringLiteral("expected key = value"));
             if (key == QLatin1String("across")) {
                 pv.across = value;

@@ -101,7 +101,7 @@ void Frm_Select_Business_Units::Cmd_OK_Click()
     const BusinessUnitRow &u = m_units.at(n);
     g.Current_BU_ID = u.id;
     g.Current_BU_Name = u.name;
-    g.Current_Currency_ID = qint16(u.currencyId.toInt());
+    g.Current_Currency_ID = qint32(u.currencyId.toInt());
     Load_Currency_Abbreviation(g, m_ctx.messages);
     g.Menu_State = MenuState::UnitChosen;
     if (m_ctx.shell) {

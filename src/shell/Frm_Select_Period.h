@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Context.h"
+#include "widgets/SlotGuard.h"
 
 #include <QDialog>
 
@@ -57,10 +58,12 @@ private:
     // The request the dialog was opened for; OK opens nothing when another command has
     // changed it meanwhile (the dialog does not block the main window).
     qint16 m_menuState = 0;
-    qint16 m_unit = 0;
+    qint32 m_unit = 0;
     qint16 m_recalc = 0;
     // The From year the To list was last filled for.
     QString m_toListFrom;
+    // Last member: gone first, so that fromTyped never runs while ~QDialog tears down the box.
+    SlotGuard m_slotGuard{this};
 };
 
 } // namespace tarvik

@@ -172,16 +172,16 @@ void frm_Main::buildMenus()
     addSeparator(file, "line01");
     addEntry(file, "mnu_exit", QStringLiteral("E&xit"), &frm_Main::mnu_exit_Click)->setShortcut(QKeySequence::Quit);
 
-    QMenu *data = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
-    QMenu *units = addMenu(data, "mnu_Business_Units", QStringLiteral("&Business Units"));
+    QMenu *dataMenu = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
+    QMenu *units = addMenu(dataMenu, "mnu_Business_Units", QStringLiteral("&Business Units"));
     addEntry(units, "mnu_Select_Business_Units", QStringLiteral("&Select..."),
              &frm_Main::mnu_Select_Business_Units_Click);
     addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("&Edit / Add..."),
              &frm_Main::mnu_Edit_Business_Units_Click);
-    addSeparator(data, "line0");
-    addEntry(data, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
-    addEntry(data, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
-    addEntry(data, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
+    addSeparator(dataMenu, "line0");
+    addEntry(dataMenu, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
+    addEntry(dataMenu, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
+    addEntry(dataMenu, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
              &frm_Main::mnu_Import_Cash_Flow_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));

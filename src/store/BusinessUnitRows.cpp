@@ -15,7 +15,7 @@ std::optional<Error> read(const QSqlDatabase &db, bool namedOnly, QList<Business
                              where + QStringLiteral("ORDER BY Name COLLATE NOCASE, ID")))
         return e;
     while (q.next())
-        out.append({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
+        out.append({qint32(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
                     q.value(5).toString()});
     return std::nullopt;
 }
@@ -47,7 +47,7 @@ std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit)
                            {":debt", unit.debt},
                            {":comments", comments}}))
             return e;
-        unit.id = qint16(q.lastInsertId().toInt());
+        unit.id = qint32(q.lastInsertId().toInt());
         return std::nullopt;
     }
     return exec(q,
@@ -61,7 +61,7 @@ std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit)
                  {":id", unit.id}});
 }
 
-std::optional<Error> remove(const QSqlDatabase &db, qint16 id)
+std::optional<Error> remove(const QSqlDatabase &db, qint32 id)
 {
     return execute(db, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"), {{":id", id}});
 }

@@ -15,7 +15,7 @@ namespace tarvik {
 // empty.
 struct BusinessUnitRow
 {
-    qint16 id = 0; // 0 for a unit not stored yet
+    qint32 id = 0; // 0 for a unit not stored yet
     QString name;
     QVariant currencyId;
     QVariant shares;
@@ -33,7 +33,7 @@ std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out);
 // Inserts the unit when its id is 0 (the id then receives the new ID), updates it otherwise.
 std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit);
 // Deletes the unit; the database removes its investments, outlays and cash flow rows with it.
-std::optional<Error> remove(const QSqlDatabase &db, qint16 id);
+std::optional<Error> remove(const QSqlDatabase &db, qint32 id);
 
 } // namespace BusinessUnitRows
 } // namespace tarvik

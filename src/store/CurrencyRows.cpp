@@ -16,7 +16,7 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
                              orderBy))
         return e;
     while (q.next())
-        out.append({qint16(q.value(0).toInt()), q.value(1).toString(), q.value(2).toString(), q.value(3)});
+        out.append({qint32(q.value(0).toInt()), q.value(1).toString(), q.value(2).toString(), q.value(3)});
     return std::nullopt;
 }
 
@@ -32,7 +32,7 @@ std::optional<Error> fillModel(const QSqlDatabase &db, QSqlQueryModel &model)
     return std::nullopt;
 }
 
-std::optional<Error> abbreviationTaken(const QSqlDatabase &db, const QString &abbreviation, qint16 exceptId,
+std::optional<Error> abbreviationTaken(const QSqlDatabase &db, const QString &abbreviation, qint32 exceptId,
                                        bool &taken)
 {
     QVariant count;
@@ -56,7 +56,7 @@ std::optional<Error> save(const QSqlDatabase &db, CurrencyRow &currency)
                                     "VALUES (:name, :abbreviation, :rate)"),
                      {{":name", currency.name}, {":abbreviation", currency.abbreviation}, {":rate", currency.rate}}))
             return e;
-        currency.id = qint16(q.lastInsertId().toInt());
+        currency.id = qint32(q.lastInsertId().toInt());
         return std::nullopt;
     }
     return exec(q,

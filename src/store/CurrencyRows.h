@@ -15,7 +15,7 @@ namespace tarvik {
 
 struct CurrencyRow
 {
-    qint16 id = 0; // 0 for a currency not stored yet
+    qint32 id = 0; // 0 for a currency not stored yet
     QString name;
     QString abbreviation;
     QVariant rate; // US dollars for one unit of the currency
@@ -31,7 +31,7 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
 // Rate_To_USD, every row fetched.
 std::optional<Error> fillModel(const QSqlDatabase &db, QSqlQueryModel &model);
 // Whether another currency than `exceptId` has the abbreviation, case ignored.
-std::optional<Error> abbreviationTaken(const QSqlDatabase &db, const QString &abbreviation, qint16 exceptId,
+std::optional<Error> abbreviationTaken(const QSqlDatabase &db, const QString &abbreviation, qint32 exceptId,
                                        bool &taken);
 // Inserts the currency when its id is 0 (the id then receives the new ID), updates it otherwise.
 std::optional<Error> save(const QSqlDatabase &db, CurrencyRow &currency);

@@ -10,6 +10,9 @@ namespace {
 
 Error lastError(sqlite3 *handle)
 {
+    const int code = sqlite3_errcode(handle) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return Error::database(AnotherRunHolds);
     return Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
@@ -42,13 +45,16 @@ std::optional<Error> run(StatementCache *kept, const QSqlDatabase &db, sqlite3 *
 
 } // namespace
 
+const QString AnotherRunHolds = QStringLiteral(
+    "Another run holds the database files of this folder (they stayed locked); try again when it has finished.");
+
 bool inTransaction(const QSqlDatabase &db)
 {
     sqlite3 *handle = sqliteHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
-Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept)
+Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept, Mode mode)
     : m_db(db)
     , m_handle(sqliteHandle(db))
     , m_kept(kept)
@@ -58,7 +64,10 @@ Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept)
         return;
     }
     m_nested = sqlite3_get_autocommit(m_handle) == 0;
-    m_beginError = run(m_kept, m_db, m_handle, m_nested ? "SAVEPOINT tarvik_write" : "BEGIN");
+    m_beginError = run(m_kept, m_db, m_handle,
+                       m_nested                  ? "SAVEPOINT tarvik_write"
+                       : mode == Mode::Immediate ? "BEGIN IMMEDIATE"
+                                                 : "BEGIN");
     m_open = !m_beginError;
 }
 

@@ -20,9 +20,14 @@ class StatementCache;
 class Transaction
 {
 public:
-    explicit Transaction(const QSqlDatabase &db, StatementCache *kept = nullptr);
+    // Immediate takes the write lock of every attached file at once, so that two runs on one
+    // folder never interleave: the second waits for the busy timeout, then fails with
+    // AnotherRunHolds. Inside a transaction already open, the mode is that one's.
+    enum class Mode { Deferred, Immediate };
+
+    explicit Transaction(const QSqlDatabase &db, StatementCache *kept = nullptr, Mode mode = Mode::Deferred);
     // The connection is held by reference: a temporary would be gone before the commit.
-    Transaction(QSqlDatabase &&, StatementCache * = nullptr) = delete;
+    Transaction(QSqlDatabase &&, StatementCache * = nullptr, Mode = Mode::Deferred) = delete;
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -44,6 +49,9 @@ private:
     bool m_open = false;
     std::optional<Error> m_beginError;
 };
+
+// What a transaction reports when the files stay locked by another connection.
+extern const QString AnotherRunHolds;
 
 // Whether a transaction is open on the connection.
 bool inTransaction(const QSqlDatabase &db);

@@ -70,7 +70,7 @@ void FlexGrid::setFixedCols(int n)
 void FlexGrid::setFormatString(const QString &format)
 {
     const QStringList entries = format.split(QLatin1Char('|'));
-    setCols(entries.size());
+    setCols(int(entries.size()));
     if (rowCount() < 1)
         setRows(1);
     for (int c = 0; c < entries.size(); ++c) {

@@ -18,21 +18,6 @@ namespace tarvik {
 
 namespace {
 
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 ExportCell cellOf(const QAbstractItemView *view, const QModelIndex &index, const QLocale &locale)
 {
     ExportCell c;

@@ -24,8 +24,6 @@ TypedNumber readTypedNumber(const QString &text, double &value)
     return TypedNumber::Number;
 }
 
-namespace {
-
 bool isNumeric(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -42,8 +40,6 @@ bool isNumeric(const QVariant &value)
         return false;
     }
 }
-
-} // namespace
 
 NumberFormatDelegate::NumberFormatDelegate(const QString &pattern, Qt::Alignment alignment, QObject *parent)
     : QStyledItemDelegate(parent)

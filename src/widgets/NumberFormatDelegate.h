@@ -10,6 +10,9 @@ namespace tarvik {
 enum class TypedNumber { Empty, Number, Invalid };
 TypedNumber readTypedNumber(const QString &text, double &value);
 
+// Whether a model value is a number (of any width) rather than a text or null.
+bool isNumeric(const QVariant &value);
+
 // Shows a grid column's numbers by a display pattern ("Standard", "General Number", "#,#0.00";
 // empty for the general form) with the column's alignment. Editable columns get a line
 // editor; a text that is not a number is not written to the model but reported through

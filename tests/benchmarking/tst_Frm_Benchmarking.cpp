@@ -455,7 +455,7 @@ void FrmBenchmarkingTest::cancelledRunOpensNothing()
     QVERIFY(!w->output());
     QVERIFY(b.f.messages.texts().isEmpty());
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(0));
-    QCOMPARE(b.f.g.Current_BU_ID, qint16(0));
+    QCOMPARE(b.f.g.Current_BU_ID, qint32(0));
     QVERIFY(local.open(QIODevice::ReadOnly));
     QCOMPARE(local.readAll(), bytes);
     QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id FROM Business_Ratio")), QStringList{QStringLiteral("77")});
@@ -494,13 +494,13 @@ void FrmBenchmarkingTest::closingGivesBackTheUnitsCurrency()
     const int usd = b.currency(QStringLiteral("USD"), 1.0);
     const int sek = b.currency(QStringLiteral("SEK"), 0.125);
     const int unit = b.unit(QStringLiteral("Swedish"), QStringLiteral("SEK"));
-    b.f.g.Current_BU_ID = qint16(unit);
-    b.f.g.Current_Currency_ID = qint16(sek);
+    b.f.g.Current_BU_ID = qint32(unit);
+    b.f.g.Current_Currency_ID = qint32(sek);
     b.f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
     Frm_Benchmarking *w = b.open();
     b.clickRow(QStringLiteral("Swedish"), true);
     b.chooseAll(QStringLiteral("USD"));
-    QCOMPARE(b.f.g.Current_Currency_ID, qint16(usd));
+    QCOMPARE(b.f.g.Current_Currency_ID, qint32(usd));
     QCOMPARE(b.f.g.Currency_Abbreviation.toString(), QStringLiteral("USD"));
     w->show();
     click(*w, "Cmd_VB");
@@ -511,7 +511,7 @@ void FrmBenchmarkingTest::closingGivesBackTheUnitsCurrency()
     boxes->close();
     QTRY_VERIFY(!boxes);
     b.window.reset();
-    QCOMPARE(b.f.g.Current_Currency_ID, qint16(sek));
+    QCOMPARE(b.f.g.Current_Currency_ID, qint32(sek));
     QCOMPARE(b.f.g.Currency_Abbreviation.toString(), QStringLiteral("SEK"));
     // The period and the format chosen there stay in force.
     QCOMPARE(b.f.g.Period_To, qint16(2000));

@@ -184,7 +184,7 @@ void TableExportTest::failedWriteLeavesNoFile()
 // file beside it.
 void TableExportTest::failedWriteKeepsTheOldFile()
 {
-    for (const QString name : {QStringLiteral("taken.csv"), QStringLiteral("taken.xlsx")}) {
+    for (const QString &name : {QStringLiteral("taken.csv"), QStringLiteral("taken.xlsx")}) {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(name));
         QVERIFY(QFile::exists(dir.filePath(name + QStringLiteral("/."))));

@@ -63,7 +63,7 @@ bool hasNonZeroDigit(const QString &text)
     if (s.size() >= 2 && s.at(0) == QLatin1Char('&')) {
         const bool hex = s.at(1).toUpper() == QLatin1Char('H');
         for (const QChar c : s.mid(2)) {
-            const int d = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+            const qsizetype d = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
             if (d < 0 || d >= (hex ? 16 : 8))
                 break;
             if (d > 0)

@@ -151,7 +151,7 @@ void NumbersTest::variantRules()
     // Before a unit is chosen the currency heading has nothing after it.
     QCOMPARE(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString(),
              QStringLiteral("Currency: "));
-    QCOMPARE(g.Current_BU_ID, qint16(0));
+    QCOMPARE(g.Current_BU_ID, qint32(0));
     QCOMPARE(Variant().toDouble(), 0.0);
     QVERIFY(!Variant::null().number().has_value());
     QVERIFY(!variantLess(Variant::null(), Variant(5)));

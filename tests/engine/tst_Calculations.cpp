@@ -54,9 +54,9 @@ void setCashFlow(Fixture &f, int unit, int year, const QVariant &sales, const QV
 void choose(Fixture &f, int unit)
 {
     Global_Variables &g = f.g;
-    g.Current_BU_ID = qint16(unit);
+    g.Current_BU_ID = qint32(unit);
     g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
-    g.Current_Currency_ID = qint16(currencyOf(f, unit));
+    g.Current_Currency_ID = qint32(currencyOf(f, unit));
     Load_Currency_Abbreviation(g, f.messages);
     g.Recalc_Needed = True;
 }
@@ -138,6 +138,8 @@ private slots:
     void checkCashFlowYears();
     void runsFollowTheConnection();
     void unitAfterUnit();
+    void idsBeyondSixteenBits_data();
+    void idsBeyondSixteenBits();
     void refusedRowReportedBeforeLaterFailure();
 };
 
@@ -725,16 +727,16 @@ void CalculationsTest::badInput()
 void CalculationsTest::yearsMissingCurrentOrPreviousYear_data()
 {
     QTest::addColumn<int>("currentYear");
-    QTest::addColumn<bool>("resultsRewritten"); // Cash_Flow_Results of the new unit stored
-    QTest::newRow("investments ended before last year") << 2026 << false;
-    QTest::newRow("range ends the year before") << 1999 << false;
-    QTest::newRow("range starts this year") << 1995 << true;
+    // clang-format off
+    QTest::newRow("investments ended before last year") << 2026;
+    QTest::newRow("range ends the year before")         << 1999;
+    QTest::newRow("range starts this year")             << 1995;
+    // clang-format on
 }
 
 void CalculationsTest::yearsMissingCurrentOrPreviousYear()
 {
     QFETCH(int, currentYear);
-    QFETCH(bool, resultsRewritten);
     Fixture f(Fixture::Data::Empty, 1998);
     const int good = ::demandExample(f);
     choose(f, good);
@@ -749,15 +751,12 @@ void CalculationsTest::yearsMissingCurrentOrPreviousYear()
     QVERIFY(!c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList{"9 Subscript out of range"});
     QCOMPARE(f.g.Recalc_Needed, True);
+    // The failed run is undone as a whole, the tables it rewrote before failing included.
     const Tables after = tablesOf(f);
     QCOMPARE(after.ledger, before.ledger);
     QCOMPARE(after.graphs, before.graphs);
     QCOMPARE(after.header, before.header);
-    if (resultsRewritten)
-        QVERIFY(after.results != before.results);
-    else
-        QCOMPARE(after.results, before.results);
-    QCOMPARE(after.results.size(), 4);
+    QCOMPARE(after.results, before.results);
 }
 
 void CalculationsTest::checkCashFlowYears()
@@ -840,6 +839,43 @@ void CalculationsTest::unitAfterUnit()
         QVERIFY(fresh.Investment_Flows == kept.Investment_Flows);
     }
     QCOMPARE(f.messages.texts(), QStringList());
+}
+
+void CalculationsTest::idsBeyondSixteenBits_data()
+{
+    QTest::addColumn<int>("id");
+    // clang-format off
+    QTest::newRow("40000 (negative in 16 bits)") << 40000;
+    QTest::newRow("65537 (1 in 16 bits)")        << 65537;
+    QTest::newRow("largest")                     << 2147483647;
+    // clang-format on
+}
+
+// A unit whose ID needs more than 16 bits is calculated as itself, not as the unit its low
+// bits name (unit 1 here, with other figures).
+void CalculationsTest::idsBeyondSixteenBits()
+{
+    QFETCH(int, id);
+    Fixture f(Fixture::Data::Empty, 1998);
+    QVERIFY(f.ok());
+    const int small = ::demandExample(f);
+    QCOMPARE(small, 1);
+    f.exec(QStringLiteral(
+               "INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) VALUES (?, 'Wide', ?, 1000, 0)"),
+           {id, currencyOf(f, small)});
+    const int inv = f.addInvestment(id, QStringLiteral("Press"), 2, 10.0, 1996, 1, 1998, 12);
+    f.addOutlay(inv, 2000.0, 1995, 12);
+    for (int y = 1995; y <= 1998; ++y)
+        setCashFlow(f, id, y, 3000.0, 600.0, 100.0, 10.0);
+    choose(f, id);
+    QCOMPARE(f.g.Current_BU_ID, id);
+    Calculations c(f.ctx);
+    QVERIFY(c.Calculate_All());
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.g.Investment_Count, qint16(1));
+    QCOMPARE(c.cashFlowValue(1996, CashFlowColumn::Sales), 3000.0);
+    QCOMPARE(f.rows(QStringLiteral("SELECT DISTINCT BU_id FROM Cash_Flow_Results")), QStringList{QString::number(id)});
+    QCOMPARE(f.rows(QStringLiteral("SELECT Investment_ID FROM SI_Ledger")), QStringList{QString::number(inv)});
 }
 
 // Rows are inserted several at a time; a row the table refuses is still the failure reported,

@@ -56,10 +56,10 @@ struct Bench
     void choose(int unit)
     {
         Global_Variables &g = f.g;
-        g.Current_BU_ID = qint16(unit);
+        g.Current_BU_ID = qint32(unit);
         g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
         g.Current_Currency_ID =
-            qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
+            qint32(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
         Load_Currency_Abbreviation(g, f.messages);
         g.Recalc_Needed = True;
     }
@@ -89,7 +89,7 @@ struct Bench
         f.exec(QStringLiteral("UPDATE Business_Units_Local SET Selected = 0"));
         for (int id : marked)
             f.exec(QStringLiteral("UPDATE Business_Units_Local SET Selected = -1 WHERE ID = ?"), {id});
-        f.g.Current_Currency_ID = qint16(comparison);
+        f.g.Current_Currency_ID = qint32(comparison);
         f.g.Menu_State = MenuState::Benchmarking;
         f.g.Period_From = 1996;
         f.g.Period_To = 2000;
@@ -208,7 +208,7 @@ void BenchmarkTest::rowsInUnitOrder()
     b.choose(second);
     QVERIFY(b.benchmark(usd, {third, first, second}));
     QCOMPARE(b.rowUnits(), (QList<int>{first, second, third}));
-    QCOMPARE(b.f.g.Current_BU_ID, qint16(second));
+    QCOMPARE(b.f.g.Current_BU_ID, qint32(second));
     QCOMPARE(b.f.g.Recalc_Needed, True);
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(0));
     // The report header keeps the chosen unit's name, with the benchmark's currency and period.
@@ -229,7 +229,7 @@ void BenchmarkTest::recalculationAfterwardsInOwnCurrency()
     const QStringList before = b.f.rows(results);
     QVERIFY(b.benchmark(usd, {states, nordic}));
     QCOMPARE(b.f.rows(results), before); // not rewritten by the benchmark
-    QCOMPARE(b.f.g.Current_BU_ID, qint16(nordic));
+    QCOMPARE(b.f.g.Current_BU_ID, qint32(nordic));
     QCOMPARE(b.f.g.Recalc_Needed, True);
 
     // The next single-unit view recalculates the chosen unit in its own currency.
@@ -282,7 +282,7 @@ void BenchmarkTest::comparisonCurrencyWithoutRate()
     QCOMPARE(b.f.messages.texts(), QStringList{message});
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Missing Data"));
     QCOMPARE(b.rowUnits(), QList<int>{99});
-    QCOMPARE(b.f.g.Current_BU_ID, qint16(two));
+    QCOMPARE(b.f.g.Current_BU_ID, qint32(two));
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
 }
 
@@ -304,7 +304,7 @@ void BenchmarkTest::unitsWithoutRateOrOutlaysAreSkipped()
     QCOMPARE(b.f.messages.texts(), (QStringList{unitMessage, unitMessage,
                                                 QStringLiteral("There are no Investments for this Business Unit!")}));
     QCOMPARE(b.rowUnits(), (QList<int>{good, alsoGood}));
-    QCOMPARE(b.f.g.Current_BU_ID, qint16(good));
+    QCOMPARE(b.f.g.Current_BU_ID, qint32(good));
 }
 
 void BenchmarkTest::failureEndsTheRun()
@@ -323,7 +323,7 @@ void BenchmarkTest::failureEndsTheRun()
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Tarvik"));
     // No partial set of rows is left for the outputs: the previous run's rows are back.
     QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")), QStringList{QStringLiteral("99|5")});
-    QCOMPARE(b.f.g.Current_BU_ID, qint16(after));
+    QCOMPARE(b.f.g.Current_BU_ID, qint32(after));
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
     QCOMPARE(b.f.g.Recalc_Needed, True);
 }

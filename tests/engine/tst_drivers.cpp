@@ -20,7 +20,7 @@ struct Run
         f.ctx.calculations = &calc;
         unit = f.addUnit(QStringLiteral("Mill"), QStringLiteral("SEK"), shares);
         Global_Variables &g = f.g;
-        g.Current_BU_ID = qint16(unit);
+        g.Current_BU_ID = qint32(unit);
         g.Start_Year = qint16(start);
         g.First_Year = start;
         g.Last_Year = last;
@@ -248,7 +248,7 @@ void DriversTest::failures()
     } else if (fault == QLatin1String("null shares")) {
         r.f.exec(QStringLiteral("UPDATE Business_Units SET Shares = NULL"));
     } else if (fault == QLatin1String("no unit")) {
-        r.f.g.Current_BU_ID = qint16(r.unit + 1);
+        r.f.g.Current_BU_ID = qint32(r.unit + 1);
     }
     r.f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales) VALUES (77, 1)"));
     try {

@@ -24,11 +24,11 @@ const QColor Red(255, 0, 0);
 
 struct Ledger
 {
-    explicit Ledger(Fixture &f)
-        : f(f)
+    explicit Ledger(Fixture &fixture)
+        : f(fixture)
     {
         unit = f.addUnit(QStringLiteral("Ledger Unit"), QStringLiteral("SEK"));
-        f.g.Current_BU_ID = qint16(unit);
+        f.g.Current_BU_ID = qint32(unit);
         f.g.Current_BU_Name = QStringLiteral("Ledger Unit");
         f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
     }

@@ -193,7 +193,7 @@ void tst_Frm_CPI::checks()
 
     CpiWindow c;
     c.cpi(c.sek, 2000, 50);
-    c.f.g.Current_Currency_ID = currency ? qint16(c.sek) : 0;
+    c.f.g.Current_Currency_ID = currency ? qint32(c.sek) : 0;
     c.f.g.Recalc_Needed = False;
     Frm_CPI w(c.f.ctx);
     QVERIFY(showActive(w));
@@ -221,7 +221,7 @@ void tst_Frm_CPI::checks()
 void tst_Frm_CPI::yearSeriesCarriesSingleFactor()
 {
     CpiWindow c;
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     w.show();
     choose(w, 1, 2);
@@ -256,7 +256,7 @@ void tst_Frm_CPI::yearSeriesOverwritesUnlockedYears()
     CpiWindow c;
     c.cpi(c.sek, 1991, 7);
     c.cpi(c.nok, 1991, 9);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     w.show();
     choose(w, 1, 2);
@@ -271,7 +271,7 @@ void tst_Frm_CPI::yearSeriesWithLockedYearWritesNothing()
     CpiWindow c;
     c.cpi(c.sek, 1989, 90);
     c.cpi(c.sek, 1991, 105, true);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     w.show();
     choose(w, 1, 2);
@@ -289,7 +289,7 @@ void tst_Frm_CPI::yearSeriesFailingMidwayWritesNothing()
 {
     CpiWindow c;
     c.cpi(c.sek, 1990, 80);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     c.f.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_1992 BEFORE INSERT ON CPI WHEN NEW.Year = 1992 "
                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     Frm_CPI w(c.f.ctx);
@@ -330,7 +330,7 @@ void tst_Frm_CPI::lockedRowsAreNeverChanged()
     c.cpi(c.sek, 1990, 100);
     c.cpi(c.sek, 1991, 105, true);
     c.cpi(c.sek, 1992, 110);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     w.show();
     choose(w, function, period);
@@ -370,7 +370,7 @@ void tst_Frm_CPI::deletes()
     c.cpi(c.sek, 1991, 105);
     c.cpi(c.sek, 1992, 110);
     c.cpi(c.nok, 1991, 9, true);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     w.show();
     choose(w, 2, period);
@@ -394,7 +394,7 @@ void tst_Frm_CPI::gridShowsSeries()
     c.cpi(c.sek, 1992, 0);
     c.cpi(c.sek, 1993, 50, true);
     c.cpi(c.sek, 1995, 55); // a gap: compared with 1993
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     auto *grid = control<FlexGrid>(w, "Flexdata");
     QCOMPARE(grid->rows(), 15);
@@ -439,7 +439,7 @@ void tst_Frm_CPI::gridClickFillsBoxes()
     CpiWindow c;
     c.cpi(c.sek, 1990, 100);
     c.cpi(c.sek, 1991, 104.5);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     QVERIFY(showActive(w));
     choose(w, function, period);
@@ -461,7 +461,7 @@ void tst_Frm_CPI::currencyWithoutSeries()
 {
     CpiWindow c;
     c.cpi(c.sek, 1990, 100);
-    c.f.g.Current_Currency_ID = qint16(c.sek);
+    c.f.g.Current_Currency_ID = qint32(c.sek);
     Frm_CPI w(c.f.ctx);
     auto *currencies = control<QComboBox>(w, "Cmb_Currency");
     QCOMPARE(currencies->currentText(), QStringLiteral("Sweden  (SEK)"));

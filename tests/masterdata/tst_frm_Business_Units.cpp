@@ -192,7 +192,7 @@ void tst_frm_Business_Units::savingSelectedUnitRefreshesState()
     Fixture f;
     const int id = f.addUnit(QStringLiteral("Alpha"));
     f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES ('USD land', 'USD', 1)"));
-    f.g.Current_BU_ID = qint16(id);
+    f.g.Current_BU_ID = qint32(id);
     f.g.Current_BU_Name = QStringLiteral("Alpha");
     f.g.Current_Currency_ID = 1;
     f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
@@ -205,7 +205,7 @@ void tst_frm_Business_Units::savingSelectedUnitRefreshesState()
     click(w, "Cmd_Save");
     QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.g.Current_BU_Name, QStringLiteral("Alpha Two"));
-    QCOMPARE(f.g.Current_Currency_ID, qint16(2));
+    QCOMPARE(f.g.Current_Currency_ID, qint32(2));
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("USD"));
     QCOMPARE(f.g.Recalc_Needed, True);
 }
@@ -288,7 +288,7 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
         f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales) VALUES (?, 1995, 10)"), {unit});
     }
     // The unit chosen for analysis, with its menus on.
-    f.g.Current_BU_ID = qint16(gone);
+    f.g.Current_BU_ID = qint32(gone);
     f.g.Menu_State = MenuState::UnitChosen;
     Fill_Menu_Table(f.g);
     f.g.Recalc_Needed = False;
@@ -314,7 +314,7 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
     QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
     QCOMPARE(f.g.Recalc_Needed, True);
     QCOMPARE(shell.updates, 1);
-    QCOMPARE(f.g.Current_BU_ID, qint16(gone));
+    QCOMPARE(f.g.Current_BU_ID, qint32(gone));
     QVERIFY(!f.g.Menu_Table[2][5]); // Investment Data
     QVERIFY(!f.g.Menu_Table[2][6]); // Cash Flow Data
     QVERIFY(!f.g.Menu_Table[3][1]); // Analysis
@@ -333,7 +333,7 @@ void tst_frm_Business_Units::deleteAnsweredNoKeepsUnit()
     FakeShell shell(f.g);
     f.ctx.shell = &shell;
     const int unit = f.addUnit(QStringLiteral("Alpha"));
-    f.g.Current_BU_ID = qint16(unit);
+    f.g.Current_BU_ID = qint32(unit);
     f.g.Menu_State = MenuState::UnitChosen;
     frm_Business_Units w(f.ctx);
     w.show();

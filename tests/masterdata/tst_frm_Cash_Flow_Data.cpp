@@ -29,7 +29,7 @@ struct CashFlowUnit
         const int inv = f.addInvestment(unit, QStringLiteral("Mill"), 2, 8, 1995, 1, 2002, 12);
         f.addOutlay(inv, 1000, 1994, 6);
         f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales) VALUES (?, 1995, 77)"), {other});
-        f.g.Current_BU_ID = qint16(unit);
+        f.g.Current_BU_ID = qint32(unit);
         f.g.Current_BU_Name = QStringLiteral("Nordic Mills");
         f.g.Currency_Abbreviation = QStringLiteral("SEK");
     }
@@ -126,7 +126,7 @@ void tst_frm_Cash_Flow_Data::opensWithRowForEveryYear()
 void tst_frm_Cash_Flow_Data::unitWithoutInvestmentsShowsItsRows()
 {
     CashFlowUnit c;
-    c.f.g.Current_BU_ID = qint16(c.other);
+    c.f.g.Current_BU_ID = qint32(c.other);
     c.f.g.Current_BU_Name = QStringLiteral("Other");
     frm_Cash_Flow_Data w(c.f.ctx);
     // Reported once, by the check the window runs as it opens.

@@ -72,7 +72,7 @@ struct Scene
         idle = f.addInvestment(unit, QStringLiteral("Idle"), 1, 10, 2015, 1, 2020, 1);
         const int other = f.addUnit(QStringLiteral("Unit B"));
         f.addOutlay(f.addInvestment(other, QStringLiteral("Elsewhere"), 2, 7, 2010, 1, 2020, 1), 5, 2010, 1);
-        f.g.Current_BU_ID = qint16(unit);
+        f.g.Current_BU_ID = qint32(unit);
         f.g.Current_BU_Name = QStringLiteral("Unit A");
         f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
         f.ctx.shell = &shell;

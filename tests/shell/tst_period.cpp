@@ -31,8 +31,8 @@ struct Period
         Database::close(f.g.Main_Database); // the window's load opens it
         ok = main.Form_Load();
         Global_Variables &g = f.g;
-        g.Current_BU_ID = qint16(unit);
-        g.Current_Currency_ID = qint16(currency);
+        g.Current_BU_ID = qint32(unit);
+        g.Current_Currency_ID = qint32(currency);
         g.Start_Year = qint16(startYear);
         g.First_Year = firstYear;
         g.Last_Year = lastYear;
@@ -420,10 +420,10 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     QVERIFY(main.Form_Load());
     const int unit = f.scalar(QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Atlantic Foods'")).toInt();
     Global_Variables &g = f.g;
-    g.Current_BU_ID = qint16(unit);
+    g.Current_BU_ID = qint32(unit);
     g.Current_BU_Name = QStringLiteral("Atlantic Foods");
     g.Current_Currency_ID =
-        qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
+        qint32(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
     main.Check_Investments();
     f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id) VALUES (99)"));
 
@@ -441,12 +441,14 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     QVERIFY(f.scalar(QStringLiteral("SELECT OCF FROM Business_Ratio")).toDouble() > 0);
     QTRY_VERIFY(!main.findChild<Frm_Select_Period *>());
 
-    // The kept period opens Value Creation at once; a failure of the step leaves no row.
+    // The kept period opens Value Creation at once; a failure of the step leaves the rows
+    // as they were.
+    const QStringList rows = f.rows(QStringLiteral("SELECT * FROM Business_Ratio"));
     f.exec(QStringLiteral("UPDATE Business_Units SET Shares = NULL WHERE ID = ?"), {unit});
     main.mnu_Value_Creation_Click();
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("94 Invalid use of Null")});
     QVERIFY(!main.findChild<Frm_Select_Period *>());
-    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Business_Ratio")).toInt(), 0);
+    QCOMPARE(f.rows(QStringLiteral("SELECT * FROM Business_Ratio")), rows);
     f.ctx.shell = nullptr;
 }
 

@@ -159,10 +159,10 @@ void ShellTest::selectionDialog()
         QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);   // empty text
         QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("You must select a Business Unit")});
         QCOMPARE(f.messages.records.first().title, QStringLiteral("Tarvik"));
-        QCOMPARE(f.g.Current_BU_ID, qint16(0));
+        QCOMPARE(f.g.Current_BU_ID, qint32(0));
     }
     choose(f, QStringLiteral("Beta"));
-    QCOMPARE(f.g.Current_BU_ID, qint16(a));
+    QCOMPARE(f.g.Current_BU_ID, qint32(a));
     QCOMPARE(f.g.Current_BU_Name, QStringLiteral("Beta"));
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("EUR"));
     // Reopening preselects the current unit.
@@ -190,7 +190,7 @@ void ShellTest::selectionTakesFirstOfEqualNames()
     Shell s(f);
     QVERIFY(s.main.Form_Load());
     choose(f, QStringLiteral("Twin"));
-    QCOMPARE(f.g.Current_BU_ID, qint16(first));
+    QCOMPARE(f.g.Current_BU_ID, qint32(first));
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("SEK"));
 }
 
@@ -207,7 +207,7 @@ void ShellTest::selectionRefusesUnknownName()
     QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
     QCOMPARE(f.messages.texts(),
              QStringList{QStringLiteral("There is no Business Unit named \"Imaginary\". Choose one from the list.")});
-    QCOMPARE(f.g.Current_BU_ID, qint16(0));
+    QCOMPARE(f.g.Current_BU_ID, qint32(0));
     QCOMPARE(f.g.Menu_State, qint16(-1));
     QCOMPARE(f.g.Recalc_Needed, False);
 }
@@ -235,7 +235,7 @@ void ShellTest::selectionWithMissingCurrency()
     choose(f, QStringLiteral("Orphan"));
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("There is no currency information for the selected Business Unit")});
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("OLD"));
-    QCOMPARE(f.g.Current_Currency_ID, qint16(99));   // the choice still takes effect
+    QCOMPARE(f.g.Current_Currency_ID, qint32(99));   // the choice still takes effect
     QCOMPARE(f.g.Menu_State, qint16(1000));
 }
 

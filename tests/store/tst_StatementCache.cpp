@@ -87,11 +87,16 @@ void StatementCacheTest::nothingKeptForAClosedConnection()
     QVERIFY(!Database::open(f.localPath(), other));
     StatementCache cache;
     QVERIFY(cache.statement(other, "SELECT 1"));
+    // Closed behind the cache's back: SQLite refuses to close a handle with a statement
+    // left, and Qt lets go of it; the test closes it once the cache has dropped the statement.
+    sqlite3 *handle = sqliteHandle(other);
     other.close();
     QCOMPARE(cache.statement(other, "SELECT 1"), nullptr);
     QCOMPARE(cache.query(other, QStringLiteral("SELECT 1")), nullptr);
     QCOMPARE(cache.statement(QSqlDatabase(), "SELECT 1"), nullptr);
     Database::close(other);
+    cache.clear();
+    sqlite3_close(handle);
 }
 
 QTEST_GUILESS_MAIN(StatementCacheTest)

@@ -19,7 +19,7 @@ struct FutureRun
         unit = f.addUnit(QStringLiteral("Mill"), QStringLiteral("SEK"), shares);
         f.exec(QStringLiteral("UPDATE Business_Units SET Debt = ? WHERE ID = ?"), {debt, unit});
         Global_Variables &g = f.g;
-        g.Current_BU_ID = qint16(unit);
+        g.Current_BU_ID = qint32(unit);
         g.Current_BU_Name = QStringLiteral("Mill");
         g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
         g.Start_Year = qint16(start);
@@ -34,7 +34,7 @@ struct FutureRun
     // An investment in use from `inUse` with its net flows from `from` on.
     void investment(int inUse, int from, std::initializer_list<double> net)
     {
-        const int n = investments.size() + 1;
+        const int n = int(investments.size()) + 1;
         investments.push_back({inUse, from, std::vector<double>(net)});
         Global_Variables &g = f.g;
         g.Investment_Count = qint16(n);

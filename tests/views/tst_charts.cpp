@@ -709,7 +709,7 @@ void ChartsTest::chartsOfAnEngineRun()
         f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I, "
                               "Production_Volume) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                {unit, y, 2000.0 + 100 * (y - 1998), 1500.0, 250.0 + 10 * (y - 1998), 40.0, 10.0});
-    f.g.Current_BU_ID = qint16(unit);
+    f.g.Current_BU_ID = qint32(unit);
     f.g.Current_BU_Name = QStringLiteral("Small Unit");
     f.g.Quantity_Divisor = 1;
     Calculations calc(f.ctx);

@@ -131,7 +131,7 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
                          formatNumber(totals.index(), ratio)};
     QList<int> widths;
     for (int c = 0; c < headings.size(); ++c) {
-        int w = headings.at(c).size();
+        int w = int(headings.at(c).size());
         for (const QStringList &line : lines)
             w = qMax(w, int(line.at(c).size()));
         widths << w;
@@ -408,10 +408,10 @@ int benchmarkRun(Session &s)
         Calculations run(runContext);
         runContext.calculations = &run;
         InterruptScope interrupt;
-        const bool ok = run.Calculate_Benchmark([&](int unit, int units, const QString &name) {
+        const bool ok = run.Calculate_Benchmark([&](int unit, int unitCount, const QString &name) {
             if (interrupted)
                 return false;
-            line.show(unit, units, name);
+            line.show(unit, unitCount, name);
             return true;
         });
         line.clear();

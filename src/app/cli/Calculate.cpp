@@ -121,7 +121,7 @@ void printTable(const Calculations &c, const Global_Variables &g)
     QList<int> widths;
     for (int y = start; y <= last; ++y) {
         QStringList texts;
-        int width = QString::number(y).size();
+        int width = int(QString::number(y).size());
         for (const Line &line : ReportLines) {
             QString text;
             if (line.label) {

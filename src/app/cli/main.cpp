@@ -37,7 +37,10 @@ const cli::Command *findCommand(const QString &name)
 int main(int argc, char *argv[])
 {
     // The chart command draws with the widgets' chart classes: headless, on the offscreen platform.
-    const bool drawing = argc > 1 && qstrcmp(argv[1], "chart") == 0;
+    // Its help needs no display of any kind.
+    bool drawing = argc > 1 && qstrcmp(argv[1], "chart") == 0;
+    for (int i = 2; i < argc && drawing; ++i)
+        drawing = qstrcmp(argv[i], "--help") != 0 && qstrcmp(argv[i], "-h") != 0;
     if (drawing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Outside a desktop session Qt warns on stderr and then takes this folder itself.
