@@ -6,8 +6,8 @@
 #include "widgets/Controls.h"
 #include "widgets/EditState.h"
 #include "widgets/FlexGrid.h"
-#include "widgets/WindowPlacement.h"
 #include "widgets/GridExport.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -198,7 +198,7 @@ void Frm_CPI::fillMSFlex()
 {
     Flexdata->clearAll();
     Flexdata->setRows(qMax(GridRows, int(m_series.size()) + 1));
-    Flexdata->setFormatString(QStringLiteral("|<Year|<CPI|<Inflation|<Locked"));
+    Flexdata->setFormatString(QStringLiteral("|>Year|>CPI|>Inflation|<Locked"));
     // The widths as designed, widened where a heading would not fit.
     int total = 0;
     for (int c = 0; c < 5; ++c) {
@@ -330,6 +330,14 @@ bool Frm_CPI::Check_Field_Values()
     if (Txt_CPI->isEnabled()) {
         QString text = Txt_CPI->text();
         m_cpi = Parse_Number(text);
+        if (!isWholeNumber(text)) {
+            // Not read as 0: the box's text is no number at all.
+            fail(QStringLiteral("CPI must be greater than 0!\n\n\"%1\" is not a number: CPI takes a number such as "
+                                "104.5.")
+                     .arg(Txt_CPI->text().trimmed()),
+                 Txt_CPI);
+            return false;
+        }
         if (!(m_cpi > 0)) {
             fail(QStringLiteral("CPI must be greater than 0!"), Txt_CPI);
             return false;

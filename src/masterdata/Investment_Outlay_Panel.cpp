@@ -153,7 +153,7 @@ void Investment_Outlay_Panel::setupGrid(int rows)
     FlexGrid *g = Outlay_Flexgrid;
     g->clearAll();
     g->setRows(rows);
-    g->setFormatString(QStringLiteral("|<Amount|<Year|<Month"));
+    g->setFormatString(QStringLiteral("|>Amount|>Year|>Month"));
     g->setFixedRows(1);
     g->setFixedCols(1);
     g->setColWidthTwips(0, 200);

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,7 +325,7 @@ void frm_Investment_Data::fillMSFlex()
     FlexGrid *g = Flexdata;
     g->clearAll();
     g->setRows(qMax(SummaryMinimumRows, int(rows.size()) + 1));
-    g->setFormatString(QStringLiteral("|<Business Unit|<Category|<Amount|<WACC|<In Use|<Off Use|<ID"));
+    g->setFormatString(QStringLiteral("|<Business Unit|<Category|>Amount|>WACC|>In Use|>Off Use|>ID"));
     g->setFixedRows(1);
     g->setFixedCols(1);
     g->setColWidthTwips(0, 300);
@@ -347,6 +348,8 @@ void frm_Investment_Data::fillMSFlex()
     }
     for (int c = 1; c <= SummaryIdCol; ++c)
         g->fitColWidthToContents(c);
+    // The grid fills its frame: the name column takes what the others leave.
+    g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     report(failure);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Period_Selection.h"
 #include "engine/Calculations.h"
+#include "frm_Main.h"
 #include "masterdata/frm_Investment_Data.h"
 #include "views/Frm_Value_Simulation.h"
 #include "widgets/Controls.h"
@@ -146,6 +147,8 @@ void Frm_Format_Options::Cmd_OK_Click()
         }
     }
     reopenViews();
+    if (auto *main = qobject_cast<frm_Main *>(g.Main_Window.data()))
+        main->refreshTitleAndStatus();
     close();
 }
 

@@ -297,11 +297,23 @@ bool frm_Main::Open_Database()
     Global_Variables &g = m_ctx.g;
     g.DB_Path = LocalFileName;
     m_checking = true;
-    const bool ok = !probeLinkedTables(g.DB_Path);
+    const auto failure = probeLinkedTables(g.DB_Path);
+    const bool ok = !failure;
     if (!ok) {
+        // Which file, and what to do: the dialog that re-points the links opens next.
+        QStringList files;
+        linkedDataFiles(g.Main_Database, files);
+        for (QString &file : files)
+            file = QDir::toNativeSeparators(file);
+        const QString which =
+            files.isEmpty() ? QString()
+                            : QStringLiteral("\n\nThe data file %1 is missing or cannot be read (%2). Choose the data "
+                                             "file in File > Database Connection..., which opens now.")
+                                  .arg(files.join(QStringLiteral(", ")), failure->description);
         m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb is "
                                              "located in the same directory as you installed the application and that "
-                                             "the connection to Tarvik_data.mdb is updated."),
+                                             "the connection to Tarvik_data.mdb is updated.") +
+                                  which,
                               QStringLiteral("Data not found"));
         mnu_database_Click();
     }
@@ -578,7 +590,8 @@ void frm_Main::mnu_Import_Cash_Flow_Click()
         return;
     }
     auto *dialog = new Frm_Import_Cash_Flow(m_ctx);
-    showTopLevel(m_import, [](Context &) -> QWidget * { return nullptr; }, dialog);
+    showTopLevel(
+        m_import, [](Context &) -> QWidget * { return nullptr; }, dialog);
     // An open cash flow data window writes its pending row first and shows the imported figures after.
     auto cashFlowWindow = [this]() -> QWidget * {
         QWidget *child = activeChild();

@@ -56,6 +56,20 @@ std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db)
 } // namespace tarvik
 
 namespace tarvik {
+std::optional<Error> linkedDataFiles(const QSqlDatabase &db, QStringList &paths)
+{
+    paths.clear();
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT Connect FROM main.Linked_Tables ORDER BY rowid")))
+        return e;
+    while (q.next()) {
+        const QString path = Database::connectPath(q.value(0).toString(), db.databaseName());
+        if (!path.isEmpty() && !paths.contains(path))
+            paths << path;
+    }
+    return std::nullopt;
+}
+
 std::optional<Error> probeLinkedTables(const QString &localPath)
 {
     QSqlDatabase probe;

@@ -26,4 +26,6 @@ namespace tarvik {
 // Opens the local file at `localPath` on a connection of its own and reads a linked table, so
 // that a missing or unreadable data file shows; the connection is closed again.
 std::optional<Error> probeLinkedTables(const QString &localPath);
+// The data files the local file's links name, resolved against its folder, each once.
+std::optional<Error> linkedDataFiles(const QSqlDatabase &db, QStringList &paths);
 } // namespace tarvik

@@ -70,12 +70,14 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     Grid1->verticalHeader()->setMinimumSectionSize(1); // the 10-twip rules
     Grid1->horizontalHeader()->setMinimumSectionSize(0);
     QPalette gridPal = Grid1->palette();
-    gridPal.setColor(QPalette::Base, Beyond);
+    // Below the last line the grid goes on white: a grey block there looked like a gap.
+    gridPal.setColor(QPalette::Base, White);
     Grid1->setPalette(gridPal); // the fixed column's view takes it over
     // The labels stay in view while the years scroll, one whole year at a time, so that no
     // figure shows cut off beside them.
     Grid1->setFrozenFixedCols(true);
-    Grid1->setFixedWidth(twipsToPixels(Grid1, GridWidthTwips));
+    // At least the designed width; a larger window gives the grid the rest.
+    Grid1->setMinimumWidth(twipsToPixels(Grid1, GridWidthTwips));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);
@@ -83,7 +85,7 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     layout->addWidget(lbl_BU);
     layout->addWidget(lbl_Currency);
     layout->addSpacing(6);
-    layout->addWidget(Grid1, 1, Qt::AlignLeft);
+    layout->addWidget(Grid1, 1);
 
     Form_Load();
 }
@@ -191,13 +193,27 @@ void frm_Cash_Flow::PrintValues()
 
     // The filler column takes up what is left of the grid's width, so that the columns end
     // at its edge; when they are wider already, the grid scrolls.
+    fitFiller();
+}
+
+void frm_Cash_Flow::fitFiller()
+{
+    const int filler = Grid1->cols() - 1;
+    if (filler < 1)
+        return;
     Grid1->ensurePolished();
-    const int inner = Grid1->width() - 2 * Grid1->frameWidth();
+    // Before the first show the grid has its minimum width only.
+    const int inner = qMax(Grid1->width(), Grid1->minimumWidth()) - 2 * Grid1->frameWidth();
     int sum = 0;
-    for (int c = 0; c < n + 2; ++c)
+    for (int c = 0; c < filler; ++c)
         sum += Grid1->columnWidth(c);
-    if (inner > sum)
-        Grid1->setColumnWidth(n + 1, Grid1->columnWidth(n + 1) + inner - sum);
+    Grid1->setColumnWidth(filler, qMax(twipsToPixels(Grid1, FillerTwips), inner - sum));
+}
+
+void frm_Cash_Flow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    fitFiller();
 }
 
 } // namespace tarvik

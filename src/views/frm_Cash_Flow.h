@@ -48,7 +48,12 @@ public slots:
     // Re-reads the engine arrays in place after a recalculation, keeping the scroll position.
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
+    // Widens the last, empty column so that the columns end at the grid's right edge.
+    void fitFiller();
     // The text of one cell: the Cash_Flow_Table value formatted, empty for an empty cell or a
     // year the arrays do not hold.
     QString cellText(int year, const Line &line, const QString &format) const;

@@ -112,6 +112,8 @@ void CliChartTest::refusals_data()
     QTest::newRow("bad size")        << "margins"  << QStringList{"--png", png, "--size", "16:9"} << "--size needs WIDTHxHEIGHT in pixels, each from 1 to 20000, such as 1600x1000";
     QTest::newRow("from alone")      << "margins"  << QStringList{"--png", png, "--from", "1996"} << "--from and --to go together; without both the chart takes the period the period dialog offers";
     QTest::newRow("period outside")  << "margins"  << QStringList{"--png", png, "--from", "1990", "--to", "1998"} << "the period 1990 - 1998 lies outside the years of 'Example' that may be analysed: 1996 to 1998";
+    QTest::newRow("no NAME")         << "--size=10x10" << QStringList{"--png", png}             << "NAME is missing";
+    QTest::newRow("one too many")    << "margins"  << QStringList{"extra", "--png", png}         << "give one folder DIR and one NAME, not 3 arguments";
     QTest::newRow("unwritable")      << "ocf-ocfd" << QStringList{"--png", "missing/chart.png"}   << "The chart could not be written to \"";
     // clang-format on
 }

@@ -150,6 +150,7 @@ void tst_Frm_CPI::checks_data()
     const QString numeric = QStringLiteral("You must enter a numerical value!");
     const QString lastRange = QStringLiteral("Last Year must be between 1850 and 2100");
     const QString positive = QStringLiteral("CPI must be greater than 0!");
+    const QString notNumber = QStringLiteral("CPI must be greater than 0!\n\n\"%1\" is not a number: CPI takes a number such as 104.5.");
     const QString change = QStringLiteral("Change can not exceed 100%(+/-1.0)");
     const QByteArray none;
     // clang-format off
@@ -167,7 +168,9 @@ void tst_Frm_CPI::checks_data()
     QTest::newRow("end before start") << true << 1 << 2 << "1995" << "100" << "1994" << "0" << "End Year must be greater or equal than Start Year" << QByteArray("Txt_EndYear") << before;
     QTest::newRow("cpi 0") << true << 1 << 1 << "1990" << "0" << "" << "" << positive << QByteArray("Txt_CPI") << before;
     QTest::newRow("cpi -1") << true << 1 << 1 << "1990" << "-1" << "" << "" << positive << QByteArray("Txt_CPI") << before;
-    QTest::newRow("cpi of letters") << true << 1 << 1 << "1990" << "high" << "" << "" << positive << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi of letters") << true << 1 << 1 << "1990" << "high" << "" << "" << notNumber.arg("high") << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi with trailing letters") << true << 1 << 1 << "1990" << "104xy" << "" << "" << notNumber.arg("104xy") << QByteArray("Txt_CPI") << before;
+    QTest::newRow("cpi with a comma") << true << 1 << 1 << "1990" << "0,0" << "" << "" << positive << QByteArray("Txt_CPI") << before;
     QTest::newRow("cpi with a decimal comma") << true << 1 << 1 << "1990" << "1,5" << "" << "" << "" << none << QStringList{"1990|1.5|0", "2000|50|0"};
     QTest::newRow("change 1.01") << true << 1 << 2 << "1990" << "100" << "1991" << "1.01" << change << QByteArray("Txt_Change") << before;
     QTest::newRow("change -1.01") << true << 1 << 2 << "1990" << "100" << "1991" << "-1.01" << change << QByteArray("Txt_Change") << before;

@@ -306,7 +306,12 @@ void ShellTest::linkCheck()
         return;
     }
     QCOMPARE(f.messages.records.size(), 1);
-    QCOMPARE(f.messages.records.first().text, DataNotFound);
+    // A file that is no database is not attached either: its tables are missing alike.
+    const QString reason = QStringLiteral("no such table: Business_Units");
+    QCOMPARE(f.messages.records.first().text,
+             DataNotFound + QStringLiteral("\n\nThe data file %1 is missing or cannot be read (%2). Choose the data "
+                                           "file in File > Database Connection..., which opens now.")
+                                .arg(QDir::toNativeSeparators(QFileInfo(f.dataPath()).absoluteFilePath()), reason));
     QCOMPARE(f.messages.records.first().title, QStringLiteral("Data not found"));
     QCOMPARE(f.messages.records.first().icon, Messages::Icon::Information);
     QVERIFY(s.main.connectionDialog() && s.main.connectionDialog()->isVisible());

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace tarvik;
 using test::choose;
@@ -77,6 +78,7 @@ private slots:
     void failedRunOpensNothing();
     void unsavedDataWindowStays();
     void benchmarkingClosesOnOk();
+    void viewsFollowTheirData();
 };
 
 void ValueViewsOpenTest::initTestCase()
@@ -147,6 +149,8 @@ void ValueViewsOpenTest::thousandReopensTheReport()
     auto *after = d.view<frm_Cash_Flow>();
     QVERIFY(after);
     QCOMPARE(after->lbl_Currency->text(), QStringLiteral("Currency: KSEK"));
+    QCOMPARE(d.s.main.findChild<QLabel *>(QStringLiteral("status_Format"))->text(),
+             QStringLiteral("Format: 0 decimals, in KSEK"));
     QCOMPARE(d.f.g.Quantity_Divisor, 1000);
     QCOMPARE(d.f.g.Quantity_Suffix.toString(), QStringLiteral("K"));
     QCOMPARE(d.f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Results WHERE Year = 2025")).toDouble(),
@@ -307,6 +311,53 @@ void ValueViewsOpenTest::benchmarkingClosesOnOk()
     d.format(QStringLiteral("Million"), QStringLiteral("1"));
     QCOMPARE(d.s.children().size(), 0);
     QCOMPARE(d.f.g.Quantity_Divisor, 1000000);
+}
+
+// A data change: each view is recalculated and refreshed in place, the same window; the
+// simulation keeps what was typed and drops its results.
+void ValueViewsOpenTest::viewsFollowTheirData()
+{
+    Demo d;
+    auto changeSales = [&](double sales) {
+        d.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = ? WHERE BU_id = ?"), {sales, d.f.g.Current_BU_ID});
+        d.f.g.Recalc_Needed = True;
+        d.f.g.dataEvents.raise();
+    };
+    d.s.run("mnu_CVA_Value_Drivers");
+    QPointer<frm_Value_Drivers> drivers(d.view<frm_Value_Drivers>());
+    QVERIFY(drivers);
+    const QString sales = drivers->Txt_Sales->text();
+    changeSales(1000);
+    QTRY_VERIFY(drivers->Txt_Sales->text() != sales);
+    QCOMPARE(drivers->Txt_Sales->text(),
+             formatNumber(d.f.scalar(QStringLiteral("SELECT Sales FROM Business_Ratio")).toDouble(), "#,#0"));
+    QCOMPARE(d.view<frm_Value_Drivers>(), drivers.data());
+    QCOMPARE(d.f.messages.texts(), QStringList());
+
+    d.s.run("mnu_Value_Creation");
+    QPointer<FRM_Value_Creation> creation(d.view<FRM_Value_Creation>());
+    const QString created = creation->Txt_Value_Created->text();
+    changeSales(2000);
+    QTRY_VERIFY(creation->Txt_Value_Created->text() != created);
+    QCOMPARE(creation->Txt_Value_Created->text(),
+             formatNumber(d.f.scalar(QStringLiteral("SELECT OCF FROM Business_Ratio")).toDouble(), "#,#0"));
+
+    d.s.run("mnu_Value_Simulation");
+    QPointer<Frm_Value_Simulation> sim(d.view<Frm_Value_Simulation>());
+    for (QLineEdit *box : {sim->Txt_OSM, sim->Txt_WCM, sim->Txt_NSI, sim->Txt_OCFD}) {
+        box->setText(QStringLiteral("0.1"));
+        sim->marginLeft(box);
+    }
+    sim->Txt_WACC->setText(QStringLiteral("8"));
+    sim->Cmd_Calculate_Click();
+    QVERIFY(!sim->Txt_VOB->text().isEmpty());
+    changeSales(3000);
+    QTRY_VERIFY(sim->Txt_VOB->text().isEmpty());
+    QCOMPARE(d.view<Frm_Value_Simulation>(), sim.data());
+    QCOMPARE(sim->Txt_OSM->text(), QStringLiteral("0.1"));
+    QCOMPARE(sim->Txt_WACC->text(), QStringLiteral("8"));
+    QCOMPARE(sim->Txt_CVAI->text(), QStringLiteral("3.00"));
+    QVERIFY(sim->Txt_VPS->text().isEmpty());
 }
 
 QTEST_MAIN(ValueViewsOpenTest)

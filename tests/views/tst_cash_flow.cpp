@@ -104,8 +104,8 @@ void CashFlowReportTest::layout()
     QCOMPARE(g->selectionMode(), QAbstractItemView::NoSelection);
     QCOMPARE(g->focusPolicy(), Qt::NoFocus);
     QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(g->palette().color(QPalette::Base), QColor(128, 128, 128));
-    QCOMPARE(g->width(), twipsToPixels(g, 11800));
+    QCOMPARE(g->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(g->minimumWidth(), twipsToPixels(g, 11800));
     QVERIFY(g->columnWidth(0) >= twipsToPixels(g, 2700));
 
     const QList<std::tuple<int, QString, QColor>> labels = {
@@ -306,6 +306,10 @@ void CashFlowReportTest::oneYear()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(g->horizontalScrollBar()->maximum(), g->horizontalScrollBar()->minimum());
     QVERIFY(!g->horizontalScrollBar()->isVisible());
+    // A larger window: the grid fills it, its columns still end at its edge.
+    w.resize(1500, 900);
+    QTRY_VERIFY(g->width() > 1400);
+    QCOMPARE(g->columnWidth(0) + g->columnWidth(1) + g->columnWidth(2), g->width() - 2 * g->frameWidth());
 }
 
 // Columns wider than the grid together: the filler keeps its default width, the grid scrolls.

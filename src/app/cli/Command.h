@@ -24,6 +24,9 @@ class Session;
 // What a command does with its folder before its body runs.
 enum class Folder {
     Opened,  // the working folder's local file is opened on g.Main_Database (DB_Path names it)
+    Run,     // opened, and the body is one run: a single transaction over both files that holds
+             // the folder's files for itself, committed only when the body gives Ok, so that a
+             // refused or failed command changes nothing and prints only what its run wrote
     Created, // the folder is only named; the command makes it
 };
 

@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/StateQueries.h"
+#include "store/Transaction.h"
 
 namespace tarvik::cli {
 
@@ -292,7 +293,7 @@ int Session::setUp(const QStringList &args)
     if (asOf)
         clock.pinYear(*asOf);
     dir = QDir(parser.positionalArguments().first());
-    if (command.folder == Folder::Opened && (!openFolder() || !findUnits()))
+    if ((command.folder == Folder::Opened || command.folder == Folder::Run) && (!openFolder() || !findUnits()))
         return BadInput;
     return -1;
 }
@@ -304,7 +305,19 @@ int Session::run(const Command &command, const QStringList &args)
     const int code = s.setUp(args);
     if (code >= 0)
         return code;
-    const int result = command.run(s);
+    std::optional<Transaction> run;
+    if (command.folder == Folder::Run) {
+        run.emplace(s.g.Main_Database, nullptr, Transaction::Mode::Immediate);
+        if (auto e = run->begun())
+            return s.failed(*e, EngineFailed);
+    }
+    int result = command.run(s);
+    if (run && result == Ok) {
+        if (auto e = run->commit())
+            result = s.failed(*e, EngineFailed);
+    } else if (run) {
+        run->rollback();
+    }
     out().flush();
     err().flush();
     return result;
