@@ -38,18 +38,32 @@ double divide(double a, double b)
 // type mismatch.
 double numberOf(const QVariant &value)
 {
-    // The types a record set gives numbers in read as Variant::fromSql reads them.
-    if (value.typeId() == QMetaType::Double)
-        return *static_cast<const double *>(value.constData());
+    // The types a record set gives numbers in read as Variant::fromSql reads them. A stored
+    // infinity (or a value out of range, which SQLite reads as one) is no number to the run.
+    if (value.typeId() == QMetaType::Double) {
+        const double d = *static_cast<const double *>(value.constData());
+        if (!std::isfinite(d))
+            raise(Error::typeMismatch());
+        return d;
+    }
     if (value.typeId() == QMetaType::LongLong)
         return double(*static_cast<const qlonglong *>(value.constData()));
     const Variant v = Variant::fromSql(value);
     if (v.isNull())
         raise(Error::invalidUseOfNull());
     const auto n = v.number();
-    if (!n)
+    if (!n || !std::isfinite(*n))
         raise(Error::typeMismatch());
     return *n;
+}
+
+// The index of a field the step reads; a data file without it fails rather than reading 0.
+int requiredField(const Snapshot &rows, const char *name)
+{
+    const int index = rows.indexOf(name);
+    if (index < 0)
+        raise(Error::database(QStringLiteral("Item not found in this collection: %1").arg(QLatin1String(name))));
+    return index;
 }
 
 // A field where an empty value counts as 0.
@@ -65,7 +79,7 @@ double numberOf(const Variant &v)
     if (v.isNull())
         raise(Error::invalidUseOfNull());
     const auto n = v.number();
-    if (!n)
+    if (!n || !std::isfinite(*n))
         raise(Error::typeMismatch());
     return *n;
 }
@@ -579,9 +593,9 @@ void Calculations::Calculate_Cash_Flow()
     {
         const auto data = d->store.cashFlowData(g.Main_Database, g.Current_BU_ID, first, last);
         Snapshot &rows = *data;
-        const int unitField = rows.indexOf("BU_id"), yearField = rows.indexOf("Year"),
-                  salesField = rows.indexOf("Sales"), costsField = rows.indexOf("Costs"),
-                  wcField = rows.indexOf("Working_Capital"), nsiField = rows.indexOf("N_S_I");
+        const int unitField = requiredField(rows, "BU_id"), yearField = requiredField(rows, "Year"),
+                  salesField = requiredField(rows, "Sales"), costsField = requiredField(rows, "Costs"),
+                  wcField = requiredField(rows, "Working_Capital"), nsiField = requiredField(rows, "N_S_I");
         rows.moveFirst();
         const double f = divide(g.Exchange_Rate, g.Quantity_Divisor);
         for (int n = 1; n <= last - first + 1; ++n) {

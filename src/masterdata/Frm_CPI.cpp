@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,9 @@ Frm_CPI::Frm_CPI(Context &ctx, QWidget *parent)
     Flexdata->setSelectionBehavior(QAbstractItemView::SelectItems);
     Flexdata->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Flexdata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab leaves the grid (arrows move inside it); the heading row stays while it scrolls.
+    Flexdata->setTabKeyNavigation(false);
+    Flexdata->setFrozenFixedRows(true);
 
     Frame_Function = named(new QGroupBox(QStringLiteral("Select Function"), this), QStringLiteral("Frame_Function"));
     Frame_Period = named(new QGroupBox(QStringLiteral("Select Period Range"), this), QStringLiteral("Frame_Period"));
@@ -371,6 +375,23 @@ void Frm_CPI::Cmd_Update_Click()
         return;
     dataChanged(m_ctx, false);
     Cmb_Currency_Click();
+    // The grid shows the year that changed (the first of a series), selected.
+    const QString changed = QString::number(int(m_startYear));
+    for (int r = Flexdata->fixedRows(); r < Flexdata->rows(); ++r)
+        if (Flexdata->textMatrix(r, 1) == changed) {
+            Flexdata->setCurrentCell(r, 1);
+            Flexdata->scrollToItem(Flexdata->item(r, 1));
+            break;
+        }
+}
+
+void Frm_CPI::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)

@@ -54,6 +54,9 @@ public slots:
     void Cmd_Update_Click();
     void Cmd_Close_Click();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     struct Currency
     {

@@ -114,6 +114,9 @@ Frm_Select_Period::Frm_Select_Period(Context &ctx, QWidget *parent)
     connect(Cmb_Period_From, &QComboBox::activated, this, &Frm_Select_Period::Cmb_Period_From_Click);
     connect(Cmb_Period_To, &QComboBox::activated, this, &Frm_Select_Period::Cmb_Period_To_Click);
     connect(Cmb_Period_From->lineEdit(), &QLineEdit::editingFinished, this, &Frm_Select_Period::fromTyped);
+    setTabOrder(Cmb_Period_From, Cmb_Period_To);
+    setTabOrder(Cmb_Period_To, Cmd_OK);
+    setTabOrder(Cmd_OK, Cmd_Cancel);
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_Cancel_Click);
     Form_Load();
@@ -179,7 +182,12 @@ void Frm_Select_Period::Cmb_Period_From_Click()
         setBoxText(Cmb_Period_To, QString::number(qint64(a)));
         m_state.ok = true;
         applyState();
-        Cmd_OK->setFocus();
+    }
+    // The To year comes next: an arrow or a typed year goes there, not to OK.
+    if (Cmb_Period_To->isEnabled()) {
+        Cmb_Period_To->setFocus();
+        if (QLineEdit *edit = Cmb_Period_To->lineEdit())
+            edit->selectAll();
     }
 }
 

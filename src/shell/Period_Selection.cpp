@@ -20,6 +20,7 @@
 #include "views/frm_Value_Drivers.h"
 
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QWidget>
 
 namespace tarvik::Period_Selection {
@@ -49,17 +50,28 @@ QWidget *createAnalysisForm(Context &ctx, qint16 code)
         // Its load runs Check_Cash_Flow_Years before it shows, so a unit without
         // investments is reported once.
         return new frm_Cash_Flow_Data(ctx);
-    case MenuState::CashFlowReport: return new frm_Cash_Flow(ctx);
-    case MenuState::Ledger: return new frm_sil(ctx);
-    case MenuState::OcfOcfd: return new frm_OCF_OCFD(ctx);
-    case MenuState::NpvDevelopment: return new frm_NPV_Development(ctx);
-    case MenuState::CategorizedOcfd: return new frm_Categorized_OCFD(ctx);
-    case MenuState::StrategicInvestments: return new frm_Strategic_Investments(ctx);
-    case MenuState::Margins: return new frm_Margins(ctx);
-    case MenuState::RealSales: return new frm_Real_Sales(ctx);
-    case MenuState::ValueDrivers: return new frm_Value_Drivers(ctx);
-    case MenuState::ValueCreation: return new FRM_Value_Creation(ctx);
-    case MenuState::ValueSimulation: return new Frm_Value_Simulation(ctx);
+    case MenuState::CashFlowReport:
+        return new frm_Cash_Flow(ctx);
+    case MenuState::Ledger:
+        return new frm_sil(ctx);
+    case MenuState::OcfOcfd:
+        return new frm_OCF_OCFD(ctx);
+    case MenuState::NpvDevelopment:
+        return new frm_NPV_Development(ctx);
+    case MenuState::CategorizedOcfd:
+        return new frm_Categorized_OCFD(ctx);
+    case MenuState::StrategicInvestments:
+        return new frm_Strategic_Investments(ctx);
+    case MenuState::Margins:
+        return new frm_Margins(ctx);
+    case MenuState::RealSales:
+        return new frm_Real_Sales(ctx);
+    case MenuState::ValueDrivers:
+        return new frm_Value_Drivers(ctx);
+    case MenuState::ValueCreation:
+        return new FRM_Value_Creation(ctx);
+    case MenuState::ValueSimulation:
+        return new Frm_Value_Simulation(ctx);
     default:
         return nullptr;
     }
@@ -124,6 +136,10 @@ void Open_Analysis_Form(Context &ctx, frm_Main &main)
     }
     if (QWidget *form = createAnalysisForm(ctx, code))
         main.showChild(form);
+    else if (code >= MenuState::CashFlowReport && code <= MenuState::ValueSimulation)
+        // Rather than nothing at all: the command has no window in this version.
+        main.statusBar()->showMessage(QStringLiteral("This analysis has no window in this version of Tarvik yet."),
+                                      10000);
 }
 
 } // namespace tarvik::Period_Selection

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "DataFileCheck.h"
 #include "SchemaVersion.h"
 #include "Sql.h"
 #include "StatementCache.h"
@@ -160,6 +161,8 @@ std::optional<Error> checkDataFile(const QString &dataPath, const QStringList &n
             }
         }
     }
+    if (!result)
+        result = DataFileCheck::checkTables(db, QStringLiteral("main"), dataPath, names);
     close(db);
     return result;
 }
@@ -199,6 +202,12 @@ std::optional<Error> applyLinks(QSqlDatabase &db)
         if (!QFileInfo(path).isFile()) {
             if (!firstError)
                 firstError = fileNotFound(path);
+            continue;
+        }
+        // SQLite would take an empty file for an empty database and write into it.
+        if (QFileInfo(path).size() == 0) {
+            if (!firstError)
+                firstError = DataFileCheck::check(path, {});
             continue;
         }
         const QString schema = QStringLiteral("link%1").arg(++n);

@@ -213,7 +213,11 @@ QVariant Snapshot::field(const char *name) const
 {
     if (!m_atRow)
         raise(noCurrentRecord());
-    return field(fieldIndex(name));
+    const int index = fieldIndex(name);
+    // A missing field is no empty value: a file made elsewhere may lack a column.
+    if (index < 0)
+        raise(Error::database(QStringLiteral("Item not found in this collection: %1").arg(QLatin1String(name))));
+    return field(index);
 }
 
 QVariant Snapshot::field(int index) const

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,14 @@ QByteArray dumpOf(const QString &path)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return "sqlite3 failed: " + p.readAllStandardError();
     return p.readAllStandardOutput();
+}
+
+// Runs `sql` on the file with the sqlite3 shell (foreign keys off, as a file made elsewhere).
+bool alter(const QString &path, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {path, sql});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
 struct Folder
@@ -40,6 +50,10 @@ private slots:
     void failedCommandChangesNothing_data();
     void failedCommandChangesNothing();
     void folderHeldByAnotherRun();
+    void brokenDataFileRefused_data();
+    void brokenDataFileRefused();
+    void storedValueNoNumber_data();
+    void storedValueNoNumber();
 };
 
 void CliRunsTest::failedCommandChangesNothing_data()
@@ -97,6 +111,93 @@ void CliRunsTest::folderHeldByAnotherRun()
     Database::close(db);
     QCOMPARE(f.dumps(), before);
     QCOMPARE(cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")}).code, 0);
+}
+
+void CliRunsTest::brokenDataFileRefused_data()
+{
+    QTest::addColumn<QString>("damage");  // "missing", "empty", "random", "truncated" or SQL run on the file
+    QTest::addColumn<QString>("message"); // %1: the data file
+    // clang-format off
+    QTest::newRow("missing")        << "missing"   << "3024 Could not find file '%1'.";
+    QTest::newRow("zero bytes")     << "empty"     << "3000 The file '%1' is not a database (it is empty).";
+    QTest::newRow("random bytes")   << "random"    << "3000 The file '%1' is not a database (file is not a database).";
+    QTest::newRow("truncated")      << "truncated" << "3000 The file '%1' is not a database (";
+    QTest::newRow("no table")       << "DROP TABLE Sub_Investment" << "3000 The file '%1' has no table 'Sub_Investment'.";
+    QTest::newRow("no column")      << "ALTER TABLE Cash_Flow_Data DROP COLUMN N_S_I" << "3000 The table 'Cash_Flow_Data' of the file '%1' has no column 'N_S_I'.";
+    QTest::newRow("duplicate year") << "CREATE TABLE t AS SELECT * FROM Cash_Flow_Data; DROP TABLE Cash_Flow_Data; ALTER TABLE t RENAME TO Cash_Flow_Data; "
+                                       "INSERT INTO Cash_Flow_Data SELECT * FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = 2020"
+                                    << "3000 The table 'Cash_Flow_Data' of the file '%1' holds more than one row for BU_id = 1, Year = 2020.";
+    QTest::newRow("duplicate CPI")  << "CREATE TABLE t AS SELECT * FROM CPI; DROP TABLE CPI; ALTER TABLE t RENAME TO CPI; "
+                                       "INSERT INTO CPI SELECT * FROM CPI WHERE Currency_id = 1 AND Year = 2020"
+                                    << "3000 The table 'CPI' of the file '%1' holds more than one row for Currency_id = 1, Year = 2020.";
+    // clang-format on
+}
+
+// A data file that cannot be read as the program reads it is refused when the folder is
+// opened, naming the file and what is wrong, before any command reads it.
+void CliRunsTest::brokenDataFileRefused()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    Folder f;
+    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QFile file(f.data());
+    if (damage == QLatin1String("missing")) {
+        QVERIFY(file.remove());
+    } else if (damage == QLatin1String("empty")) {
+        QVERIFY(file.resize(0));
+    } else if (damage == QLatin1String("random")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray noise(8192, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        file.write(noise);
+        file.close();
+    } else if (damage == QLatin1String("truncated")) {
+        QVERIFY(file.resize(file.size() / 2));
+    } else {
+        QVERIFY(alter(f.data(), damage));
+    }
+    const QString shown = QDir::toNativeSeparators(QFileInfo(f.data()).absoluteFilePath());
+    for (const QString &command : {QStringLiteral("units"), QStringLiteral("calculate")}) {
+        QStringList args{command, f.dir};
+        if (command == QLatin1String("calculate"))
+            args << QStringLiteral("--unit") << QStringLiteral("1");
+        const test::Run r = cli(args);
+        QCOMPARE(r.code, 1);
+        const QString expected = QStringLiteral("tarvik-cli %1: ").arg(command) + message.arg(shown);
+        QVERIFY2(r.err.startsWith(expected), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+}
+
+void CliRunsTest::storedValueNoNumber_data()
+{
+    QTest::addColumn<QString>("value"); // SQL of the value stored as a unit's sales
+    // clang-format off
+    QTest::newRow("text")            << "'many'";
+    QTest::newRow("nan as text")     << "'nan'";
+    QTest::newRow("inf as text")     << "'inf'";
+    QTest::newRow("infinity")        << "1e999";
+    QTest::newRow("out of range")    << "'1e400'";
+    QTest::newRow("arabic digits")   << "'٣٤'";
+    QTest::newRow("full-width")      << "'１２'";
+    // clang-format on
+}
+
+// A number field holding no number is a type mismatch where the run reads it, never 0.
+void CliRunsTest::storedValueNoNumber()
+{
+    QFETCH(QString, value);
+    Folder f;
+    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QVERIFY(alter(f.data(),
+                  QStringLiteral("UPDATE Cash_Flow_Data SET Sales = %1 WHERE BU_id = 1 AND Year = 2020").arg(value)));
+    const QByteArray before = f.dumps();
+    const test::Run r = cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, QStringLiteral("13 Type mismatch\n"));
+    QCOMPARE(f.dumps(), before);
 }
 
 QTEST_GUILESS_MAIN(CliRunsTest)

@@ -15,6 +15,8 @@ class NumbersTest : public QObject
 private slots:
     void format_data();
     void format();
+    void patternTable_data();
+    void patternTable();
     void parseNumber_data();
     void parseNumber();
     void parseNumberChangesText();
@@ -75,6 +77,47 @@ void NumbersTest::format()
     QFETCH(QString, locale);
     QFETCH(QString, expected);
     QCOMPARE(formatNumber(value, pattern, QLocale(locale)), expected);
+}
+
+// Each value in every pattern the program uses; the texts are those the formatter gave
+// before it was rewritten for speed, so the rewrite changed no output.
+void NumbersTest::patternTable_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QStringList>("expected"); // in the patterns below, in order
+    // clang-format off
+    QTest::newRow("zero") << 0.0 << QStringList{"0", "0.00", "0.000", "0.00", "", "0.0%", "0.0%", "0.00"};
+    QTest::newRow("minus zero") << -0.0 << QStringList{"0", "0.00", "0.000", "0.00", "", "0.0%", "0.0%", "0.00"};
+    QTest::newRow("half") << 0.5 << QStringList{"1", "0.50", "0.500", "0.50", "1", "50.0%", "50.0%", "0.50"};
+    QTest::newRow("minus half") << -0.5 << QStringList{"-1", "-0.50", "-0.500", "-0.50", "-1", "-50.0%", "-50.0%", "-0.50"};
+    QTest::newRow("1.005") << 1.005 << QStringList{"1", "1.01", "1.005", "1.01", "1", "100.5%", "100.5%", "1.01"};
+    QTest::newRow("2.675") << 2.675 << QStringList{"3", "2.68", "2.675", "2.68", "3", "267.5%", "267.5%", "2.68"};
+    QTest::newRow("-2.675") << -2.675 << QStringList{"-3", "-2.68", "-2.675", "-2.68", "-3", "-267.5%", "-267.5%", "-2.68"};
+    QTest::newRow("carry") << 999.995 << QStringList{"1,000", "1,000.00", "999.995", "1000.00", "1000", "99999.5%", "99,999.5%", "1,000.00"};
+    QTest::newRow("negative carry") << -999.995 << QStringList{"-1,000", "-1,000.00", "-999.995", "-1000.00", "-1000", "-99999.5%", "-99,999.5%", "-1,000.00"};
+    QTest::newRow("grouped") << 1234567.891 << QStringList{"1,234,568", "1,234,567.89", "1,234,567.891", "1234567.89", "1234568", "123456789.1%", "123,456,789.1%", "1,234,567.89"};
+    QTest::newRow("grouped negative") << -1234567.891 << QStringList{"-1,234,568", "-1,234,567.89", "-1,234,567.891", "-1234567.89", "-1234568", "-123456789.1%", "-123,456,789.1%", "-1,234,567.89"};
+    QTest::newRow("tiny") << 0.0004 << QStringList{"0", "0.00", "0.000", "0.00", "", "0.0%", "0.0%", "0.00"};
+    QTest::newRow("tiny negative") << -0.0004 << QStringList{"0", "0.00", "0.000", "0.00", "", "0.0%", "0.0%", "0.00"};
+    QTest::newRow("eighth") << 0.125 << QStringList{"0", "0.13", "0.125", "0.13", "", "12.5%", "12.5%", "0.13"};
+    QTest::newRow("1e15") << 1e+15 << QStringList{"1,000,000,000,000,000", "1,000,000,000,000,000.00", "1,000,000,000,000,000.000", "1000000000000000.00", "1000000000000000", "100000000000000000.0%", "100,000,000,000,000,000.0%", "1,000,000,000,000,000.00"};
+    QTest::newRow("beyond 15 digits") << 1.23456789012346e+17 << QStringList{"123,456,789,012,346,000", "123,456,789,012,346,000.00", "123,456,789,012,346,000.000", "123456789012346000.00", "123456789012346000", "12345678901234600000.0%", "12,345,678,901,234,600,000.0%", "123,456,789,012,346,000.00"};
+    QTest::newRow("huge") << 1e+20 << QStringList{"100,000,000,000,000,000,000", "100,000,000,000,000,000,000.00", "100,000,000,000,000,000,000.000", "100000000000000000000.00", "100000000000000000000", "10000000000000000000000.0%", "10,000,000,000,000,000,000,000.0%", "100,000,000,000,000,000,000.00"};
+    QTest::newRow("huge negative") << -1e+20 << QStringList{"-100,000,000,000,000,000,000", "-100,000,000,000,000,000,000.00", "-100,000,000,000,000,000,000.000", "-100000000000000000000.00", "-100000000000000000000", "-10000000000000000000000.0%", "-10,000,000,000,000,000,000,000.0%", "-100,000,000,000,000,000,000.00"};
+    QTest::newRow("smallest") << 4.94065645841247e-324 << QStringList{"0", "0.00", "0.000", "0.00", "", "0.0%", "0.0%", "0.00"};
+    QTest::newRow("percent rounding") << 0.045 << QStringList{"0", "0.05", "0.045", "0.05", "", "4.5%", "4.5%", "0.05"};
+    // clang-format on
+}
+
+void NumbersTest::patternTable()
+{
+    QFETCH(double, value);
+    QFETCH(QStringList, expected);
+    const QStringList patterns{"#,#0", "#,#0.00", "#,#0.000", "0.00", "#", "0.0%", "#,##0.0%", "Standard"};
+    QStringList shown;
+    for (const QString &pattern : patterns)
+        shown << formatNumber(value, pattern, QLocale(QStringLiteral("en_US")));
+    QCOMPARE(shown, expected);
 }
 
 void NumbersTest::parseNumber_data()

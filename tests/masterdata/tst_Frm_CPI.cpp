@@ -3,6 +3,7 @@
 #include "support/Fixture.h"
 #include "widgets/FlexGrid.h"
 
+#include <QPointer>
 #include <QRadioButton>
 #include <QSqlQuery>
 
@@ -61,6 +62,8 @@ class tst_Frm_CPI : public QObject
 {
     Q_OBJECT
 private slots:
+    void updateShowsTheChangedYear();
+    void keysLeaveTheGridAndTheWindow();
     void init() { QLocale::setDefault(QLocale::c()); }
     void enablingTable_data();
     void enablingTable();
@@ -476,4 +479,39 @@ void tst_Frm_CPI::currencyWithoutSeries()
 }
 
 QTEST_MAIN(tst_Frm_CPI)
+// After Update the grid scrolls to the year that changed and selects it.
+void tst_Frm_CPI::updateShowsTheChangedYear()
+{
+    CpiWindow c;
+    for (int y = 1980; y <= 2020; ++y)
+        c.cpi(c.sek, y, 100 + y - 1980);
+    c.f.g.Current_Currency_ID = qint16(c.sek);
+    Frm_CPI w(c.f.ctx);
+    QVERIFY(showActive(w));
+    choose(w, 1, 1);
+    fill(w, QStringLiteral("2018"), QStringLiteral("150"), QString(), QString());
+    click(w, "Cmd_Update");
+    QCOMPARE(c.f.messages.texts(), QStringList());
+    auto *grid = control<FlexGrid>(w, "Flexdata");
+    QCOMPARE(grid->textMatrix(grid->currentRow(), 1), QStringLiteral("2018"));
+    QCOMPARE(grid->textMatrix(grid->currentRow(), 2), QStringLiteral("150.00"));
+    QVERIFY(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(grid->currentRow(), 1)).center()));
+}
+
+void tst_Frm_CPI::keysLeaveTheGridAndTheWindow()
+{
+    CpiWindow c;
+    c.cpi(c.sek, 2000, 100);
+    auto *w = new Frm_CPI(c.f.ctx);
+    QPointer<Frm_CPI> alive(w);
+    QVERIFY(showActive(*w));
+    auto *grid = control<FlexGrid>(*w, "Flexdata");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(!grid->hasFocus());
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
+}
+
 #include "tst_Frm_CPI.moc"

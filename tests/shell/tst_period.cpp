@@ -5,6 +5,7 @@
 #include "support/Fixture.h"
 #include "support/Screenshot.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,7 @@ private slots:
     void requestChangedMeanwhile();
     void newRequestReplacesOpenDialog();
     void valueDriverViewsFillBusinessRatio();
+    void focusGoesFromToToOk();
 };
 
 void PeriodTest::limits_data()
@@ -450,6 +452,37 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     QVERIFY(!main.findChild<Frm_Select_Period *>());
     QCOMPARE(f.rows(QStringLiteral("SELECT * FROM Business_Ratio")), rows);
     f.ctx.shell = nullptr;
+}
+
+// After a From year is accepted the To box has the focus, so that the next arrow or year
+// goes there; Enter on a From year that is not in the list is refused at the first press.
+void PeriodTest::focusGoesFromToToOk()
+{
+    Period p(1990, 2005, 1993, 1993, 2010);
+    QVERIFY(p.ok);
+    p.f.g.Period_From = 1995;
+    p.f.g.Period_To = 1998;
+    p.f.g.Period_Dialog_Requested = True;
+    Period_Selection::Select_Period(p.f.ctx, p.main);
+    Frm_Select_Period *d = p.dialog();
+    QVERIFY(d);
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+
+    pick(d->Cmb_Period_From, QStringLiteral("1996"));
+    QVERIFY(d->Cmb_Period_To->hasFocus());
+    QTest::keyClick(d->Cmb_Period_To, Qt::Key_Down);
+    QCOMPARE(d->Cmb_Period_To->currentText(), QStringLiteral("1999"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), d->Cmd_OK);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), d->Cmd_Cancel);
+
+    d->Cmb_Period_From->setFocus();
+    type(d->Cmb_Period_From, QStringLiteral("1980"));
+    QTest::keyClick(d->Cmb_Period_From->lineEdit(), Qt::Key_Return);
+    QCOMPARE(p.f.messages.records.size(), 1);
+    QCOMPARE(p.f.messages.records.first().text, QStringLiteral("The From year must be one of the years 1993 to 2005."));
 }
 
 QTEST_MAIN(PeriodTest)

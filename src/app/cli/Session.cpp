@@ -2,6 +2,7 @@
 
 #include "engine/Calculations.h"
 #include "store/BusinessUnitRows.h"
+#include "store/DataFileCheck.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/StateQueries.h"
@@ -197,6 +198,12 @@ bool Session::openFolder()
 {
     const QString local = dir.absoluteFilePath(LocalFileName);
     if (auto e = Database::open(local, g.Main_Database)) {
+        failed(*e, BadInput);
+        return false;
+    }
+    // A data file that is missing, no database, or lacks a table, a column or a key the
+    // program relies on is refused before anything reads it.
+    if (auto e = DataFileCheck::checkLinks(g.Main_Database)) {
         failed(*e, BadInput);
         return false;
     }
