@@ -387,11 +387,8 @@ void Frm_CPI::Cmd_Update_Click()
 
 void Frm_CPI::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!closeOnEscape(*this, *event))
+        QWidget::keyPressEvent(event);
 }
 
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)

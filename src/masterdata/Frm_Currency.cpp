@@ -354,11 +354,8 @@ void Frm_Currency::closeEvent(QCloseEvent *event)
 
 void Frm_Currency::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!closeOnEscape(*this, *event))
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvik

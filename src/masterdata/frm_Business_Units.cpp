@@ -454,11 +454,8 @@ void frm_Business_Units::closeEvent(QCloseEvent *event)
 
 void frm_Business_Units::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!closeOnEscape(*this, *event))
+        QWidget::keyPressEvent(event);
 }
 
 } // namespace tarvik

@@ -129,6 +129,9 @@ frm_Main::~frm_Main()
 {
     // Children close before the state they point at goes away.
     m_mdi->closeAllSubWindows();
+    // A child the user kept open goes with the MDI area after this destructor: its signals
+    // must not reach a main window that is no longer whole.
+    disconnect(m_mdi, nullptr, this, nullptr);
     if (m_ctx.calculations == &m_calculations)
         m_ctx.calculations = nullptr;
 }

@@ -96,6 +96,7 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     Txt_OCFD = entryBox(frame, "Txt_OCFD");
     Txt_CVAI = entryBox(frame, "Txt_CVAI");
     Txt_CVAI->setReadOnly(true);
+    Txt_CVAI->setFocusPolicy(Qt::ClickFocus); // Tab goes from the OCFD margin to the WACC
     Txt_WACC = entryBox(frame, "Txt_WACC");
     addEntry("Label2", QStringLiteral("Operating Surplus margin:"), Txt_OSM);
     addEntry("Label3", QStringLiteral("Working Capital Movement margin:"), Txt_WCM);

@@ -1,6 +1,8 @@
 #include "EditState.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QWidget>
 
 namespace tarvik {
 
@@ -38,6 +40,14 @@ void guardClose(QCloseEvent *event, bool unsaved, Messages &messages, const QStr
         event->accept();
     else
         event->ignore();
+}
+
+bool closeOnEscape(QWidget &window, const QKeyEvent &event)
+{
+    if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier)
+        return false;
+    window.close();
+    return true;
 }
 
 } // namespace tarvik

@@ -7,6 +7,8 @@
 #include <functional>
 
 class QCloseEvent;
+class QKeyEvent;
+class QWidget;
 
 namespace tarvik {
 
@@ -66,5 +68,8 @@ bool confirmClose(Messages &messages, const QString &what, const std::function<b
 // The same for a close event: ignores it when the window must stay.
 void guardClose(QCloseEvent *event, bool unsaved, Messages &messages, const QString &what,
                 const std::function<bool()> &save, const std::function<void()> &discard);
+
+// Escape closes a master-data window (through its close guard); true when it was Escape.
+bool closeOnEscape(QWidget &window, const QKeyEvent &event);
 
 } // namespace tarvik
