@@ -121,7 +121,7 @@ std::optional<Error> check(const QString &path, const QStringList &tables)
 
 std::optional<Error> checkLinks(const QSqlDatabase &db)
 {
-    const QString localPath = QUrl(db.databaseName().section(QLatin1Char('?'), 0, 0)).toLocalFile();
+    const QString localPath = Database::localPathOf(db);
     QSqlQuery q(db);
     if (auto e = exec(q, QStringLiteral("SELECT Name, Connect FROM main.Linked_Tables ORDER BY rowid")))
         return e;

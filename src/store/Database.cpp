@@ -44,6 +44,11 @@ const QRegularExpression &identifier()
 
 } // namespace
 
+QString localPathOf(const QSqlDatabase &db)
+{
+    return QUrl(db.databaseName().section(QLatin1Char('?'), 0, 0)).toLocalFile();
+}
+
 std::optional<Error> openPlain(const QString &path, bool readOnly, QSqlDatabase &out)
 {
     if (!QFileInfo(path).isFile())
@@ -116,9 +121,12 @@ QString connectPath(const QString &connect, const QString &localPath)
     return QDir::cleanPath(path);
 }
 
-QString connectText(const QString &dataPath)
+QString connectText(const QString &dataPath, const QString &localPath)
 {
-    return QStringLiteral(";DATABASE=") + QDir::toNativeSeparators(QFileInfo(dataPath).absoluteFilePath());
+    const QFileInfo data(dataPath);
+    if (!localPath.isEmpty() && data.absoluteDir() == QFileInfo(localPath).absoluteDir())
+        return QStringLiteral(";DATABASE=") + data.fileName();
+    return QStringLiteral(";DATABASE=") + QDir::toNativeSeparators(data.absoluteFilePath());
 }
 
 std::optional<Error> linkedTables(const QSqlDatabase &db, QStringList &names)
@@ -169,7 +177,7 @@ std::optional<Error> checkDataFile(const QString &dataPath, const QStringList &n
 
 std::optional<Error> applyLinks(QSqlDatabase &db)
 {
-    const QString localPath = QUrl(db.databaseName().section(QLatin1Char('?'), 0, 0)).toLocalFile();
+    const QString localPath = localPathOf(db);
     // Kept statements name the files attached now, and would keep them from being detached.
     StatementCache::dropConnection(db.connectionName());
     // Detach whatever an earlier call attached.
@@ -252,7 +260,7 @@ std::optional<Error> relink(QSqlDatabase &db, const QString &dataPath)
         if (auto e = t.begun())
             return e;
         if (auto e = execute(db, QStringLiteral("UPDATE main.Linked_Tables SET Connect = :connect"),
-                             {{":connect", connectText(dataPath)}}))
+                             {{":connect", connectText(dataPath, localPathOf(db))}}))
             return e;
         if (auto e = t.commit())
             return e;

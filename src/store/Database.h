@@ -32,7 +32,13 @@ void close(QSqlDatabase &db);
 // The data file a connect text (";DATABASE=path") names, resolved against the local file's
 // folder when it is relative.
 QString connectPath(const QString &connect, const QString &localPath);
-QString connectText(const QString &dataPath);
+// The connect text of `dataPath` for the local file at `localPath`: a data file in the local
+// file's own folder is named alone, so that a copied folder links its own copy; any other is
+// named by its full path.
+QString connectText(const QString &dataPath, const QString &localPath);
+
+// The path of the file open on `db` (made by open() or openPlain()).
+QString localPathOf(const QSqlDatabase &db);
 
 // The linked tables listed in the local file.
 std::optional<Error> linkedTables(const QSqlDatabase &db, QStringList &names);

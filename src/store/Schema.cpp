@@ -238,7 +238,7 @@ std::optional<Error> createLocalFile(const QString &path, const QString &dataPat
         QSqlQuery q(db);
         for (const QString &name : linkedTableNames())
             if (auto e = exec(q, QStringLiteral("INSERT INTO Linked_Tables (Name, Connect) VALUES (:name, :connect)"),
-                              {{":name", name}, {":connect", Database::connectText(dataPath)}}))
+                              {{":name", name}, {":connect", Database::connectText(dataPath, path)}}))
                 return e;
         if (auto e = exec(q, QStringLiteral("INSERT INTO Stored_Queries (Name, SQL) VALUES ('Q_SIL', :sql)"), {{":sql", qSilSql()}}))
             return e;

@@ -63,7 +63,7 @@ std::optional<Error> linkedDataFiles(const QSqlDatabase &db, QStringList &paths)
     if (auto e = exec(q, QStringLiteral("SELECT Connect FROM main.Linked_Tables ORDER BY rowid")))
         return e;
     while (q.next()) {
-        const QString path = Database::connectPath(q.value(0).toString(), db.databaseName());
+        const QString path = Database::connectPath(q.value(0).toString(), Database::localPathOf(db));
         if (!path.isEmpty() && !paths.contains(path))
             paths << path;
     }

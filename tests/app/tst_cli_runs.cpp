@@ -50,6 +50,7 @@ private slots:
     void failedCommandChangesNothing_data();
     void failedCommandChangesNothing();
     void folderHeldByAnotherRun();
+    void copiedFolderIsItsOwn();
     void brokenDataFileRefused_data();
     void brokenDataFileRefused();
     void storedValueNoNumber_data();
@@ -111,6 +112,30 @@ void CliRunsTest::folderHeldByAnotherRun()
     Database::close(db);
     QCOMPARE(f.dumps(), before);
     QCOMPARE(cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")}).code, 0);
+}
+
+// A folder made by init and copied works on its own data file: a run in the copy writes
+// nothing into the original, and what the copy holds is what it lists. A link written with a
+// full path still works.
+void CliRunsTest::copiedFolderIsItsOwn()
+{
+    Folder a;
+    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), a.dir}).code, 0);
+    const QString b = a.tmp.path() + QStringLiteral("/B");
+    QVERIFY(QDir().mkpath(b));
+    for (const QString &name : {LocalFileName, DataFileName})
+        QVERIFY(QFile::copy(a.dir + QLatin1Char('/') + name, b + QLatin1Char('/') + name));
+    const QByteArray original = a.dumps();
+    QVERIFY(alter(b + QLatin1Char('/') + DataFileName,
+                  QStringLiteral("UPDATE Business_Units SET Name = 'Copied Unit' WHERE ID = 2")));
+    QCOMPARE(cli({QStringLiteral("calculate"), b, QStringLiteral("--unit"), QStringLiteral("2")}).code, 0);
+    QCOMPARE(a.dumps(), original);
+    QVERIFY(cli({QStringLiteral("units"), b}).out.contains(QStringLiteral("Copied Unit")));
+    QVERIFY(!cli({QStringLiteral("units"), a.dir}).out.contains(QStringLiteral("Copied Unit")));
+
+    QVERIFY(alter(b + QLatin1Char('/') + LocalFileName,
+                  QStringLiteral("UPDATE Linked_Tables SET Connect = ';DATABASE=%1'").arg(a.data())));
+    QVERIFY(!cli({QStringLiteral("units"), b}).out.contains(QStringLiteral("Copied Unit")));
 }
 
 void CliRunsTest::brokenDataFileRefused_data()

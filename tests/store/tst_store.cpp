@@ -281,7 +281,7 @@ void StoreTest::relinkRepointsEveryTable()
     QVERIFY(!Database::relink(f.g.Main_Database, other));
     QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{QStringLiteral("New file")});
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(DISTINCT Connect) FROM Linked_Tables")).toInt(), 1);
-    QCOMPARE(f.scalar(QStringLiteral("SELECT Connect FROM Linked_Tables LIMIT 1")).toString(), Database::connectText(other));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT Connect FROM Linked_Tables LIMIT 1")).toString(), Database::connectText(other, f.localPath()));
     // The links are kept in the local file: a new connection sees the new file.
     QSqlDatabase again;
     QVERIFY(!Database::open(f.localPath(), again));
