@@ -144,6 +144,15 @@ void frm_sil::writeHeaders()
 
 void frm_sil::fillMSFlex()
 {
+    {
+        FlexGrid::Fill fill(*flexData); // thousands of cells: one repaint, not one per cell
+        fillCells();
+    }
+    fitColumns();
+}
+
+void frm_sil::fillCells()
+{
     writeHeaders();
     // Rows are added as the walk needs them: 2 for the first heading, 3 for each change of
     // category (its total, an empty row, the next heading), then the last category total and,
@@ -187,7 +196,6 @@ void frm_sil::fillMSFlex()
     for (int row = 0; row < rows; ++row)
         for (int c : {Ocfd, Margin, PerUnit})
             flexData->setCellForeColor(row, c, OcfdText);
-    fitColumns();
 }
 
 void frm_sil::fillRow(int row, const QColor &background)

@@ -47,6 +47,7 @@ private:
     // The sums of real, OCFD, OCFDMarg and OCFDPU over one category's rows, or over all rows
     // when `category` is not valid. Null sums (no rows) show as empty cells.
     std::optional<Error> sums(const QVariant &category, QVariantList &out) const;
+    void fillCells();
     void writeHeaders();
     void writeHeading(int row, const LedgerRow &r);
     void writeData(int row, const LedgerRow &r);

@@ -39,15 +39,45 @@ FlexGrid::FlexGrid(QWidget *parent)
     restyleFixed();
 }
 
+FlexGrid::Fill::Fill(FlexGrid &grid)
+    : m_grid(grid)
+{
+    if (m_grid.m_filling++ == 0)
+        m_grid.model()->blockSignals(true);
+}
+
+FlexGrid::Fill::~Fill()
+{
+    if (--m_grid.m_filling > 0)
+        return;
+    QAbstractItemModel *m = m_grid.model();
+    m->blockSignals(false);
+    if (m_grid.m_frozenStale) {
+        m_grid.m_frozenStale = false;
+        m_grid.syncFrozen();
+    }
+    if (m->rowCount() > 0 && m->columnCount() > 0)
+        emit m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
+}
+
+// Row and column changes always reach the headers and views, inside a Fill too.
+template<typename F> void FlexGrid::reshape(F &&change)
+{
+    QAbstractItemModel *m = model();
+    const bool blocked = m->blockSignals(false);
+    change();
+    m->blockSignals(blocked);
+}
+
 void FlexGrid::setRows(int rows)
 {
-    setRowCount(rows);
+    reshape([&] { setRowCount(rows); });
     restyleFixed();
 }
 
 void FlexGrid::setCols(int cols)
 {
-    setColumnCount(cols);
+    reshape([&] { setColumnCount(cols); });
     while (m_alignment.size() < cols)
         m_alignment << (Qt::AlignLeft | Qt::AlignVCenter);
     restyleFixed();
@@ -194,7 +224,7 @@ bool FlexGrid::cellFontBold(int row, int col) const
 
 void FlexGrid::clearAll()
 {
-    clearContents();
+    reshape([&] { clearContents(); });
     restyleFixed();
 }
 
@@ -275,7 +305,13 @@ QTableView *FlexGrid::newFrozenView(const QString &suffix)
     // Connected after the view took the model, so that its headers know of new sections first.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
                         &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
-        connect(model(), signal, view, [this] { syncFrozen(); });
+        connect(model(), signal, view, [this] {
+            // Once at the end of a Fill: each sync walks every row and column.
+            if (m_filling > 0)
+                m_frozenStale = true;
+            else
+                syncFrozen();
+        });
     connect(horizontalHeader(), &QHeaderView::sectionResized, view, [this, view](int column, int, int width) {
         view->setColumnWidth(column, width);
         if (view == m_frozenCols && column < m_fixedCols)

@@ -21,6 +21,20 @@ class FlexGrid : public QTableWidget
 public:
     explicit FlexGrid(QWidget *parent = nullptr);
 
+    // While one lives, cell writes (texts, colours, fonts) raise no per-cell model signals and
+    // repaints; at its end the grid repaints once. Row and column counts may change inside.
+    class Fill
+    {
+    public:
+        explicit Fill(FlexGrid &grid);
+        ~Fill();
+        Fill(const Fill &) = delete;
+        Fill &operator=(const Fill &) = delete;
+
+    private:
+        FlexGrid &m_grid;
+    };
+
     void setRows(int rows);
     int rows() const { return rowCount(); }
     void setCols(int cols);
@@ -70,6 +84,7 @@ protected:
 
 private:
     QTableWidgetItem *cell(int row, int col);
+    template<typename F> void reshape(F &&change);
     void styleFixed(int row, int col);
     void restyleFixed();
     QTableView *newFrozenView(const QString &suffix);
@@ -78,6 +93,8 @@ private:
 
     int m_fixedRows = 1;
     int m_fixedCols = 1;
+    int m_filling = 0; // open Fill scopes
+    bool m_frozenStale = false; // rows or columns changed during a Fill
     QList<Qt::Alignment> m_alignment;
     QTableView *m_frozenRows = nullptr; // shows the fixed rows while they are frozen
     QTableView *m_frozenCols = nullptr; // shows the fixed columns while they are frozen

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
@@ -27,6 +28,7 @@ private slots:
     void frozenRowsFollowTheFixedRows();
     void frozenColumnsFollowTheFixedColumns();
     void unfreezing();
+    void fill();
 };
 
 // A grid that does not ask for it has no second view and no headers: its cells start at the frame.
@@ -120,6 +122,50 @@ void FlexGridTest::unfreezing()
     QCOMPARE(g.horizontalScrollBar()->minimum(), 0);
     QCOMPARE(g.rowAt(0), 5); // the fixed row back above the rows that were in view
     QCOMPARE(g.columnAt(0), 0);
+}
+
+// Inside (nested) Fills cell writes raise no signals, rows added still reach the headers and the
+// frozen view (synced once at the end); the outermost end announces every cell once and later
+// writes signal again.
+void FlexGridTest::fill()
+{
+    FlexGrid g;
+    g.setObjectName(QStringLiteral("grid"));
+    g.setCols(3);
+    g.setFixedRows(2);
+    g.setRows(3);
+    g.setFrozenFixedRows(true);
+    g.resize(300, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    auto *view = g.findChild<QTableView *>(QStringLiteral("grid_FixedRows"));
+    QVERIFY(view);
+    QSignalSpy changed(g.model(), &QAbstractItemModel::dataChanged);
+    {
+        FlexGrid::Fill outer(g);
+        {
+            FlexGrid::Fill inner(g);
+            g.setRows(10);
+            g.setTextMatrix(9, 2, QStringLiteral("last"));
+        }
+        QCOMPARE(changed.count(), 0); // the inner end is not the end of the fill
+        g.setCellBackColor(9, 2, Qt::red);
+        g.setCellFontBold(9, 2, true);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(g.verticalHeader()->count(), 10);
+    }
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), g.model()->index(0, 0));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), g.model()->index(9, 2));
+    QCOMPARE(g.textMatrix(9, 2), QStringLiteral("last"));
+    QCOMPARE(g.cellBackColor(9, 2), QColor(Qt::red));
+    QVERIFY(g.cellFontBold(9, 2));
+    QCOMPARE(g.cellBackColor(1, 0), g.palette().button().color()); // fixed cells styled as ever
+    for (int r = 0; r < 10; ++r)
+        QCOMPARE(view->isRowHidden(r), r >= 2);
+
+    g.setTextMatrix(5, 1, QStringLiteral("after"));
+    QCOMPARE(changed.count(), 3); // the new item, then its text
 }
 
 QTEST_MAIN(FlexGridTest)
