@@ -4,6 +4,7 @@
 // units the run hands control to the event loop, as the benchmarking window does; a timer of
 // the loop measures the longest time the loop went without being served.
 
+#include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "engine/Calculations.h"
 #include "store/Database.h"
@@ -28,35 +29,13 @@
 #include <memory>
 
 using namespace tarvik;
+using namespace tarvik::bench;
 
 namespace {
 
-constexpr int CurrentYear = 2026;
 constexpr int Units = 300;
 constexpr int Investments = 20;
 constexpr int Years = 30;
-
-// Answers every message silently; a run that shows one is reported as failed.
-class SilentMessages : public Messages
-{
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override
-    {
-        last = text;
-        ++count;
-        return Answer::Ok;
-    }
-    QString last;
-    int count = 0;
-};
-
-QString benchFolder()
-{
-    QString base = qEnvironmentVariable("TARVIK_BENCH_DIR");
-    if (base.isEmpty())
-        base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("tarvik-bench-XXXXXX"));
-}
 
 // A working folder with `Units` generated units in two currencies, each with `Investments`
 // investments of two outlays over `Years` years that end five years after the current one,

@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -112,6 +114,8 @@ int main(int argc, char *argv[])
     if (args.contains(QLatin1String("--user-folder")) && !enterUserFolder(messages, clock))
         return 1;
 
+    QElapsedTimer started;
+    started.start();
     auto *splash = new frmSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
@@ -135,8 +139,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     mainWindow.showMaximized();
-    splash->close();
-    messages.beforeShow = nullptr;
+    // Start-up takes a fraction of a second: the splash stays a moment longer, so that it is
+    // seen at all. A key, or any message box, closes it sooner.
+    constexpr qint64 SplashMilliseconds = 1500;
+    splash->raise();
+    QTimer::singleShot(std::max<qint64>(0, SplashMilliseconds - started.elapsed()), splash, &QWidget::close);
     const int rc = app.exec();
     ctx.shell = nullptr;
     return rc;

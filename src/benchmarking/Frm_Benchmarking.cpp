@@ -514,20 +514,19 @@ void Frm_Benchmarking::openOutput(BenchmarkOutput output)
     }
     m_output = window;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // Owned by the main window, still a window of its own; shown again only while this
-    // window exists.
-    if (window->parentWidget())
-        window->setWindowFlags(window->windowFlags() | Qt::Window);
+    // This window comes back when the output is gone, if it still exists itself.
     QPointer<Frm_Benchmarking> self(this);
     connect(window, &QObject::destroyed, this, [self] {
         if (self)
             self->frame()->show();
     });
+    // The output shows one run's figures: a change of the data behind them closes it (the
+    // main window closes this window alike).
+    connect(&g.dataEvents, &DataEvents::dataChanged, window, &QWidget::close);
     frame()->hide();
-    if (output == BenchmarkOutput::ValueBoxes)
+    // A report opens shown; the value boxes are shown here.
+    if (!window->isVisible())
         window->showMaximized();
-    else
-        window->show();
     window->raise();
     window->activateWindow();
 }

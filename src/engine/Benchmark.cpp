@@ -83,7 +83,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     int rows = 0;
     bool ok = false;
     {
-        Transaction whole(g.Main_Database, &d->store.statements());
+        Transaction whole(g.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
         if (auto e = whole.begun()) {
             reportError(*e);
         } else {

@@ -174,6 +174,24 @@ bool Calculations::Calculate_All()
 
 bool Calculations::guarded(const std::function<void()> &steps)
 {
+    // The outermost run reads the clock; nested steps keep its year.
+    struct RunYear
+    {
+        Private &d;
+        const bool outermost;
+        RunYear(Private &p, int year)
+            : d(p)
+            , outermost(!p.runYear)
+        {
+            if (outermost)
+                d.runYear = year;
+        }
+        ~RunYear()
+        {
+            if (outermost)
+                d.runYear.reset();
+        }
+    } runYear(*d, m_ctx.clock.currentYear());
     std::optional<Error> failure;
     try {
         // The run is all or nothing over both files: one transaction around the steps (each
@@ -211,7 +229,7 @@ void Calculations::reportError(const Error &e)
 
 int Calculations::currentYear() const
 {
-    return m_ctx.clock.currentYear();
+    return d->runYear ? *d->runYear : m_ctx.clock.currentYear();
 }
 
 int Calculations::startYear() const

@@ -5,6 +5,8 @@
 #include "Calculations.h"
 #include "store/RunStore.h"
 
+#include <optional>
+
 namespace tarvik {
 
 struct Calculations::Private
@@ -14,6 +16,9 @@ struct Calculations::Private
     RunStore store;
     // Whether the next Find_Investment_Years keeps its rows for the run's second reading.
     bool keepRunYearRows = false;
+    // The current year of the run under way: the clock is read once per run, so that every
+    // step and row takes the same year (also a run that spans midnight on 31 December).
+    std::optional<int> runYear;
 };
 
 } // namespace tarvik

@@ -6,6 +6,8 @@
 #include "widgets/FlexGrid.h"
 #include "widgets/GridExport.h"
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -266,20 +268,59 @@ QString frm_sil::margin(const QVariant &v) const
     return formatNumber(v.toDouble(), QStringLiteral("0.00"));
 }
 
+namespace {
+
+// Text widths in one font, each shape measured once: an amount is measured with every digit
+// replaced by the font's widest digit, so that all amounts of a length share one measurement
+// and none is shown cut off.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font)
+        : m_metrics(font)
+    {
+        for (char d = '0'; d <= '9'; ++d)
+            if (m_metrics.horizontalAdvance(QLatin1Char(d)) > m_metrics.horizontalAdvance(m_widestDigit))
+                m_widestDigit = QLatin1Char(d);
+    }
+    int of(const QString &text)
+    {
+        QString shape = text;
+        for (QChar &c : shape)
+            if (c.isDigit())
+                c = m_widestDigit;
+        auto it = m_known.constFind(shape);
+        if (it == m_known.constEnd())
+            it = m_known.insert(shape, m_metrics.horizontalAdvance(shape));
+        return *it;
+    }
+
+private:
+    QFontMetrics m_metrics;
+    QChar m_widestDigit = QLatin1Char('0');
+    QHash<QString, int> m_known;
+};
+
+} // namespace
+
 // The given widths, widened where the font needs more room for a text to show whole.
 void frm_sil::fitColumns()
 {
+    QFont boldFont = flexData->font();
+    boldFont.setBold(true);
+    TextWidths normal(flexData->font());
+    TextWidths bold(boldFont);
     for (int c = 0; c < Columns; ++c) {
         int twips = WidthsTwips[c];
         if (twips > 0) {
+            int widest = -1;
             for (int r = 0; r < flexData->rows(); ++r) {
                 const QString text = flexData->textMatrix(r, c);
-                if (text.isEmpty())
-                    continue;
-                QFont f = flexData->font();
-                f.setBold(flexData->cellFontBold(r, c));
-                twips = qMax(twips, pixelsToTwips(flexData, QFontMetrics(f).horizontalAdvance(text)) + PaddingTwips);
+                if (!text.isEmpty())
+                    widest = qMax(widest, (flexData->cellFontBold(r, c) ? bold : normal).of(text));
             }
+            if (widest >= 0)
+                twips = qMax(twips, pixelsToTwips(flexData, widest) + PaddingTwips);
         }
         flexData->setColWidthTwips(c, twips);
     }

@@ -349,6 +349,7 @@ void frm_Investment_Data::fillMSFlex()
     for (int c = 1; c <= SummaryIdCol; ++c)
         g->fitColWidthToContents(c);
     // The grid fills its frame: the name column takes what the others leave.
+    g->horizontalHeader()->setStretchLastSection(false);
     g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     report(failure);
 }

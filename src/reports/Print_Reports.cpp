@@ -1,6 +1,7 @@
 #include "Print_Reports.h"
 
 #include "frm_Report.h"
+#include "views/VtChart.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
@@ -203,29 +204,6 @@ bool printImage(QWidget *window, QPrinter &p)
     return painter.end();
 }
 
-namespace {
-
-// A chart printed as the chart view draws it, on a page of its own: portrait, margins of
-// an inch, scaled to fit and centred.
-bool printChart(QWidget *chart, QPrinter &p)
-{
-    p.setPageOrientation(QPageLayout::Portrait);
-    p.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
-    QPainter painter;
-    if (!painter.begin(&p))
-        return false;
-    const QRectF page(QPointF(0, 0), p.pageRect(QPrinter::DevicePixel).size());
-    const QSizeF size = chart->size();
-    const qreal scale = qMin(page.width() / size.width(), page.height() / size.height());
-    painter.translate(page.left() + (page.width() - size.width() * scale) / 2,
-                      page.top() + (page.height() - size.height() * scale) / 2);
-    painter.scale(scale, scale);
-    chart->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    return painter.end();
-}
-
-} // namespace
-
 void Print_Report(Context &ctx, QWidget *activeView)
 {
     const int code = ctx.g.Menu_State;
@@ -270,18 +248,16 @@ void Print_Report(Context &ctx, QWidget *activeView)
     default:
         break;
     }
-    // The chart views.
-    QWidget *chart = activeView->findChild<QWidget *>(QStringLiteral("VtChart1"));
-    if (!chart)
-        chart = activeView;
+    // The chart views print their chart through the chart control, with its print settings.
     QPrinter &p = printer();
     if (!askPrinter(p, parent))
         return;
     const QPageLayout before = p.pageLayout();
-    const bool ok = printChart(chart, p);
-    p.setPageLayout(before);
-    if (!ok)
+    if (auto *chart = activeView->findChild<VtChart *>())
+        chart->print(p);
+    else if (!printImage(activeView, p))
         ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+    p.setPageLayout(before);
 }
 
 } // namespace tarvik::Print_Reports

@@ -109,6 +109,11 @@ void frm_Report::watch(QObject *o)
             watch(child);
 }
 
+bool frm_Report::hasRoom()
+{
+    return !Print_Reports::bodySize(m_printer).isEmpty();
+}
+
 int frm_Report::currentPage() const
 {
     return m_preview->currentPage();
@@ -277,6 +282,14 @@ frm_Report *openReport(Context &ctx, ReportKind kind)
     }
     auto *parent = qobject_cast<QWidget *>(ctx.g.Main_Window.data());
     auto *w = new frm_Report(ctx, kind, std::get<std::shared_ptr<Report>>(opened), parent);
+    if (!w->hasRoom()) {
+        delete w;
+        ctx.messages.plain(QStringLiteral("Can't send output to window from ")
+                           + QDir::toNativeSeparators(QStringLiteral("./") + reportInfo(kind).fileName));
+        if (reportInfo(kind).benchmark)
+            showBenchmarkingAgain(ctx);
+        return nullptr;
+    }
     w->showMaximized();
     w->raise();
     w->activateWindow();

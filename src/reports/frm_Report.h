@@ -29,6 +29,8 @@ public:
     const Report &report() const { return *m_report; }
     QPrintPreviewWidget *preview() const { return m_preview; }
     int currentPage() const;
+    // Whether the page of its printer leaves room for the report's body.
+    bool hasRoom();
     int pageCount() const;
 
 public slots:

@@ -128,9 +128,11 @@ QUrl HelpWindow::urlOf(const QString &page)
 HelpWindow *HelpWindow::open(const QString &collectionPath, QString &error, QWidget *parent)
 {
     QString path = collectionPath;
-    // The engine keeps its search index beside the collection: a collection in a folder we may
-    // not write to (the installed one) is used from a copy of our own.
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+    // The engine writes into its collection and keeps its search index beside it: only the
+    // working folder's own copy is used in place; the installed one (or the build tree's) is
+    // used from a copy of our own, so that it stays as shipped.
+    const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
+    if (folder != QDir::current().canonicalPath() || !QFileInfo(folder).isWritable()) {
         const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help"));
         QDir().mkpath(cache.path());
         const QDir from = QFileInfo(path).absoluteDir();

@@ -23,8 +23,8 @@
 namespace tarvik {
 
 WinSeek::WinSeek(Context &ctx, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_ctx(ctx)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ctx(ctx)
 {
     setObjectName(QStringLiteral("WinSeek"));
     setWindowTitle(QStringLiteral("Database Connection"));
@@ -96,6 +96,7 @@ WinSeek::WinSeek(Context &ctx, QWidget *parent)
         if (m_folder.startsWith(path))
             revealFolder();
     });
+    dirList->installEventFilter(this);
     connect(drvList, &QComboBox::activated, this, &WinSeek::drvList_Change);
     connect(dirList, &QTreeView::clicked, this, &WinSeek::dirList_Change);
     connect(dirList, &QTreeView::activated, this, &WinSeek::dirList_Change);
@@ -153,6 +154,16 @@ void WinSeek::drvList_Change()
         return;
     }
     setFolder(drive);
+}
+
+bool WinSeek::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == dirList && event->type() == QEvent::FocusOut) {
+        const QString path = m_dirModel->filePath(dirList->currentIndex());
+        if (!path.isEmpty() && QDir::cleanPath(path) != m_folder)
+            dirList_Change();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void WinSeek::dirList_Change()

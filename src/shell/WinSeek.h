@@ -42,6 +42,10 @@ public slots:
     void Cmd_Update_Click();
     void cmd_Exit_Click();
 
+protected:
+    // The folder list losing the focus opens the folder highlighted in it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Form_Load();
     void revealFolder();

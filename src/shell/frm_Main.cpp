@@ -16,6 +16,7 @@
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "masterdata/frm_Investment_Data.h"
 #include "reports/Print_Reports.h"
+#include "reports/frm_Report.h"
 #include "store/Database.h"
 #include "store/PeriodLimits.h"
 #include "store/StateQueries.h"
@@ -89,6 +90,11 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
     buildMenus();
+    // The benchmarking window's two report outputs.
+    Frm_Benchmarking::setReportFactory([](Context &c, BenchmarkOutput output) -> QWidget * {
+        return openReport(c, output == BenchmarkOutput::ValueDrivers ? ReportKind::DriversBenchmark
+                                                                      : ReportKind::ValueCreationBenchmark);
+    });
     m_statusUnit = new QLabel(this);
     m_statusUnit->setObjectName(QStringLiteral("status_Unit"));
     m_statusPeriod = new QLabel(this);

@@ -3,6 +3,7 @@
 #include "WinSeek.h"
 #include "core/Context.h"
 #include "engine/Calculations.h"
+#include "widgets/SlotGuard.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,7 +16,6 @@ class QMenu;
 namespace tarvik {
 
 class HelpWindow;
-
 
 // The main window: the menus that start every function and the area that holds the one
 // maximized child view.
@@ -149,6 +149,8 @@ private:
     bool m_checking = false;
     bool m_shown = false;
     bool m_followPending = false;
+    // Last member: gone first, so that no slot runs while ~QMainWindow tears down the MDI area.
+    SlotGuard m_slotGuard{this};
 };
 
 } // namespace tarvik

@@ -471,13 +471,16 @@ void tst_frm_Business_Units::opensOnChosenUnit()
     Fixture f;
     f.addUnit(QStringLiteral("Alpha"));
     f.g.Current_BU_ID = qint16(f.addUnit(QStringLiteral("Beta")));
-    frm_Business_Units w(f.ctx);
-    w.show();
-    QCOMPARE(control<QComboBox>(w, "Cmb_Business_Units")->currentText(), QStringLiteral("Beta"));
-    QCOMPARE(control<QLineEdit>(w, "Txt_Name")->text(), QStringLiteral("Beta"));
-    QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
+    auto *w = new frm_Business_Units(f.ctx); // deletes itself on close
+    QPointer<frm_Business_Units> alive(w);
+    w->show();
+    QCOMPARE(control<QComboBox>(*w, "Cmb_Business_Units")->currentText(), QStringLiteral("Beta"));
+    QCOMPARE(control<QLineEdit>(*w, "Txt_Name")->text(), QStringLiteral("Beta"));
+    QCOMPARE(buttons(*w), QStringLiteral("A--DC F"));
     // Closing without changes asks nothing.
-    w.close();
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
     QCOMPARE(f.messages.texts(), QStringList());
 }
 

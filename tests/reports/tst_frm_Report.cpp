@@ -2,6 +2,7 @@
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
 #include "support/Screenshot.h"
+#include "views/VtChart.h"
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -85,6 +86,7 @@ private slots:
     void resizingResizesThePreview();
     void closingABenchmarkReportShowsTheBenchmarkingWindow();
     void failedBenchmarkReportShowsTheBenchmarkingWindow();
+    void pageWithoutRoom();
     void pdfExport();
     void printDoesNothingWithoutItsView_data();
     void printDoesNothingWithoutItsView();
@@ -254,6 +256,24 @@ void ReportWindowTest::failedBenchmarkReportShowsTheBenchmarkingWindow()
     QCOMPARE(r.filesHash(), before);
 }
 
+// A page chosen in Print Setup that leaves no room under the footer gives the message of a
+// preview that cannot be made.
+void ReportWindowTest::pageWithoutRoom()
+{
+    ReportFixture r;
+    QVERIFY(r.calculate(1));
+    MainWindow m(r);
+    QPrinter &printer = Print_Reports::printer();
+    const QPageLayout before = printer.pageLayout();
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setPageSize(QPageSize(QSizeF(5, 5), QPageSize::Millimeter));
+    QVERIFY(!openReport(r.f.ctx, ReportKind::CashFlow));
+    printer.setPageLayout(before);
+    QCOMPARE(r.f.messages.texts(),
+             QStringList{QStringLiteral("Can't send output to window from ") + QDir::toNativeSeparators(QStringLiteral("./CASH_FR.RPT"))});
+    QVERIFY(m.reports().isEmpty());
+}
+
 void ReportWindowTest::pdfExport()
 {
     ReportFixture r;
@@ -338,8 +358,7 @@ void ReportWindowTest::printerDialogCancelledPrintsNothing()
     PrinterAnswer answer(false);
     QWidget chart;
     chart.setObjectName(QStringLiteral("frm_OCF_OCFD"));
-    auto *vt = new QWidget(&chart);
-    vt->setObjectName(QStringLiteral("VtChart1"));
+    new VtChart(&chart);
     r.f.g.Menu_State = MenuState::OcfOcfd;
     Print_Reports::Print_Report(r.f.ctx, &chart);
     QCOMPARE(answer.asked, 1);
@@ -373,7 +392,7 @@ void ReportWindowTest::printsTheViewsImageOrGrid()
     QWidget window;
     window.setObjectName(view);
     auto *layout = new QVBoxLayout(&window);
-    auto *chart = new QWidget(&window);
+    auto *chart = new VtChart(&window);
     chart->setObjectName(QStringLiteral("VtChart1"));
     layout->addWidget(chart);
     QStandardItemModel model(2, 2);

@@ -15,6 +15,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QTreeView>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
@@ -69,6 +72,7 @@ private slots:
     void linkCheck_data();
     void linkCheck();
     void connectionDialog();
+    void connectionFolderOpensOnFocusOut();
     void connectionDialogWithoutLinks();
     void connectionDialogRefusesBadFile();
     void benchmarkingRefillsLocalUnits();
@@ -351,6 +355,24 @@ void ShellTest::connectionDialog()
     QTest::mouseClick(w->cmd_Exit, Qt::LeftButton);
     QVERIFY(s.main.Open_Database());
     QVERIFY(f.messages.records.isEmpty());
+}
+
+// A folder highlighted by keyboard in the folder list opens when the list loses the focus.
+void ShellTest::connectionFolderOpensOnFocusOut()
+{
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.path(QStringLiteral("moved"))));
+    WinSeek w(f.ctx);
+    w.setFolder(f.path(QString()));
+    auto *folders = qobject_cast<QFileSystemModel *>(w.dirList->model());
+    QVERIFY(folders);
+    const QString moved = QDir::cleanPath(QFileInfo(f.path(QStringLiteral("moved"))).absoluteFilePath());
+    QTRY_VERIFY(folders->index(moved).isValid());
+    w.dirList->selectionModel()->setCurrentIndex(folders->index(moved), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(w.currentFolder() != moved);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(w.dirList, &out);
+    QCOMPARE(w.currentFolder(), moved);
 }
 
 void ShellTest::connectionDialogWithoutLinks()

@@ -158,6 +158,21 @@ void printTable(const Calculations &c, const Global_Variables &g)
 
 } // namespace
 
+int runCalculation(Session &s, Calculations &calculations)
+{
+    int refused = Ok;
+    if (!s.unitHasOutlays("there is nothing to calculate", refused))
+        return refused;
+    s.chooseUnit();
+    s.g.Menu_State = MenuState::CashFlowReport;
+    s.ctx.calculations = &calculations;
+    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
+        return refused;
+    if (!calculations.Calculate_All())
+        return EngineFailed;
+    return -1;
+}
+
 int calculate(Session &s)
 {
     Global_Variables &g = s.g;
@@ -165,18 +180,9 @@ int calculate(Session &s)
     const Clock &clock = s.clock;
     const Unit *unit = &s.unit;
     const QString &format = s.format;
-    int refused = Ok;
-    if (!s.unitHasOutlays("there is nothing to calculate", refused))
-        return refused;
-    s.chooseUnit();
-    g.Menu_State = MenuState::CashFlowReport;
-
     Calculations calculations(s.ctx);
-    s.ctx.calculations = &calculations;
-    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
-        return refused;
-    if (!calculations.Calculate_All())
-        return EngineFailed;
+    if (const int code = runCalculation(s, calculations); code >= 0)
+        return code;
 
     if (format == QLatin1String("xlsx"))
         return writeWorkbook(s, reportSheet(calculations, g));

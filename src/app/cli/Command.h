@@ -132,6 +132,9 @@ private:
 // units' rows. On a terminal it shows its progress, and Ctrl+C stops it with nothing written.
 // Ok, or the exit code of the refusal or failure (its message printed).
 int benchmarkRun(Session &s);
+// The single-unit run of --unit as the calculate command makes it: refused without outlays or
+// with an --as-of outside the unit's years; -1 when it ran, else the exit code.
+int runCalculation(Session &s, Calculations &calculations);
 
 // The workbook of --format xlsx, written to --output; "Wrote FILE." is printed. A failure is
 // printed and gives BadInput, leaving no file.

@@ -7,6 +7,7 @@ int units(Session &s);
 int calculate(Session &s);
 int drivers(Session &s);
 int benchmark(Session &s);
+int report(Session &s);
 int simulate(Session &s);
 int importCashFlow(Session &s);
 int chart(Session &s);
@@ -84,6 +85,13 @@ const QList<Command> &commands()
          "FILE",
          "The CSV file: a header line naming the columns (Year, Sales, Costs, Working_Capital, N_S_I, "
          "Production_Volume or the grid's captions), then one line per year."},
+        {"report",
+         "Render one of the printed reports to a PDF or an HTML file.",
+         Folder::Opened,
+         {{"unit"}, {"units"}, {"currency"}, {"from"}, {"to"}, {"quantity"}, {"decimals"}, {"as-of"}, {"pdf"}, {"html"}},
+         report,
+         "NAME",
+         "The report: cash-flow, ledger, drivers-benchmark or value-creation-benchmark."},
     };
     return list;
 }

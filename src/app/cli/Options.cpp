@@ -149,6 +149,8 @@ const OptionSpec Options[] = {
     {"decimals", "N", "Decimals of the amounts: 0 to 3, or 4 and more for the general number form (default 0).", false,
      checkDecimals},
     {"as-of", "YEAR", "Take YEAR as the current year (default: the system date's year).", false, checkAsOf},
+    {"pdf", "FILE", "Write the report to FILE as PDF."},
+    {"html", "FILE", "Write the report's HTML to FILE."},
     {"format", "table|csv|json|xlsx",
      "The output: a table as the windows show it, or the stored values in full "
      "precision (default table); xlsx writes a workbook to the --output file.",

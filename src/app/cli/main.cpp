@@ -36,9 +36,9 @@ const cli::Command *findCommand(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    // The chart command draws with the widgets' chart classes: headless, on the offscreen platform.
-    // Its help needs no display of any kind.
-    bool drawing = argc > 1 && qstrcmp(argv[1], "chart") == 0;
+    // The chart command draws with the widgets' chart classes, the report command lays out pages
+    // with fonts: both headless, on the offscreen platform. Their help needs no display of any kind.
+    bool drawing = argc > 1 && (qstrcmp(argv[1], "chart") == 0 || qstrcmp(argv[1], "report") == 0);
     for (int i = 2; i < argc && drawing; ++i)
         drawing = qstrcmp(argv[i], "--help") != 0 && qstrcmp(argv[i], "-h") != 0;
     if (drawing) {

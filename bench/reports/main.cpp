@@ -1,0 +1,302 @@
+// The ledger report of a unit with 2000 investments rendered to PDF, against the fair floor:
+// the same table built by hand as HTML from rows already read and formatted, laid out by
+// QTextDocument and printed to PDF on the same pages. The report's own cost on top of the
+// floor is its read-only connection and queries, the formatting, the grouping and Mustache.
+
+#include "core/Context.h"
+#include "core/NumberPattern.h"
+#include "engine/Calculations.h"
+#include "reports/Print_Reports.h"
+#include "reports/ReportEngine.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "store/Transaction.h"
+#include "store/WorkingFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace tarvik;
+
+namespace {
+
+constexpr int CurrentYear = 2026;
+constexpr int Investments = 2000;
+
+class SilentMessages : public Messages
+{
+public:
+    Answer show(const QString &text, const QString &, Icon, Buttons) override
+    {
+        last = text;
+        ++count;
+        return Answer::Ok;
+    }
+    QString last;
+    int count = 0;
+};
+
+QString benchFolder()
+{
+    QString base = qEnvironmentVariable("TARVIK_BENCH_DIR");
+    if (base.isEmpty())
+        base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return QDir(base).filePath(QStringLiteral("tarvik-bench-XXXXXX"));
+}
+
+// One unit of `Investments` investments over twenty years, calculated, with the templates.
+struct Workspace
+{
+    QTemporaryDir dir{benchFolder()};
+    Global_Variables g;
+    SilentMessages messages;
+    Clock clock;
+    Context ctx{g, messages, clock};
+    std::unique_ptr<Calculations> engine;
+    QString previousDir = QDir::currentPath();
+    // What the floor starts from: the ledger's rows as the report shows them.
+    struct Row
+    {
+        QString category, name, real, nom, yi, inUse, ofUse, yip, ocfd, margin, perUnit;
+        int categoryId;
+    };
+    QList<Row> rows;
+
+    Workspace()
+    {
+        clock.pinYear(CurrentYear);
+        QDir::setCurrent(dir.path());
+        const QString data = dir.filePath(DataFileName), local = dir.filePath(LocalFileName);
+        if (Schema::createDataFile(data) || Schema::createLocalFile(local, data))
+            qFatal("cannot create the database files");
+        for (const QString &d : WorkingFolder::supportDirs())
+            QFile::copy(QDir(d).filePath(QStringLiteral("Sil.rpt")), dir.filePath(QStringLiteral("Sil.rpt")));
+        if (!QFile::exists(dir.filePath(QStringLiteral("Sil.rpt"))))
+            qFatal("the ledger template is missing");
+        if (Database::open(local, g.Main_Database))
+            qFatal("cannot open the database");
+        g.DB_Path = LocalFileName;
+        fill();
+        g.Current_BU_ID = 1;
+        g.Current_BU_Name = QStringLiteral("Large Unit");
+        g.Current_Currency_ID = 1;
+        g.Currency_Abbreviation = Variant(QStringLiteral("USD"));
+        g.Quantity_Divisor = 1000;
+        g.Quantity_Suffix = Variant(QStringLiteral("K"));
+        g.Decimals = 1;
+        g.Menu_State = MenuState::Ledger;
+        engine = std::make_unique<Calculations>(ctx);
+        ctx.calculations = engine.get();
+        if (!engine->Calculate_All() || Schema::setLedgerYear(g.Main_Database, CurrentYear - 1))
+            qFatal("the calculation failed: %s", qPrintable(messages.last));
+        readRows();
+    }
+    ~Workspace()
+    {
+        engine.reset();
+        Database::close(g.Main_Database);
+        QDir::setCurrent(previousDir);
+    }
+
+    void run(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(g.Main_Database);
+        if (auto e = exec(q, sql, values))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(e->description));
+    }
+
+    void fill()
+    {
+        Transaction t(g.Main_Database);
+        run(QStringLiteral("INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (1, 'USA', 'USD', 1)"));
+        const int firstYear = CurrentYear - 15, lastYear = CurrentYear + 5;
+        for (int y = firstYear - 1; y <= lastYear + 1; ++y)
+            run(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (1, ?, ?)"),
+                {y, 100.0 * std::pow(1.02, y - CurrentYear)});
+        run(QStringLiteral("INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) VALUES (1, 'Large Unit', 1, 1000, 0)"));
+        for (int i = 1; i <= Investments; ++i) {
+            const int inUse = firstYear + 1 + i % 12;
+            run(QStringLiteral("INSERT INTO Investment (ID, BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, "
+                               "Of_Use_Year, Of_Use_Month) VALUES (?, 1, ?, ?, ?, ?, 1, ?, 12)"),
+                {i, QStringLiteral("Investment %1").arg(i, 4, 10, QLatin1Char('0')), 1 + i % 6, 8.0 + i % 5, inUse,
+                 qMin(lastYear, inUse + 8 + i % 7)});
+            run(QStringLiteral("INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) VALUES (?, ?, ?, 6)"),
+                {i, 10000.0 + 37.0 * i, inUse - 1});
+        }
+        for (int y = firstYear; y <= lastYear; ++y) {
+            const double sales = 4.0e6 * std::pow(1.03, y - firstYear);
+            run(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I, "
+                               "Production_Volume) VALUES (1, ?, ?, ?, ?, ?, ?)"),
+                {y, sales, sales * 0.7, sales * 0.1, sales * 0.02, 5.0e4});
+        }
+        if (t.commit())
+            qFatal("cannot store the generated unit");
+    }
+
+    void readRows()
+    {
+        const QString amount = Number_Format(g);
+        QSqlQuery q(g.Main_Database);
+        if (exec(q, QStringLiteral("SELECT Category_ID, Category, Name, real, nom, YI, In_Use_Year, Of_Use_Year, YIP, "
+                                   "OCFD, OCFDMarg, OCFDPU FROM Q_SIL")))
+            qFatal("cannot read the ledger");
+        while (q.next())
+            rows.append({q.value(1).toString(), q.value(2).toString(), formatNumber(q.value(3).toDouble(), amount),
+                         formatNumber(q.value(4).toDouble(), amount), q.value(5).toString(), q.value(6).toString(),
+                         q.value(7).toString(), q.value(8).toString(), formatNumber(q.value(9).toDouble(), amount),
+                         formatNumber(q.value(10).toDouble(), QStringLiteral("0.00")),
+                         formatNumber(q.value(11).toDouble(), QStringLiteral("#,#0.00")), q.value(0).toInt()});
+        if (rows.size() != Investments)
+            qFatal("the ledger has %d rows", int(rows.size()));
+    }
+
+    QString pdf() const { return dir.filePath(QStringLiteral("bench.pdf")); }
+};
+
+Workspace &workspace()
+{
+    static Workspace w;
+    return w;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+
+// The report: template read, queries on the read-only connection, formatting, grouping,
+// Mustache, layout and PDF.
+void BM_Ledger_Report(benchmark::State &state)
+{
+    Workspace &w = workspace();
+    for (auto _ : state) {
+        QFile::remove(w.pdf());
+        const auto start = std::chrono::steady_clock::now();
+        auto opened = Report::open(w.ctx, ReportKind::Ledger);
+        auto *report = std::get_if<std::shared_ptr<Report>>(&opened);
+        const bool ok = report && !(*report)->writePdf(w.pdf());
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (!ok) {
+            state.SkipWithError("the report failed");
+            return;
+        }
+    }
+    state.counters["rows"] = Investments;
+}
+
+// The floor: the same table as HTML built by hand from the rows, laid out and printed.
+void BM_Hand_Built_Table(benchmark::State &state)
+{
+    Workspace &w = workspace();
+    for (auto _ : state) {
+        QFile::remove(w.pdf());
+        const auto start = std::chrono::steady_clock::now();
+        QString html;
+        html.reserve(Investments * 420);
+        html += QStringLiteral("<html><head><style>body { font-family: \"DejaVu Sans\", sans-serif; font-size: 8pt; } "
+                               "th { background-color: #ffe0c0; color: #000080; font-weight: bold; } "
+                               "td.ocfd { color: #ff0000; } tr.heading td { background-color: #e0e0e0; }</style></head>"
+                               "<body><h1>Large Unit</h1><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">"
+                               "<thead><tr><th>Investment</th><th>Investment</th><th>Investment</th><th>Made in</th>"
+                               "<th>Start of</th><th>Economic</th><th>Years</th><th>OCFD</th><th>OCFD</th>"
+                               "<th>OCFD/P.U.</th></tr><tr><th>Name</th><th>Sum (real)</th><th>Sum (nom)</th>"
+                               "<th>Year</th><th>Prod.</th><th>Life to</th><th>in Prod.</th><th></th><th>margin</th>"
+                               "<th>(USD)</th></tr></thead>");
+        int category = -1;
+        for (const Workspace::Row &r : w.rows) {
+            if (r.categoryId != category) {
+                if (category >= 0)
+                    html += QStringLiteral("<tr><td>Total for the Category:</td><td colspan=\"9\"></td></tr>");
+                category = r.categoryId;
+                html += QStringLiteral("<tr class=\"heading\"><td colspan=\"10\">Category ") + r.category
+                        + QStringLiteral("</td></tr>");
+            }
+            html += QStringLiteral("<tr><td>") + r.name + QStringLiteral("</td><td align=\"right\">") + r.real
+                    + QStringLiteral("</td><td align=\"right\">") + r.nom + QStringLiteral("</td><td align=\"center\">")
+                    + r.yi + QStringLiteral("</td><td align=\"center\">") + r.inUse
+                    + QStringLiteral("</td><td align=\"center\">") + r.ofUse + QStringLiteral("</td><td align=\"center\">")
+                    + r.yip + QStringLiteral("</td><td class=\"ocfd\" align=\"right\">") + r.ocfd
+                    + QStringLiteral("</td><td class=\"ocfd\" align=\"right\">") + r.margin
+                    + QStringLiteral("</td><td class=\"ocfd\" align=\"right\">") + r.perUnit + QStringLiteral("</td></tr>\n");
+        }
+        html += QStringLiteral("<tr><td>Total for the Category:</td><td colspan=\"9\"></td></tr>"
+                               "<tr><td>Total for the Business Unit:</td><td colspan=\"9\"></td></tr></table></body></html>");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(w.pdf());
+        printer.setPageOrientation(QPageLayout::Landscape);
+        QTextDocument doc;
+        doc.documentLayout()->setPaintDevice(&printer);
+        doc.setDocumentMargin(0);
+        doc.setHtml(html);
+        const bool ok = Print_Reports::printDocument(doc, printer, QStringLiteral("Strategic Investment Ledger"));
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (!ok) {
+            state.SkipWithError("printing failed");
+            return;
+        }
+    }
+    state.counters["rows"] = Investments;
+}
+
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            const double s = r.real_accumulated_time / double(r.iterations);
+            double &best = r.benchmark_name().rfind("BM_Hand_Built_Table", 0) == 0 ? floor : report;
+            if (best == 0.0 || s < best)
+                best = s;
+        }
+    }
+    double report = 0.0, floor = 0.0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The two alternate, so that both see the same machine load; the summary takes the fastest.
+    for (int rep = 0; rep < 5; ++rep) {
+        benchmark::RegisterBenchmark("BM_Ledger_Report", BM_Ledger_Report)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Hand_Built_Table", BM_Hand_Built_Table)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    workspace();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.report > 0.0 && reporter.floor > 0.0)
+        std::printf("\nLedger of %d investments to PDF: report %.1f ms, hand-built table %.1f ms, ratio %.3f "
+                    "(at most 2)\n",
+                    Investments, reporter.report * 1e3, reporter.floor * 1e3, reporter.report / reporter.floor);
+    benchmark::Shutdown();
+    return 0;
+}
