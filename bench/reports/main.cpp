@@ -3,6 +3,7 @@
 // QTextDocument and printed to PDF on the same pages. The report's own cost on top of the
 // floor is its read-only connection and queries, the formatting, the grouping and Mustache.
 
+#include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -20,10 +21,12 @@
 #include <QPrinter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,29 +36,11 @@ using namespace tarvik;
 
 namespace {
 
-constexpr int CurrentYear = 2026;
+using bench::benchFolder;
+using bench::CurrentYear;
+using bench::SilentMessages;
+
 constexpr int Investments = 2000;
-
-class SilentMessages : public Messages
-{
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override
-    {
-        last = text;
-        ++count;
-        return Answer::Ok;
-    }
-    QString last;
-    int count = 0;
-};
-
-QString benchFolder()
-{
-    QString base = qEnvironmentVariable("TARVIK_BENCH_DIR");
-    if (base.isEmpty())
-        base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("tarvik-bench-XXXXXX"));
-}
 
 // One unit of `Investments` investments over twenty years, calculated, with the templates.
 struct Workspace
@@ -72,6 +57,7 @@ struct Workspace
     {
         QString category, name, real, nom, yi, inUse, ofUse, yip, ocfd, margin, perUnit;
         int categoryId;
+        double realValue, ocfdValue, marginValue, perUnitValue;
     };
     QList<Row> rows;
 
@@ -158,7 +144,8 @@ struct Workspace
                          formatNumber(q.value(4).toDouble(), amount), q.value(5).toString(), q.value(6).toString(),
                          q.value(7).toString(), q.value(8).toString(), formatNumber(q.value(9).toDouble(), amount),
                          formatNumber(q.value(10).toDouble(), QStringLiteral("0.00")),
-                         formatNumber(q.value(11).toDouble(), QStringLiteral("#,#0.00")), q.value(0).toInt()});
+                         formatNumber(q.value(11).toDouble(), QStringLiteral("#,#0.00")), q.value(0).toInt(),
+                         q.value(3).toDouble(), q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble()});
         if (rows.size() != Investments)
             qFatal("the ledger has %d rows", int(rows.size()));
     }
@@ -198,43 +185,76 @@ void BM_Ledger_Report(benchmark::State &state)
     state.counters["rows"] = Investments;
 }
 
-// The floor: the same table as HTML built by hand from the rows, laid out and printed.
+// The floor: the same HTML table as the template's, built by hand from the rows already read
+// and formatted (the sums added up on the way), laid out and printed on the same pages.
 void BM_Hand_Built_Table(benchmark::State &state)
 {
     Workspace &w = workspace();
     for (auto _ : state) {
         QFile::remove(w.pdf());
         const auto start = std::chrono::steady_clock::now();
+        const QString amount = Number_Format(w.g);
+        auto cell = [](const char *attributes, const QString &text) {
+            return QStringLiteral("<td") + QLatin1String(attributes) + QLatin1Char('>') + text + QStringLiteral("</td>");
+        };
         QString html;
-        html.reserve(Investments * 420);
-        html += QStringLiteral("<html><head><style>body { font-family: \"DejaVu Sans\", sans-serif; font-size: 8pt; } "
-                               "th { background-color: #ffe0c0; color: #000080; font-weight: bold; } "
-                               "td.ocfd { color: #ff0000; } tr.heading td { background-color: #e0e0e0; }</style></head>"
-                               "<body><h1>Large Unit</h1><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">"
-                               "<thead><tr><th>Investment</th><th>Investment</th><th>Investment</th><th>Made in</th>"
-                               "<th>Start of</th><th>Economic</th><th>Years</th><th>OCFD</th><th>OCFD</th>"
-                               "<th>OCFD/P.U.</th></tr><tr><th>Name</th><th>Sum (real)</th><th>Sum (nom)</th>"
-                               "<th>Year</th><th>Prod.</th><th>Life to</th><th>in Prod.</th><th></th><th>margin</th>"
-                               "<th>(USD)</th></tr></thead>");
+        html.reserve(Investments * 600);
+        html += QStringLiteral(
+            "<html><head><style>\n"
+            "body { font-family: \"DejaVu Sans\", \"Arial\", sans-serif; font-size: 8pt; }\n"
+            "h1 { font-size: 15pt; margin-bottom: 0; }\n"
+            "h2 { font-size: 10pt; font-weight: normal; margin-top: 2pt; }\n"
+            "th { background-color: #ffe0c0; color: #000080; font-weight: bold; }\n"
+            "th.ocfd { color: #ff0000; }\n"
+            "td.ocfd, tr.total td.ocfd { color: #ff0000; }\n"
+            "tr.heading td { background-color: #e0e0e0; color: #000080; font-weight: bold; }\n"
+            "tr.total td { font-weight: bold; color: #000080; border-top: 1px solid #000080; }\n"
+            "tr.unit td { font-weight: bold; background-color: #e0e0e0; border-top: 2px solid #000000; }\n"
+            "</style></head><body>\n<h1>Large Unit</h1>\n<h2>Strategic Investment Ledger &#8212; Currency: KUSD</h2>\n"
+            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"margin-top: 8pt;\">\n<thead>\n"
+            "<tr><th align=\"left\">Investment</th><th align=\"right\">Investment</th><th align=\"right\">Investment</th>"
+            "<th align=\"center\">Made in</th><th align=\"center\">Start of</th><th align=\"center\">Economic</th>"
+            "<th align=\"center\">Years</th><th class=\"ocfd\" align=\"right\">OCFD(2025)</th><th class=\"ocfd\" "
+            "align=\"right\">OCFD</th><th class=\"ocfd\" align=\"right\">OCFD/P.U.</th></tr>\n"
+            "<tr><th align=\"left\">Name</th><th align=\"right\">Sum (real)</th><th align=\"right\">Sum (nom)</th>"
+            "<th align=\"center\">Year</th><th align=\"center\">Prod.</th><th align=\"center\">Life to</th>"
+            "<th align=\"center\">in Prod.</th><th class=\"ocfd\" align=\"right\"></th><th class=\"ocfd\" "
+            "align=\"right\">margin</th><th class=\"ocfd\" align=\"right\">(USD)</th></tr>\n</thead>\n");
+        auto totalRow = [&](const char *cls, const QString &label, const double (&sum)[4]) {
+            html += QStringLiteral("<tr class=\"") + QLatin1String(cls) + QStringLiteral("\">") + cell("", label)
+                    + cell(" align=\"right\"", formatNumber(sum[0], amount))
+                    + QStringLiteral("<td></td><td></td><td></td><td></td><td></td>")
+                    + cell(" class=\"ocfd\" align=\"right\"", formatNumber(sum[1], amount))
+                    + cell(" class=\"ocfd\" align=\"right\"", formatNumber(sum[2], QStringLiteral("0.00")))
+                    + cell(" class=\"ocfd\" align=\"right\"", formatNumber(sum[3], QStringLiteral("#,#0.00")))
+                    + QStringLiteral("</tr>\n");
+        };
+        double group[4] = {0, 0, 0, 0}, unit[4] = {0, 0, 0, 0};
         int category = -1;
         for (const Workspace::Row &r : w.rows) {
             if (r.categoryId != category) {
                 if (category >= 0)
-                    html += QStringLiteral("<tr><td>Total for the Category:</td><td colspan=\"9\"></td></tr>");
+                    totalRow("total", QStringLiteral("Total for the Category:"), group);
+                std::fill(std::begin(group), std::end(group), 0.0);
                 category = r.categoryId;
                 html += QStringLiteral("<tr class=\"heading\"><td colspan=\"10\">Category ") + r.category
-                        + QStringLiteral("</td></tr>");
+                        + QStringLiteral("</td></tr>\n");
             }
-            html += QStringLiteral("<tr><td>") + r.name + QStringLiteral("</td><td align=\"right\">") + r.real
-                    + QStringLiteral("</td><td align=\"right\">") + r.nom + QStringLiteral("</td><td align=\"center\">")
-                    + r.yi + QStringLiteral("</td><td align=\"center\">") + r.inUse
-                    + QStringLiteral("</td><td align=\"center\">") + r.ofUse + QStringLiteral("</td><td align=\"center\">")
-                    + r.yip + QStringLiteral("</td><td class=\"ocfd\" align=\"right\">") + r.ocfd
-                    + QStringLiteral("</td><td class=\"ocfd\" align=\"right\">") + r.margin
-                    + QStringLiteral("</td><td class=\"ocfd\" align=\"right\">") + r.perUnit + QStringLiteral("</td></tr>\n");
+            const double values[4] = {r.realValue, r.ocfdValue, r.marginValue, r.perUnitValue};
+            for (int k = 0; k < 4; ++k) {
+                group[k] += values[k];
+                unit[k] += values[k];
+            }
+            html += QStringLiteral("<tr>") + cell("", r.name) + cell(" align=\"right\"", r.real)
+                    + cell(" align=\"right\"", r.nom) + cell(" align=\"center\"", r.yi)
+                    + cell(" align=\"center\"", r.inUse) + cell(" align=\"center\"", r.ofUse)
+                    + cell(" align=\"center\"", r.yip) + cell(" class=\"ocfd\" align=\"right\"", r.ocfd)
+                    + cell(" class=\"ocfd\" align=\"right\"", r.margin)
+                    + cell(" class=\"ocfd\" align=\"right\"", r.perUnit) + QStringLiteral("</tr>\n");
         }
-        html += QStringLiteral("<tr><td>Total for the Category:</td><td colspan=\"9\"></td></tr>"
-                               "<tr><td>Total for the Business Unit:</td><td colspan=\"9\"></td></tr></table></body></html>");
+        totalRow("total", QStringLiteral("Total for the Category:"), group);
+        totalRow("unit", QStringLiteral("Total for the Business Unit:"), unit);
+        html += QStringLiteral("</table>\n</body></html>\n");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(w.pdf());
