@@ -3,6 +3,7 @@
 // QTextDocument and printed to PDF on the same pages. The report's own cost on top of the
 // floor is its read-only connection and queries, the formatting, the grouping and Mustache.
 
+#include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -35,29 +36,11 @@ using namespace tarvik;
 
 namespace {
 
-constexpr int CurrentYear = 2026;
+using bench::benchFolder;
+using bench::CurrentYear;
+using bench::SilentMessages;
+
 constexpr int Investments = 2000;
-
-class SilentMessages : public Messages
-{
-public:
-    Answer show(const QString &text, const QString &, Icon, Buttons) override
-    {
-        last = text;
-        ++count;
-        return Answer::Ok;
-    }
-    QString last;
-    int count = 0;
-};
-
-QString benchFolder()
-{
-    QString base = qEnvironmentVariable("TARVIK_BENCH_DIR");
-    if (base.isEmpty())
-        base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return QDir(base).filePath(QStringLiteral("tarvik-bench-XXXXXX"));
-}
 
 // One unit of `Investments` investments over twenty years, calculated, with the templates.
 struct Workspace

@@ -91,6 +91,9 @@ const Pattern &parsed(const QString &pattern)
     QString t = pattern;
     if (t.isEmpty() || t.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0) {
         p.general = true;
+    } else if (t.compare(QLatin1String("Grouped Number"), Qt::CaseInsensitive) == 0) {
+        p.general = true;
+        p.grouping = true;
     } else {
         if (t.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0)
             t = QStringLiteral("#,##0.00");
@@ -154,8 +157,15 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
     const Signs &signs = signsOf(locale);
     if (p.general) {
         QString text = generalNumber(value);
-        if (signs.point != QLatin1String("."))
-            text.replace(QLatin1Char('.'), signs.point);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point >= 0 && signs.point != QLatin1String("."))
+            text.replace(point, 1, signs.point);
+        // An exponent form has one integer digit, so only plain forms get groups.
+        if (p.grouping && !text.contains(QLatin1Char('e'))) {
+            const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+            for (qsizetype k = (point < 0 ? text.size() : point) - 3; k > first; k -= 3)
+                text.insert(k, signs.group);
+        }
         return text;
     }
     if (p.decimals > MaxRoundedDecimals)

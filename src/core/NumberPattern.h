@@ -7,8 +7,8 @@ namespace tarvik {
 
 // Formats a number by one of the display patterns: "#" an optional digit, "0" a required
 // digit, "," between digit places groups thousands, "." fixes the decimals, a trailing "%"
-// multiplies by 100; also the named patterns "General Number" and "Standard" (grouped, two
-// decimals). An empty pattern gives the general form. Rounding is half away from zero on
+// multiplies by 100; also the named patterns "General Number", "Grouped Number" (the general
+// form with thousands grouped) and "Standard" (grouped, two decimals). An empty pattern gives the general form. Rounding is half away from zero on
 // the number's decimal value, so 2.675 with two decimals gives 2.68. Separators come from
 // the locale. A value the pattern cannot show (NaN, an infinity, a percentage beyond the
 // range of a double, more than MaxRoundedDecimals decimals) shows NotANumberText.

@@ -1,5 +1,6 @@
 #include "frm_Business_Units.h"
 
+#include "core/NumberPattern.h"
 #include "store/BusinessUnitRows.h"
 #include "store/StateQueries.h"
 #include "widgets/Controls.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -34,6 +36,11 @@ QVariant nullDouble()
 QString numberText(const QVariant &value)
 {
     return value.isNull() || !value.isValid() ? QString() : generalNumber(value.toDouble());
+}
+
+QString groupedText(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() ? QString() : formatNumber(value.toDouble(), QStringLiteral("Grouped Number"));
 }
 
 } // namespace
@@ -121,6 +128,7 @@ frm_Business_Units::frm_Business_Units(Context &ctx, QWidget *parent)
     connect(Cmb_Business_Units, &QComboBox::activated, this, &frm_Business_Units::Cmb_Business_Units_Click);
     connect(Cmb_Currency, &QComboBox::activated, this, &frm_Business_Units::Cmb_Currency_Click);
     connect(Txt_Name, &QLineEdit::textChanged, this, &frm_Business_Units::Txt_Name_Change);
+    Txt_Shares->installEventFilter(this);
     connect(Txt_Shares, &QLineEdit::textChanged, this, &frm_Business_Units::Txt_Shares_Change);
     connect(Text1, &QLineEdit::textChanged, this, &frm_Business_Units::Text1_Change);
     connect(Txt_Comments, &QPlainTextEdit::textChanged, this, &frm_Business_Units::Txt_Comments_Change);
@@ -206,7 +214,9 @@ void frm_Business_Units::showRow(int row)
     Txt_Name->setText(shown.name);
     Txt_Currency_ID->setText(numberText(shown.currencyId));
     showCurrency(shown.currencyId);
-    Txt_Shares->setText(numberText(shown.shares));
+    m_shares = shown.shares;
+    m_sharesShown = groupedText(shown.shares);
+    Txt_Shares->setText(m_sharesShown);
     Text1->setText(numberText(shown.debt));
     Txt_Comments->setPlainText(shown.comments);
     Cmb_Business_Units->setCurrentIndex(m_current);
@@ -267,6 +277,20 @@ void frm_Business_Units::editCheck()
         applyState();
 }
 
+bool frm_Business_Units::eventFilter(QObject *watched, QEvent *event)
+{
+    // The shares are typed as a plain number; grouped only while the box is not being typed in.
+    if (watched == Txt_Shares && !m_sharesShown.isEmpty()) {
+        const QString plain = numberText(m_shares);
+        const QSignalBlocker quiet(Txt_Shares); // swapping the form is no typed change
+        if (event->type() == QEvent::FocusIn && Txt_Shares->text() == m_sharesShown)
+            Txt_Shares->setText(plain);
+        else if (event->type() == QEvent::FocusOut && Txt_Shares->text() == plain)
+            Txt_Shares->setText(m_sharesShown);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void frm_Business_Units::Txt_Name_Change()
 {
     editCheck();
@@ -293,6 +317,8 @@ void frm_Business_Units::Cmd_Add_Click()
     Txt_Name->clear();
     Txt_Currency_ID->clear();
     Cmb_Currency->setCurrentIndex(-1);
+    m_shares = QVariant();
+    m_sharesShown.clear();
     Txt_Shares->setText(QStringLiteral("0"));
     Text1->setText(QStringLiteral("0"));
     Txt_Comments->clear();
@@ -325,6 +351,10 @@ void frm_Business_Units::Cmd_Save_Click()
     QVariant values[2];
     QLineEdit *boxes[2] = {Txt_Shares, Text1};
     for (int i = 0; i < 2; ++i) {
+        if (i == 0 && !m_sharesShown.isEmpty() && Txt_Shares->text() == m_sharesShown) {
+            values[i] = m_shares;
+            continue;
+        }
         double value = 0.0;
         switch (readTypedNumber(boxes[i]->text(), value)) {
         case TypedNumber::Empty:

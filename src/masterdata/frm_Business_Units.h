@@ -65,6 +65,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // "ABC (Country)"
@@ -89,6 +90,10 @@ private:
     QList<BusinessUnitRow> m_units;          // units with a name, in name order: the rows of Data1
     QList<CurrencyRow> m_currencies; // currencies with a name, in table order
     int m_current = -1;           // row of m_units shown, -1 for none
+    // The shown row's shares and their grouped text: that text, left as it is, reads back as
+    // the stored value; a typed text follows the plain number rules.
+    QVariant m_shares;
+    QString m_sharesShown;
     EditState m_edit;
 };
 

@@ -36,7 +36,7 @@ const Column Columns[] = {
     {"Costs", "Costs", "Standard"},
     {"Working_Capital", "Working Capital", "Standard"},
     {"N_S_I", "Non-strategic Investments", "Standard"},
-    {"Production_Volume", "Production Volume", ""},
+    {"Production_Volume", "Production Volume", "Grouped Number"},
 };
 
 // The unit's rows, each editable except its key: the year and the unit stay as created.

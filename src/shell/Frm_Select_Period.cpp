@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik {
@@ -169,12 +170,14 @@ void Frm_Select_Period::Cmb_Period_From_Click()
     const double from = plainNumber(Cmb_Period_From->currentText());
 
     // The list never offers a year below the lower limit, whatever the From box holds.
-    const int first = qMax(int(std::ceil(from)), int(g.Period_Lower_Limit.toDouble()));
+    // A typed text that is no year (or no number at all) must not reach the int conversion.
+    const double fromYear = std::isfinite(from) ? std::clamp(from, -1e6, 1e6) : 0.0;
+    const int first = qMax(int(std::ceil(fromYear)), int(g.Period_Lower_Limit.toDouble()));
     Cmb_Period_To->clear();
     for (int y = first; y <= g.Period_Upper_Limit; ++y)
         Cmb_Period_To->addItem(QString::number(y));
 
-    if (from > a || a > g.Period_Upper_Limit) {
+    if (!std::isfinite(a) || fromYear > a || a > g.Period_Upper_Limit) {
         m_state.ok = false;
         applyState();
         setBoxText(Cmb_Period_To, QString());

@@ -63,6 +63,10 @@ void NumbersTest::format_data()
     QTest::newRow("Standard German") << 1234.5 << "Standard" << de << "1.234,50";
     QTest::newRow("General Number") << 1234.5 << "General Number" << en << "1234.5";
     QTest::newRow("General Number German") << 1234.5 << "General Number" << de << "1234,5";
+    QTest::newRow("Grouped Number") << 1234567.25 << "Grouped Number" << en << "1,234,567.25";
+    QTest::newRow("Grouped Number German") << -1234567.25 << "Grouped Number" << de << "-1.234.567,25";
+    QTest::newRow("Grouped Number, three digits") << -999.0 << "Grouped Number" << en << "-999";
+    QTest::newRow("Grouped Number, exponent form") << 1e20 << "Grouped Number" << en << "1e+20";
     QTest::newRow("empty pattern is the general form") << 0.1 << "" << en << "0.1";
     QTest::newRow("carry into a new digit") << 999.995 << "#,#0.00" << en << "1,000.00";
     QTest::newRow("large value") << 1e12 << "#,#0" << en << "1,000,000,000,000";

@@ -42,6 +42,7 @@ private slots:
     void editSavesEveryField_data();
     void editSavesEveryField();
     void savingSelectedUnitRefreshesState();
+    void sharesShowGroupedAndTypePlain();
     void showingRowsNeverStartsEditing();
     void undoAfterAddShowsPreviousUnit();
     void undoDiscardsEdits();
@@ -185,6 +186,34 @@ void tst_frm_Business_Units::editSavesEveryField()
     type(w, "Txt_Shares", QStringLiteral("7"));
     click(w, "Cmd_Save");
     QCOMPARE(f.g.Recalc_Needed, False);
+}
+
+// The box groups the stored shares, shows the plain number while typed in, and a grouped
+// text left untouched saves the stored value exactly; a grouped text typed is still refused.
+void tst_frm_Business_Units::sharesShowGroupedAndTypePlain()
+{
+    Fixture f;
+    f.addUnit(QStringLiteral("Alpha"), QStringLiteral("SEK"), 1234567.5);
+    frm_Business_Units w(f.ctx);
+    QVERIFY(showActive(w));
+    QVERIFY(pick(w, "Cmb_Business_Units", QStringLiteral("Alpha")));
+    auto *shares = control<QLineEdit>(w, "Txt_Shares");
+    QCOMPARE(shares->text(), QStringLiteral("1,234,567.5"));
+    shares->setFocus();
+    QCOMPARE(shares->text(), QStringLiteral("1234567.5"));
+    QCOMPARE(buttons(w), QStringLiteral("A--DC F")); // the swap is no typed change
+    control<QLineEdit>(w, "Txt_Name")->setFocus();
+    QCOMPARE(shares->text(), QStringLiteral("1,234,567.5"));
+    type(w, "Text1", QStringLiteral("25"));
+    click(w, "Cmd_Save");
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.rows(UnitRows), QStringList{QStringLiteral("Alpha|1|1234567.5|25|NULL")});
+
+    type(w, "Txt_Shares", QStringLiteral("2,000"));
+    click(w, "Cmd_Save");
+    QCOMPARE(f.messages.texts().size(), 1);
+    QVERIFY(f.messages.texts().at(0).startsWith(QStringLiteral("You have entered an invalid number!")));
+    QCOMPARE(f.rows(UnitRows), QStringList{QStringLiteral("Alpha|1|1234567.5|25|NULL")});
 }
 
 void tst_frm_Business_Units::savingSelectedUnitRefreshesState()

@@ -95,6 +95,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
     void opensWithRowForEveryYear();
     void columnsCaptionsAndFormats();
+    void groupedVolumeEditsAsPlainNumber();
     void unitWithoutInvestmentsShowsItsRows();
     void changedRowIsWrittenAndMarksResultsStale();
     void rowIsWrittenWhenLeft();
@@ -155,7 +156,32 @@ void tst_frm_Cash_Flow_Data::columnsCaptionsAndFormats()
     QCOMPARE(shown(w, 0, ColCosts), QStringLiteral("-5.00"));
     QCOMPARE(shown(w, 0, ColWorkingCapital), QString());
     QCOMPARE(shown(w, 0, ColNsi), QStringLiteral("0.01"));
-    QCOMPARE(shown(w, 0, ColVolume), QStringLiteral("12345.5"));
+    QCOMPARE(shown(w, 0, ColVolume), QStringLiteral("12,345.5"));
+}
+
+void tst_frm_Cash_Flow_Data::groupedVolumeEditsAsPlainNumber()
+{
+    CashFlowUnit c;
+    frm_Cash_Flow_Data w(c.f.ctx);
+    c.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Production_Volume = 1234567.5 WHERE BU_id = ? AND Year = 1996"),
+             {c.unit});
+    qobject_cast<QSqlTableModel *>(grid(w)->model())->select();
+    QVERIFY(showActive(w));
+    c.f.g.Recalc_Needed = False;
+    const QStringList before = c.rows();
+    QCOMPARE(shown(w, 1, ColVolume), QStringLiteral("1,234,567.5"));
+    QTableView *g = grid(w);
+    g->setCurrentIndex(g->model()->index(1, ColVolume));
+    QTest::keyClick(g, Qt::Key_F2);
+    QLineEdit *editor = openEditor(w);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("1234567.5"));
+    finish(editor, Qt::Key_Return);
+    g->setCurrentIndex(g->model()->index(4, ColSales));
+    QCOMPARE(c.rows(), before);
+    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QTest::qWait(10);
+    QCOMPARE(c.f.messages.texts(), QStringList());
 }
 
 void tst_frm_Cash_Flow_Data::changedRowIsWrittenAndMarksResultsStale()
@@ -208,6 +234,7 @@ void tst_frm_Cash_Flow_Data::nonNumbersAreRefused_data()
     QTest::newRow("trailing letters in costs") << int(ColCosts) << "12a" << "Costs";
     QTest::newRow("grouped working capital") << int(ColWorkingCapital) << "1,000" << "Working Capital";
     QTest::newRow("letters in the volume") << int(ColVolume) << "lots" << "Production Volume";
+    QTest::newRow("grouped volume as shown") << int(ColVolume) << "1,000" << "Production Volume";
     // clang-format on
 }
 

@@ -102,6 +102,8 @@ private slots:
     void okKeepsThePeriod();
     void okRefuses_data();
     void okRefuses();
+    void fromTakesTextsThatAreNoYears_data();
+    void fromTakesTextsThatAreNoYears();
     void cancelChangesNothing();
     void requestChangedMeanwhile();
     void newRequestReplacesOpenDialog();
@@ -356,6 +358,39 @@ void PeriodTest::okRefuses()
              : focused == d->Cmb_Period_To->lineEdit() ? "Cmb_Period_To"
                                                        : focused->objectName(),
              focus);
+}
+
+// Texts that are no year in either box, as a user may leave them before the From box takes
+// them: the To list stays within the limits, To is emptied and OK is off until a year is chosen.
+void PeriodTest::fromTakesTextsThatAreNoYears_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("toList");
+    // clang-format off
+    QTest::newRow("huge from, text to") << "1e300"    << "zz"    << QStringList();
+    QTest::newRow("word from, huge to") << "nineteen" << "-1e300" << years(1993, 2005);
+    QTest::newRow("beyond the readers") << "&HFFFFFFFFFFFFFFFF" << "1e400" << years(1993, 2005);
+    // clang-format on
+}
+
+void PeriodTest::fromTakesTextsThatAreNoYears()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, toList);
+    Period p(1990, 2005, 1993, 1993, 2010);
+    QVERIFY(p.ok);
+    p.f.g.Period_Dialog_Requested = True;
+    Period_Selection::Select_Period(p.f.ctx, p.main);
+    Frm_Select_Period *d = p.dialog();
+    QVERIFY(d);
+    type(d->Cmb_Period_From, from);
+    type(d->Cmb_Period_To, to);
+    d->Cmb_Period_From_Click();
+    QCOMPARE(items(d->Cmb_Period_To), toList);
+    QCOMPARE(d->Cmb_Period_To->currentText(), QString());
+    QVERIFY(!d->Cmd_OK->isEnabled());
 }
 
 void PeriodTest::cancelChangesNothing()
