@@ -616,10 +616,9 @@ bool frm_Investment_Data::Check_Inserted_Data()
         }
     if (!Frame4->hasOutlays()) {
         m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
-        // The input boxes go off with the panel's "Save", and "Add" comes on: a row entry
-        // under way would otherwise leave a "Save" of boxes that cannot be filled, and no way
-        // to an outlay but "&Undo".
-        Frame4->normalize();
+        // Disabling the boxes of a row entry under way would leave a "Save" of boxes that
+        // cannot be filled, and no way to an outlay but "&Undo"; that entry stays open.
+        Frame4->outlaysMissing();
         return false;
     }
     return true;
