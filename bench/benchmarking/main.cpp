@@ -189,7 +189,7 @@ void BM_Benchmark_All(benchmark::State &state)
             break;
         }
         state.SetIterationTime(seconds(end - start));
-        longestGapMs = std::max(longestGapMs, longest / 1e6);
+        longestGapMs = std::max(longestGapMs, double(longest) / 1e6);
     }
     state.counters["units"] = Units;
     state.counters["gap_ms"] = longestGapMs;
@@ -215,11 +215,6 @@ void BM_Single_Runs(benchmark::State &state)
     }
     w.mark(0);
     state.counters["units"] = Units;
-}
-
-double fastest(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
 }
 
 class Reporter : public benchmark::ConsoleReporter

@@ -110,7 +110,7 @@ double sample(const QString &self, const QStringList &args)
     p.start(self, args);
     while (p.state() != QProcess::NotRunning || p.bytesAvailable()) {
         if (p.canReadLine() && p.readLine().startsWith("painted")) {
-            const double ms = t.nsecsElapsed() / 1e6;
+            const double ms = double(t.nsecsElapsed()) / 1e6;
             p.waitForFinished(10000);
             return ms;
         }
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int runs = 9;
     const QStringList args = app.arguments();
-    if (const int k = args.indexOf(QStringLiteral("--runs")); k >= 0 && k + 1 < args.size())
+    if (const qsizetype k = args.indexOf(QStringLiteral("--runs")); k >= 0 && k + 1 < args.size())
         runs = qMax(1, args.at(k + 1).toInt());
 
     QTemporaryDir dir;

@@ -21,7 +21,6 @@ const QColor Red(128, 0, 0);
 const QColor Blue(0, 0, 255);
 const QColor Navy(0, 0, 128);
 const QColor White(255, 255, 255);
-const QColor Beyond(128, 128, 128); // the grid's area past its last cell
 constexpr int SeparatorTwips = 10;
 constexpr int PaddingTwips = 200;
 
