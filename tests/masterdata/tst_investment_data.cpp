@@ -284,6 +284,8 @@ void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
     QCOMPARE(header, (QStringList{"", "Business Unit", "Category", "Amount", "WACC", "In Use", "Off Use", "ID"}));
     QCOMPARE(g->columnWidth(0), twipsToPixels(g, 300));
     QCOMPARE(g->columnWidth(4), twipsToPixels(g, 800));
+    // The ID column is as narrow as the other short number columns.
+    QCOMPARE(g->columnWidth(7), twipsToPixels(g, 800));
     QVERIFY(s.f.messages.records.isEmpty());
 }
 
