@@ -148,6 +148,14 @@ void Investment_Outlay_Panel::disableDelete()
     applyState();
 }
 
+void Investment_Outlay_Panel::outlaysMissing()
+{
+    if (!m_state.add && m_state.save)
+        return;
+    m_state.inputs = false;
+    applyState();
+}
+
 void Investment_Outlay_Panel::setupGrid(int rows)
 {
     FlexGrid *g = Outlay_Flexgrid;

@@ -42,6 +42,9 @@ public:
     // The resting state: "Add" on; "Save", "Delete" and the three input boxes off.
     void normalize();
     void disableDelete();
+    // After a save refused for want of outlays: the input boxes go off, unless a new row is
+    // being entered ("Add" pressed), whose boxes stay on so that it can still be saved.
+    void outlaysMissing();
     int selectedRow() const { return m_selectedRow; }
 
     FlexGrid *Outlay_Flexgrid;

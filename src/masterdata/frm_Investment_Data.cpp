@@ -329,8 +329,9 @@ void frm_Investment_Data::fillMSFlex()
     g->setFixedRows(1);
     g->setFixedCols(1);
     g->setColWidthTwips(0, 300);
-    const int widths[] = {2000, 2400, 1400, 800, 800, 800};
-    for (int c = 1; c <= 6; ++c)
+    // The ID is a short number: as narrow as the dates, not the view's wide default.
+    const int widths[] = {2000, 2400, 1400, 800, 800, 800, 800};
+    for (int c = 1; c <= SummaryIdCol; ++c)
         g->setColWidthTwips(c, widths[c - 1]);
     auto number = [](const QVariant &v, const QString &pattern) {
         return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
@@ -616,10 +617,9 @@ bool frm_Investment_Data::Check_Inserted_Data()
         }
     if (!Frame4->hasOutlays()) {
         m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
-        // The input boxes go off with the panel's "Save", and "Add" comes on: a row entry
-        // under way would otherwise leave a "Save" of boxes that cannot be filled, and no way
-        // to an outlay but "&Undo".
-        Frame4->normalize();
+        // Disabling the boxes of a row entry under way would leave a "Save" of boxes that
+        // cannot be filled, and no way to an outlay but "&Undo"; that entry stays open.
+        Frame4->outlaysMissing();
         return false;
     }
     return true;

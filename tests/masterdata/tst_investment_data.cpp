@@ -284,6 +284,8 @@ void InvestmentDataTest::load_showsHeadingsFilterAndSummary()
     QCOMPARE(header, (QStringList{"", "Business Unit", "Category", "Amount", "WACC", "In Use", "Off Use", "ID"}));
     QCOMPARE(g->columnWidth(0), twipsToPixels(g, 300));
     QCOMPARE(g->columnWidth(4), twipsToPixels(g, 800));
+    // The ID column is as narrow as the other short number columns.
+    QCOMPARE(g->columnWidth(7), twipsToPixels(g, 800));
     QVERIFY(s.f.messages.records.isEmpty());
 }
 
@@ -447,7 +449,11 @@ void InvestmentDataTest::states_data()
     QTest::newRow("outlay add") << QStringList{"grid:Alpha", "outlayAdd"} << "on on on on on off off on off on off on";
     QTest::newRow("outlay row saved") << QStringList{"grid:Alpha", "outlay"} << "off off on on off on on on on off off off";
     QTest::newRow("outlay row deleted") << QStringList{"grid:Alpha", "outlayClick:1", "outlayDelete"} << "off off on on off on on on on off on off";
-    QTest::newRow("save refused without outlays") << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"} << "off off on on off on on on on off off off";
+    QTest::newRow("save refused without outlays") << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "save"} << "off off on on off on on on on off on off";
+    QTest::newRow("save refused without outlays, row entry stays open") << QStringList{"grid:Beta", "outlayClick:1", "outlayDelete", "outlayAdd", "save"} << "off off on on off on on on off on off on";
+    QTest::newRow("undo after add new with a row entry") << QStringList{"grid:Alpha", "add", "outlayAdd", "undo"} << "on on off off on off off off on off off off";
+    QTest::newRow("undo after editing with a row chosen") << QStringList{"grid:Alpha", "type:Txt_WACC=7", "outlayClick:2", "undo"} << "on on off on on off off on on off off off";
+    QTest::newRow("confirmed delete with a row entry") << QStringList{"grid:Alpha", "outlayAdd", "delete"} << "on on on on on off off off on off off off";
     // clang-format on
 }
 
@@ -741,11 +747,16 @@ void InvestmentDataTest::save_refusedWithoutOutlays_leavesAWayToAddOne()
     QTest::mouseClick(child<QPushButton>(w, "Cmd_Add"), Qt::LeftButton);
     fillPanel(w, ValidPanel);
     QTest::mouseClick(child<QPushButton>(p, "Cmd_Add_IO"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(p, "Txt_Amount"), QStringLiteral("250"));
     QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
     QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
-    QCOMPARE(enabledStates(w), QStringLiteral("off off on on off on on off on off off off"));
+    // The row being entered stays open with what was typed, so it can be finished.
+    QCOMPARE(enabledStates(w), QStringLiteral("off off on on off on on off off on off on"));
+    QCOMPARE(child<QLineEdit>(p, "Txt_Amount")->text(), QStringLiteral("250"));
 
-    addOutlay(w, QStringLiteral("250"), QStringLiteral("2019"), QStringLiteral("4"));
+    QTest::keyClicks(child<QLineEdit>(p, "txt_Year"), QStringLiteral("2019"));
+    QTest::keyClicks(child<QLineEdit>(p, "Txt_Month"), QStringLiteral("4"));
+    QTest::mouseClick(child<QPushButton>(p, "Cmd_Save_IO"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(w, "Cmd_Save"), Qt::LeftButton);
     QCOMPARE(s.f.messages.texts(), QStringList{"You must enter investment outlays!"});
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
