@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
@@ -345,7 +346,9 @@ std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, 
     if (failed)
         return *failed;
     report->m_prepared = prepared;
-    report->m_printed = ctx.clock.today().toString(Qt::ISODate);
+    // A report shows the data of the moment it was made; the footer says which moment.
+    report->m_printed = ctx.clock.today().toString(Qt::ISODate) + QLatin1Char(' ')
+                        + QTime::currentTime().toString(QStringLiteral("HH:mm"));
 
     // The names of the body, checked once against the values it gets.
     if (auto e = report->checkBody())
