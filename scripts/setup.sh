@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite
           libgl-dev libkainjow-mustache-dev libbenchmark-dev libsqlite3-dev
           dpkg-dev desktop-file-utils help2man file clang libclang-rt-14-dev
-          libxlsxwriter-dev python3-openpyxl qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools qt6-svg-dev
+          libxlsxwriter-dev zlib1g-dev python3-openpyxl qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools qt6-svg-dev
           poppler-utils sqlite3)
 missing=()
 for p in "${packages[@]}"; do
