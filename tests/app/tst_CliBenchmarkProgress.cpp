@@ -101,6 +101,17 @@ Run onTerminal(const QStringList &args, const QByteArray &interruptAt = {})
     return r;
 }
 
+// A chroot or container without /dev/pts has no terminals to give.
+bool terminalsAvailable()
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return false;
+    close(master);
+    close(slave);
+    return true;
+}
+
 } // namespace
 
 class CliBenchmarkProgressTest : public QObject
@@ -113,6 +124,8 @@ private slots:
 
 void CliBenchmarkProgressTest::progressOnATerminalOnly()
 {
+    if (!terminalsAvailable())
+        QSKIP("no pseudo-terminal can be opened here");
     Units u(3);
     const Run tty = onTerminal(u.args());
     QCOMPARE(tty.code, 0);
@@ -129,6 +142,8 @@ void CliBenchmarkProgressTest::progressOnATerminalOnly()
 
 void CliBenchmarkProgressTest::ctrlCStopsWithNothingWritten()
 {
+    if (!terminalsAvailable())
+        QSKIP("no pseudo-terminal can be opened here");
     Units u(200);
     const QStringList header = u.f.rows(QStringLiteral("SELECT * FROM Report_Header"));
     const Run r = onTerminal(u.args(), QByteArrayLiteral("unit 2 of 200"));
