@@ -4,6 +4,7 @@
 // units the run hands control to the event loop, as the benchmarking window does; a timer of
 // the loop measures the longest time the loop went without being served.
 
+#include "../FloorReporter.h"
 #include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "engine/Calculations.h"
@@ -217,24 +218,6 @@ void BM_Single_Runs(benchmark::State &state)
     state.counters["units"] = Units;
 }
 
-class Reporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
-                continue;
-            const double s = r.real_accumulated_time / double(r.iterations);
-            double &best = r.benchmark_name().rfind("BM_Single_Runs", 0) == 0 ? floor : whole;
-            if (best == 0.0 || s < best)
-                best = s;
-        }
-    }
-    double whole = 0.0, floor = 0.0;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,14 +235,14 @@ int main(int argc, char **argv)
             ->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    bench::FloorReporter reporter("BM_Single_Runs");
     workspace();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.whole > 0.0 && reporter.floor > 0.0)
+    if (reporter.program > 0.0 && reporter.floor > 0.0)
         std::printf("\n%d units x %d investments x %d years: one run %.1f ms, sum of single runs %.1f ms, "
                     "ratio %.3f (at most 1.2); longest time without events %.1f ms (at most 50)\n",
-                    Units, Investments, Years, reporter.whole * 1e3, reporter.floor * 1e3,
-                    reporter.whole / reporter.floor, longestGapMs);
+                    Units, Investments, Years, reporter.program * 1e3, reporter.floor * 1e3,
+                    reporter.program / reporter.floor, longestGapMs);
     benchmark::Shutdown();
     return 0;
 }

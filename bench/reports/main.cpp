@@ -3,6 +3,7 @@
 // QTextDocument and printed to PDF on the same pages. The report's own cost on top of the
 // floor is its read-only connection and queries, the formatting, the grouping and Mustache.
 
+#include "../FloorReporter.h"
 #include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "core/NumberPattern.h"
@@ -273,24 +274,6 @@ void BM_Hand_Built_Table(benchmark::State &state)
     state.counters["rows"] = Investments;
 }
 
-class Reporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration)
-                continue;
-            const double s = r.real_accumulated_time / double(r.iterations);
-            double &best = r.benchmark_name().rfind("BM_Hand_Built_Table", 0) == 0 ? floor : report;
-            if (best == 0.0 || s < best)
-                best = s;
-        }
-    }
-    double report = 0.0, floor = 0.0;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -310,13 +293,13 @@ int main(int argc, char **argv)
             ->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    bench::FloorReporter reporter("BM_Hand_Built_Table");
     workspace();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.report > 0.0 && reporter.floor > 0.0)
+    if (reporter.program > 0.0 && reporter.floor > 0.0)
         std::printf("\nLedger of %d investments to PDF: report %.1f ms, hand-built table %.1f ms, ratio %.3f "
                     "(at most 2)\n",
-                    Investments, reporter.report * 1e3, reporter.floor * 1e3, reporter.report / reporter.floor);
+                    Investments, reporter.program * 1e3, reporter.floor * 1e3, reporter.program / reporter.floor);
     benchmark::Shutdown();
     return 0;
 }
