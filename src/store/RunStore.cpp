@@ -25,8 +25,9 @@ RunStore::~RunStore() = default;
 QVariant RunStore::outlayInvestmentCount(const QSqlDatabase &db, int unit)
 {
     return scalarOf(m_statements, db,
-                    QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
-                                   "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
+                    // The investments with an outlay; EXISTS needs no temporary table for the distinct count.
+                    QStringLiteral("SELECT count(*) FROM Investment i WHERE i.BU_ID = :unit AND "
+                                   "EXISTS (SELECT 1 FROM Sub_Investment s WHERE s.Investment_ID = i.ID)"),
                     {{":unit", unit}});
 }
 
@@ -157,7 +158,7 @@ std::unique_ptr<Snapshot> RunStore::investments(const QSqlDatabase &db, int unit
 {
     return std::make_unique<Snapshot>(
         m_statements, db,
-        QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+        QStringLiteral("SELECT i.ID AS ID, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
                        "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
                        "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
                        "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
