@@ -369,6 +369,9 @@ bool Check_Cash_Flow_Years(Context &ctx)
 
 void Calculations::Size_Engine_Arrays()
 {
+    // The arrays no longer hold the values of the SI_Graphs rows (a benchmark run does not
+    // rewrite the table).
+    siGraphsRows = {};
     const int ic = investmentCount();
     const IndexRange years{startYear(), lastYear()};
     Investment_Flows.redim(IndexRange{1, 3}, IndexRange{1, ic + 1}, years);

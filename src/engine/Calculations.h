@@ -200,7 +200,7 @@ public:
 
     // What the last Write_SI_Graphs stored: a row per year first..last and investment
     // 1..investments, in prices of the year of its run (kept after the run ended). Nothing
-    // after a write that failed.
+    // after a write that failed, or once Size_Engine_Arrays made the arrays over.
     struct SIGraphsRows
     {
         int first = 0;
