@@ -21,7 +21,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -127,23 +126,9 @@ struct Workspace : GeneratedUnit
         if (!ok)
             qFatal("the run failed: %s", qPrintable(messages.last));
         for (const QByteArray &sql : statements)
-            if (replayed(sql)) {
-                if (qEnvironmentVariableIsSet("TARVIK_BENCH_PRINT"))
-                    std::fprintf(stderr, "%s\n", sql.constData());
+            if (replayed(sql))
                 runReads.push_back(prepare(h, sql));
-            }
         prepareTables(h, runTables);
-        if (qEnvironmentVariableIsSet("TARVIK_BENCH_PRINT")) {
-            for (sqlite3_stmt *st : runReads) {
-                sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-                sqlite3_step(runReads[0]); sqlite3_reset(runReads[0]);
-                auto t0 = std::chrono::steady_clock::now();
-                for (int k = 0; k < 2000; ++k) { while (sqlite3_step(st) == SQLITE_ROW) {} sqlite3_reset(st); }
-                double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 2000;
-                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-                std::fprintf(stderr, "%8.2f us  %.70s\n", us, sqlite3_sql(st));
-            }
-        }
     }
 
     void prepareFloor()
