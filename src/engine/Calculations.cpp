@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -794,25 +795,78 @@ void Calculations::Write_SI_Ledger()
 void Calculations::Write_SI_Graphs()
 {
     const Global_Variables &g = m_ctx.g;
+    siGraphsRows = {};
     const auto rewrite = d->store.rewriteSIGraphs(g.Main_Database);
     TableRewrite &table = *rewrite;
     const int ic = investmentCount();
     const int first = firstYear();
     const int last = lastYear();
+    const int y0 = currentYear();
     fillTable(table, [&] {
         for (int y = first; y <= last; ++y) {
             for (int i = 1; i <= ic; ++i) {
-                const int y0 = currentYear();
                 // In prices of the current year.
                 table.bind(1, y);
                 table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
-                table.bind(3, divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, i, y), CPI_Series(y)));
+                table.bind(3, siGraphsOcfd(i, y, y0));
                 table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
                 table.bind(5, 1);
                 check(table.store());
             }
         }
     });
+    siGraphsRows = {first, last, ic, y0};
+}
+
+double Calculations::siGraphsOcfd(int investment, int year, int y0) const
+{
+    return divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, investment, year), CPI_Series(year));
+}
+
+std::optional<Error> Calculations::categorizedOcfd(int from, int to, std::vector<CategoryYear> &years) const
+{
+    years.clear();
+    const SIGraphsRows &rows = siGraphsRows;
+    if (rows.investments < 1)
+        return std::nullopt;
+    const int lower = std::max(from, rows.first);
+    const int upper = std::min(to, rows.last);
+    if (lower > upper)
+        return std::nullopt;
+    try {
+        years.resize(size_t(upper - lower + 1));
+        for (int y = lower; y <= upper; ++y)
+            years[size_t(y - lower)].year = y;
+        for (int i = 1; i <= rows.investments; ++i) {
+            // The category as its INTEGER column holds it: only a whole number 1..7 matches
+            // one of the categories (NaN is stored as NULL, 2.5 stays 2.5).
+            const double category = Investment_Table(i, InvestmentAttribute::Category);
+            if (!(category >= 1.0 && category <= 7.0 && category == std::trunc(category)))
+                continue;
+            const size_t c = size_t(category) - 1;
+            // Each sum still takes its investments in ascending order, as the rows come.
+            for (int y = lower; y <= upper; ++y) {
+                const double ocfd = siGraphsOcfd(i, y, rows.currentYear);
+                // NaN is stored as NULL, which the sum leaves out.
+                if (std::isnan(ocfd))
+                    continue;
+                std::optional<double> &sum = years[size_t(y - lower)].sums[c];
+                sum = sum.value_or(0.0) + ocfd;
+            }
+        }
+    } catch (const EngineError &e) {
+        years.clear();
+        return e;
+    } catch (const std::bad_alloc &) {
+        years.clear();
+        return Error{7, QStringLiteral("Out of memory")};
+    }
+    // A sum that ends in NaN (infinities of both signs) comes back from SQL as NULL.
+    for (CategoryYear &year : years)
+        for (std::optional<double> &sum : year.sums)
+            if (sum && std::isnan(*sum))
+                sum.reset();
+    return std::nullopt;
 }
 
 void Calculations::Write_Report_Header()
