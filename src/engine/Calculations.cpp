@@ -67,6 +67,24 @@ int requiredField(const Snapshot &rows, const char *name)
     return index;
 }
 
+// numberOf(rows.field(index)), without the QVariant where SQLite holds a number.
+double numberAt(const Snapshot &rows, int index)
+{
+    if (const std::optional<double> n = rows.number(index)) {
+        if (!std::isfinite(*n))
+            raise(Error::typeMismatch());
+        return *n;
+    }
+    return numberOf(rows.field(index));
+}
+
+// The same for a field read by name, whose index is looked up once (-1: not there, which
+// field(name) reports).
+double numberAt(const Snapshot &rows, int index, const char *name)
+{
+    return index >= 0 ? numberAt(rows, index) : numberOf(rows.field(name));
+}
+
 // A field where an empty value counts as 0.
 double numberOrZero(const QVariant &value)
 {
@@ -422,19 +440,25 @@ void Calculations::Load_Investments()
     try {
         const auto rows = d->store.investments(g.Main_Database, g.Current_BU_ID);
         Snapshot &inv = *rows;
+        const char *const names[] = {"ID",          "Category_ID",  "IWACC",       "YI",
+                                     "In_Use_Year", "In_Use_Month", "Of_Use_Year", "Of_Use_Month"};
+        int at[std::size(names)];
+        for (std::size_t k = 0; k < std::size(names); ++k)
+            at[k] = inv.indexOf(names[k]);
+        const auto number = [&](int k) { return numberAt(inv, at[k], names[k]); };
         inv.moveFirst();
         const int ic = investmentCount();
         for (int i = 1; i <= ic; ++i) {
             Demand_Trials(i, 1, 1) = 0.0;
             Demand_Trials(i, 2, 1) = 0.0;
-            Investment_Table(i, ID) = numberOf(inv.field("ID"));
-            Investment_Table(i, Category) = numberOf(inv.field("Category_ID"));
-            Investment_Table(i, IWACC) = numberOf(inv.field("IWACC")) / 100.0;
-            Investment_Table(i, First_Outlay_Year) = numberOf(inv.field("YI"));
-            Investment_Table(i, In_Use_Year) = numberOf(inv.field("In_Use_Year"));
-            Investment_Table(i, In_Use_Month) = numberOf(inv.field("In_Use_Month"));
-            Investment_Table(i, Of_Use_Year) = numberOf(inv.field("Of_Use_Year"));
-            Investment_Table(i, Of_Use_Month) = numberOf(inv.field("Of_Use_Month"));
+            Investment_Table(i, ID) = number(0);
+            Investment_Table(i, Category) = number(1);
+            Investment_Table(i, IWACC) = number(2) / 100.0;
+            Investment_Table(i, First_Outlay_Year) = number(3);
+            Investment_Table(i, In_Use_Year) = number(4);
+            Investment_Table(i, In_Use_Month) = number(5);
+            Investment_Table(i, Of_Use_Year) = number(6);
+            Investment_Table(i, Of_Use_Month) = number(7);
             inv.moveNext();
         }
     } catch (const EngineError &e) {
@@ -454,18 +478,21 @@ void Calculations::Load_Outlays()
     rows.moveFirst();
     const int ic = investmentCount();
     for (int i = 1; i <= ic; ++i) {
-        const QVariant id = rows.field(idField);
+        // The investment's ID as a number where SQLite holds one (it always does for a key),
+        // compared as field() values otherwise.
+        const std::optional<double> idNumber = rows.number(idField);
+        const QVariant id = idNumber ? QVariant() : rows.field(idField);
         const double r = Investment_Table(i, IWACC);
         for (;;) {
-            const double a = numberOf(rows.field(amountField)) * divide(g.Exchange_Rate, g.Quantity_Divisor);
-            const int year = toIndex(numberOf(rows.field(yearField)));
-            const double month = numberOf(rows.field(monthField));
+            const double a = numberAt(rows, amountField) * divide(g.Exchange_Rate, g.Quantity_Divisor);
+            const int year = toIndex(numberAt(rows, yearField));
+            const double month = numberAt(rows, monthField);
             // Stored as the year-end value divided by (1 + r); Compound_Outlays multiplies back.
             Investment_Flows(FlowKind::Outlay, i, year) += divide((1.0 + ((12.0 - month) * r) / 12.0) * a, r + 1.0);
             Nominal_Outlays(i, year) += a;
             if (!rows.moveNext())
                 return;
-            if (rows.field(idField) != id)
+            if (idNumber ? rows.number(idField) != idNumber : rows.field(idField) != id)
                 break;
         }
     }

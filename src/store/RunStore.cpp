@@ -1,9 +1,12 @@
 #include "RunStore.h"
 
 #include "KeptQuery.h"
+#include "QtBinding.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace tarvik {
 
@@ -200,6 +203,28 @@ std::unique_ptr<TableRewrite> RunStore::rewriteSIGraphs(const QSqlDatabase &db)
 
 std::optional<Error> RunStore::writeReportHeader(const QSqlDatabase &db, const ReportHeader &header)
 {
+    static const char *const sql =
+        "UPDATE main.Report_Header SET Business_Unit = ?1, Currency = ?2, Currency_Abbreviation = ?3, "
+        "Period = ?4 WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)";
+    // Raw where every value binds as the Qt driver would bind it; through Qt otherwise.
+    sqlite3_stmt *s = m_statements.statement(db, sql);
+    sqlite3 *handle = sqliteHandle(db);
+    bool direct = s && handle && !sqlite3_stmt_busy(s);
+    int position = 0;
+    for (const QVariant *value : {&header.unit, &header.currency, &header.abbreviation, &header.period})
+        direct = direct && bindAsQt(s, ++position, *value) == Bound::Yes;
+    if (direct) {
+        std::optional<Error> failure;
+        if (sqlite3_step(s) != SQLITE_DONE)
+            failure = Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
+        else if (sqlite3_changes(handle) < 1)
+            failure = Error::database(QStringLiteral("No current record."));
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return failure;
+    }
+    if (s)
+        sqlite3_clear_bindings(s);
     try {
         KeptQuery q(m_statements, db,
                     QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
