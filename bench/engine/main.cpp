@@ -1,11 +1,15 @@
-// The calculation run on generated units of growing size, against the fair floor: the same
-// rows written into the same tables with the raw SQLite API, batched as the engine batches
-// them (64 rows to a statement, then 16, 4 and 1 for the rest), each statement prepared once,
-// all in one transaction. Also the bare transaction (one row rewritten), so that the fixed
-// cost of a run shows on its own. Prints engine / floor, the fixed cost above the bare
-// transaction and the time per investment-year.
+// The calculation run on generated units of growing size, against two floors run in the same
+// process. The fair floor of the writes: the same rows written into the same tables with the
+// raw SQLite API, batched as the engine batches them (64 rows to a statement, then 16, 4 and
+// 1 for the rest), each statement prepared once, all in one transaction. The floor of the
+// whole run adds the run's reads to it: every other statement a run executes (captured from
+// one run by sqlite3_trace_v2, with its values), replayed on the engine's own connection as
+// raw prepared statements reading every column of every row. Also the bare transaction (one
+// row rewritten), so that the fixed cost of a run shows on its own. Prints engine / floors,
+// the fixed cost above the bare transaction and the time per investment-year.
 
 #include "../GeneratedUnit.h"
+#include "store/StatementCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,18 +71,74 @@ struct Workspace : GeneratedUnit
         int rows = 0;
     };
     FloorTable floorTables[3];
+    // The same tables on the engine's connection, and the run's other statements.
+    FloorTable runTables[3];
+    std::vector<sqlite3_stmt *> runReads;
     sqlite3_stmt *bareDelete = nullptr;
     sqlite3_stmt *bareInsert = nullptr;
 
-    sqlite3_stmt *prepare(const QByteArray &sql)
+    static sqlite3_stmt *prepare(sqlite3 *db, const QByteArray &sql)
     {
         sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v3(raw, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-            qFatal("%s: %s", sql.constData(), sqlite3_errmsg(raw));
+        if (sqlite3_prepare_v3(db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", sql.constData(), sqlite3_errmsg(db));
         return s;
+    }
+    sqlite3_stmt *prepare(const QByteArray &sql) { return prepare(raw, sql); }
+
+    sqlite3 *engineHandle() const { return sqliteHandle(g.Main_Database); }
+
+    // What the floor of the whole run replays: every statement of one run but the transaction's
+    // own and the rewrites of the three result tables, which the write floor does.
+    static bool replayed(const QByteArray &sql)
+    {
+        static const char *const skipped[] = {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "--",
+                                              "DELETE FROM main.Cash_Flow_Results", "DELETE FROM main.SI_Ledger",
+                                              "DELETE FROM main.SI_Graphs", "INSERT INTO main.Cash_Flow_Results",
+                                              "INSERT INTO main.SI_Ledger", "INSERT INTO main.SI_Graphs"};
+        for (const char *prefix : skipped)
+            if (sql.startsWith(prefix))
+                return false;
+        return true;
+    }
+
+    static int traced(unsigned, void *context, void *statement, void *text)
+    {
+        if (static_cast<const char *>(text)[0] == '-')   // a trigger's statement
+            return 0;
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        static_cast<QList<QByteArray> *>(context)->append(QByteArray(expanded));
+        sqlite3_free(expanded);
+        return 0;
+    }
+
+    // Captures the statements of one run and prepares the floor of the whole run from them.
+    void prepareRunFloor()
+    {
+        if (!runReads.empty())
+            return;
+        sqlite3 *h = engineHandle();
+        QList<QByteArray> statements;
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traced, &statements);
+        g.Recalc_Needed = True;
+        const bool ok = engine->Calculate_All();
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+        if (!ok)
+            qFatal("the run failed: %s", qPrintable(messages.last));
+        for (const QByteArray &sql : statements)
+            if (replayed(sql))
+                runReads.push_back(prepare(h, sql));
+        prepareTables(h, runTables);
     }
 
     void prepareFloor()
+    {
+        prepareTables(raw, floorTables);
+        bareDelete = prepare("DELETE FROM main.Years");
+        bareInsert = prepare("INSERT INTO main.Years (Year) VALUES (?)");
+    }
+
+    void prepareTables(sqlite3 *db, FloorTable (&into)[3])
     {
         const struct
         {
@@ -95,30 +155,31 @@ struct Workspace : GeneratedUnit
             {"SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod", 5, graphRows()},
         };
         for (int t = 0; t < 3; ++t) {
-            FloorTable &f = floorTables[t];
+            FloorTable &f = into[t];
             f.columns = tables[t].count;
             f.rows = tables[t].rows;
-            f.clear = prepare(QByteArray("DELETE FROM main.") + tables[t].table);
+            f.clear = prepare(db, QByteArray("DELETE FROM main.") + tables[t].table);
             const QByteArray row = "(" + QByteArray("?,").repeated(f.columns - 1) + "?)";
             for (const int n : InsertSizes) {
                 QByteArray sql =
                     QByteArray("INSERT INTO main.") + tables[t].table + " (" + tables[t].columns + ") VALUES " + row;
                 for (int k = 1; k < n; ++k)
                     sql += "," + row;
-                f.inserts[n] = prepare(sql);
+                f.inserts[n] = prepare(db, sql);
             }
         }
-        bareDelete = prepare("DELETE FROM main.Years");
-        bareInsert = prepare("INSERT INTO main.Years (Year) VALUES (?)");
     }
 
     void finalizeFloor()
     {
-        for (FloorTable &f : floorTables) {
-            sqlite3_finalize(f.clear);
-            for (auto &[n, s] : f.inserts)
-                sqlite3_finalize(s);
-        }
+        for (FloorTable *tables : {floorTables, runTables})
+            for (int t = 0; t < 3; ++t) {
+                sqlite3_finalize(tables[t].clear);
+                for (auto &[n, s] : tables[t].inserts)
+                    sqlite3_finalize(s);
+            }
+        for (sqlite3_stmt *s : runReads)
+            sqlite3_finalize(s);
         sqlite3_finalize(bareDelete);
         sqlite3_finalize(bareInsert);
     }
@@ -130,9 +191,9 @@ struct Workspace : GeneratedUnit
         sqlite3_reset(s);
     }
 
-    void floorTable(FloorTable &f)
+    void floorTable(FloorTable &f, sqlite3 *db)
     {
-        step(f.clear, raw);
+        step(f.clear, db);
         int done = 0;
         for (const int n : InsertSizes) {
             sqlite3_stmt *s = f.inserts[n];
@@ -141,7 +202,7 @@ struct Workspace : GeneratedUnit
                 for (int r = done; r < done + n; ++r)
                     for (int c = 1; c <= f.columns; ++c)
                         sqlite3_bind_double(s, p++, r * 0.5 + c);
-                step(s, raw);
+                step(s, db);
                 done += n;
             }
         }
@@ -151,8 +212,32 @@ struct Workspace : GeneratedUnit
     {
         rawExec("BEGIN");
         for (FloorTable &f : floorTables)
-            floorTable(f);
+            floorTable(f, raw);
         rawExec("COMMIT");
+    }
+
+    // The run's statements, each read to its end, then the write floor, in one transaction.
+    void runFloor()
+    {
+        sqlite3 *h = engineHandle();
+        if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(h));
+        double sink = 0;
+        for (sqlite3_stmt *s : runReads) {
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+                    sink += sqlite3_column_type(s, c) == SQLITE_TEXT ? double(sqlite3_column_bytes(s, c))
+                                                                     : sqlite3_column_double(s, c);
+            if (rc != SQLITE_DONE)
+                qFatal("%s", sqlite3_errmsg(h));
+            sqlite3_reset(s);
+        }
+        benchmark::DoNotOptimize(sink);
+        for (FloorTable &f : runTables)
+            floorTable(f, h);
+        if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s", sqlite3_errmsg(h));
     }
 
     // The smallest write transaction a run can be: one row rewritten.
@@ -206,6 +291,17 @@ void BM_Floor(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 x %2").arg(s.investments).arg(s.years).toStdString());
 }
 
+void BM_Floor_With_Reads(benchmark::State &state)
+{
+    Workspace &w = workspace(int(state.range(0)));
+    w.prepareRunFloor();
+    for (auto _ : state)
+        w.runFloor();
+    const Size s = Sizes[state.range(0)];
+    state.counters["statements"] = double(w.runReads.size());
+    state.SetLabel(QStringLiteral("%1 x %2").arg(s.investments).arg(s.years).toStdString());
+}
+
 void BM_Bare_Transaction(benchmark::State &state)
 {
     Workspace &w = workspace(int(state.range(0)));
@@ -231,6 +327,13 @@ void registerBenchmarks()
             ->MinTime(0.3)
             ->ComputeStatistics("min", fastest);
         benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5)
+            ->MinTime(0.3)
+            ->ComputeStatistics("min", fastest);
+        benchmark::RegisterBenchmark("BM_Floor_With_Reads", BM_Floor_With_Reads)
             ->Arg(i)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -263,14 +366,15 @@ public:
             const int index = std::stoi(name.substr(slash + 1));
             const double seconds =
                 fastest ? r.GetAdjustedRealTime() / 1e3 : r.real_accumulated_time / double(r.iterations);
-            auto &best = name.rfind("BM_Floor", 0) == 0              ? floor
+            auto &best = name.rfind("BM_Floor_With_Reads", 0) == 0   ? withReads
+                         : name.rfind("BM_Floor", 0) == 0            ? floor
                          : name.rfind("BM_Bare_Transaction", 0) == 0 ? bare
                                                                      : engine;
             if (!best.count(index) || seconds < best[index])
                 best[index] = seconds;
         }
     }
-    std::map<int, double> engine, floor, bare;
+    std::map<int, double> engine, floor, withReads, bare;
 };
 
 } // namespace
@@ -283,20 +387,23 @@ int main(int argc, char **argv)
     Reporter reporter;
     std::printf("Workspaces in %s\n", qPrintable(QFileInfo(benchFolder()).absolutePath()));
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-12s %10s %12s %12s %8s %18s\n", "size", "rows", "engine ms", "floor ms", "ratio", "us / inv-year");
+    std::printf("\n%-12s %8s %11s %10s %7s %14s %7s %14s\n", "size", "rows", "engine ms", "floor ms", "ratio",
+                "+reads ms", "ratio", "us / inv-year");
     for (int i = 0; i < int(std::size(Sizes)); ++i) {
-        if (!reporter.engine.count(i) || !reporter.floor.count(i))
+        if (!reporter.engine.count(i) || !reporter.floor.count(i) || !reporter.withReads.count(i))
             continue;
         const Workspace &w = workspace(i);
-        const double e = reporter.engine[i], f = reporter.floor[i];
+        const double e = reporter.engine[i], f = reporter.floor[i], r = reporter.withReads[i];
         const double perInvYear = e / (double(Sizes[i].investments) * Sizes[i].years) * 1e6;
-        std::printf("%4d x %-5d %10d %12.3f %12.3f %8.2f %18.3f\n", Sizes[i].investments, Sizes[i].years,
-                    w.resultRows() + w.ledgerRows() + w.graphRows(), e * 1e3, f * 1e3, e / f, perInvYear);
+        std::printf("%4d x %-5d %8d %11.3f %10.3f %7.2f %14.3f %7.2f %14.3f\n", Sizes[i].investments, Sizes[i].years,
+                    w.resultRows() + w.ledgerRows() + w.graphRows(), e * 1e3, f * 1e3, e / f, r * 1e3, e / r,
+                    perInvYear);
     }
-    if (reporter.bare.count(0) && reporter.engine.count(0))
-        std::printf("\nbare transaction %.3f ms; fixed cost of the %d x %d run above it %.3f ms\n",
+    if (reporter.bare.count(0) && reporter.engine.count(0) && reporter.withReads.count(0))
+        std::printf("\nbare transaction %.3f ms; fixed cost of the %d x %d run above it %.3f ms "
+                    "(its floor with the reads: %.3f ms)\n",
                     reporter.bare[0] * 1e3, Sizes[0].investments, Sizes[0].years,
-                    (reporter.engine[0] - reporter.bare[0]) * 1e3);
+                    (reporter.engine[0] - reporter.bare[0]) * 1e3, (reporter.withReads[0] - reporter.bare[0]) * 1e3);
     workspaces().clear();
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -64,6 +65,24 @@ int requiredField(const Snapshot &rows, const char *name)
     if (index < 0)
         raise(Error::database(QStringLiteral("Item not found in this collection: %1").arg(QLatin1String(name))));
     return index;
+}
+
+// numberOf(rows.field(index)), without the QVariant where SQLite holds a number.
+double numberAt(const Snapshot &rows, int index)
+{
+    if (const std::optional<double> n = rows.number(index)) {
+        if (!std::isfinite(*n))
+            raise(Error::typeMismatch());
+        return *n;
+    }
+    return numberOf(rows.field(index));
+}
+
+// The same for a field read by name, whose index is looked up once (-1: not there, which
+// field(name) reports).
+double numberAt(const Snapshot &rows, int index, const char *name)
+{
+    return index >= 0 ? numberAt(rows, index) : numberOf(rows.field(name));
 }
 
 // A field where an empty value counts as 0.
@@ -368,6 +387,9 @@ bool Check_Cash_Flow_Years(Context &ctx)
 
 void Calculations::Size_Engine_Arrays()
 {
+    // The arrays no longer hold the values of the SI_Graphs rows (a benchmark run does not
+    // rewrite the table).
+    siGraphsRows = {};
     const int ic = investmentCount();
     const IndexRange years{startYear(), lastYear()};
     Investment_Flows.redim(IndexRange{1, 3}, IndexRange{1, ic + 1}, years);
@@ -418,19 +440,25 @@ void Calculations::Load_Investments()
     try {
         const auto rows = d->store.investments(g.Main_Database, g.Current_BU_ID);
         Snapshot &inv = *rows;
+        const char *const names[] = {"ID",          "Category_ID",  "IWACC",       "YI",
+                                     "In_Use_Year", "In_Use_Month", "Of_Use_Year", "Of_Use_Month"};
+        int at[std::size(names)];
+        for (std::size_t k = 0; k < std::size(names); ++k)
+            at[k] = inv.indexOf(names[k]);
+        const auto number = [&](int k) { return numberAt(inv, at[k], names[k]); };
         inv.moveFirst();
         const int ic = investmentCount();
         for (int i = 1; i <= ic; ++i) {
             Demand_Trials(i, 1, 1) = 0.0;
             Demand_Trials(i, 2, 1) = 0.0;
-            Investment_Table(i, ID) = numberOf(inv.field("ID"));
-            Investment_Table(i, Category) = numberOf(inv.field("Category_ID"));
-            Investment_Table(i, IWACC) = numberOf(inv.field("IWACC")) / 100.0;
-            Investment_Table(i, First_Outlay_Year) = numberOf(inv.field("YI"));
-            Investment_Table(i, In_Use_Year) = numberOf(inv.field("In_Use_Year"));
-            Investment_Table(i, In_Use_Month) = numberOf(inv.field("In_Use_Month"));
-            Investment_Table(i, Of_Use_Year) = numberOf(inv.field("Of_Use_Year"));
-            Investment_Table(i, Of_Use_Month) = numberOf(inv.field("Of_Use_Month"));
+            Investment_Table(i, ID) = number(0);
+            Investment_Table(i, Category) = number(1);
+            Investment_Table(i, IWACC) = number(2) / 100.0;
+            Investment_Table(i, First_Outlay_Year) = number(3);
+            Investment_Table(i, In_Use_Year) = number(4);
+            Investment_Table(i, In_Use_Month) = number(5);
+            Investment_Table(i, Of_Use_Year) = number(6);
+            Investment_Table(i, Of_Use_Month) = number(7);
             inv.moveNext();
         }
     } catch (const EngineError &e) {
@@ -450,18 +478,21 @@ void Calculations::Load_Outlays()
     rows.moveFirst();
     const int ic = investmentCount();
     for (int i = 1; i <= ic; ++i) {
-        const QVariant id = rows.field(idField);
+        // The investment's ID as a number where SQLite holds one (it always does for a key),
+        // compared as field() values otherwise.
+        const std::optional<double> idNumber = rows.number(idField);
+        const QVariant id = idNumber ? QVariant() : rows.field(idField);
         const double r = Investment_Table(i, IWACC);
         for (;;) {
-            const double a = numberOf(rows.field(amountField)) * divide(g.Exchange_Rate, g.Quantity_Divisor);
-            const int year = toIndex(numberOf(rows.field(yearField)));
-            const double month = numberOf(rows.field(monthField));
+            const double a = numberAt(rows, amountField) * divide(g.Exchange_Rate, g.Quantity_Divisor);
+            const int year = toIndex(numberAt(rows, yearField));
+            const double month = numberAt(rows, monthField);
             // Stored as the year-end value divided by (1 + r); Compound_Outlays multiplies back.
             Investment_Flows(FlowKind::Outlay, i, year) += divide((1.0 + ((12.0 - month) * r) / 12.0) * a, r + 1.0);
             Nominal_Outlays(i, year) += a;
             if (!rows.moveNext())
                 return;
-            if (rows.field(idField) != id)
+            if (idNumber ? rows.number(idField) != idNumber : rows.field(idField) != id)
                 break;
         }
     }
@@ -767,25 +798,78 @@ void Calculations::Write_SI_Ledger()
 void Calculations::Write_SI_Graphs()
 {
     const Global_Variables &g = m_ctx.g;
+    siGraphsRows = {};
     const auto rewrite = d->store.rewriteSIGraphs(g.Main_Database);
     TableRewrite &table = *rewrite;
     const int ic = investmentCount();
     const int first = firstYear();
     const int last = lastYear();
+    const int y0 = currentYear();
     fillTable(table, [&] {
         for (int y = first; y <= last; ++y) {
             for (int i = 1; i <= ic; ++i) {
-                const int y0 = currentYear();
                 // In prices of the current year.
                 table.bind(1, y);
                 table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
-                table.bind(3, divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, i, y), CPI_Series(y)));
+                table.bind(3, siGraphsOcfd(i, y, y0));
                 table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
                 table.bind(5, 1);
                 check(table.store());
             }
         }
     });
+    siGraphsRows = {first, last, ic, y0};
+}
+
+double Calculations::siGraphsOcfd(int investment, int year, int y0) const
+{
+    return divide(CPI_Series(y0) * Investment_Flows(FlowKind::Demand, investment, year), CPI_Series(year));
+}
+
+std::optional<Error> Calculations::categorizedOcfd(int from, int to, std::vector<CategoryYear> &years) const
+{
+    years.clear();
+    const SIGraphsRows &rows = siGraphsRows;
+    if (rows.investments < 1)
+        return std::nullopt;
+    const int lower = std::max(from, rows.first);
+    const int upper = std::min(to, rows.last);
+    if (lower > upper)
+        return std::nullopt;
+    try {
+        years.resize(size_t(upper - lower + 1));
+        for (int y = lower; y <= upper; ++y)
+            years[size_t(y - lower)].year = y;
+        for (int i = 1; i <= rows.investments; ++i) {
+            // The category as its INTEGER column holds it: only a whole number 1..7 matches
+            // one of the categories (NaN is stored as NULL, 2.5 stays 2.5).
+            const double category = Investment_Table(i, InvestmentAttribute::Category);
+            if (!(category >= 1.0 && category <= 7.0 && category == std::trunc(category)))
+                continue;
+            const size_t c = size_t(category) - 1;
+            // Each sum still takes its investments in ascending order, as the rows come.
+            for (int y = lower; y <= upper; ++y) {
+                const double ocfd = siGraphsOcfd(i, y, rows.currentYear);
+                // NaN is stored as NULL, which the sum leaves out.
+                if (std::isnan(ocfd))
+                    continue;
+                std::optional<double> &sum = years[size_t(y - lower)].sums[c];
+                sum = sum.value_or(0.0) + ocfd;
+            }
+        }
+    } catch (const EngineError &e) {
+        years.clear();
+        return e;
+    } catch (const std::bad_alloc &) {
+        years.clear();
+        return Error{7, QStringLiteral("Out of memory")};
+    }
+    // A sum that ends in NaN (infinities of both signs) comes back from SQL as NULL.
+    for (CategoryYear &year : years)
+        for (std::optional<double> &sum : year.sums)
+            if (sum && std::isnan(*sum))
+                sum.reset();
+    return std::nullopt;
 }
 
 void Calculations::Write_Report_Header()

@@ -4,9 +4,11 @@
 #include "core/Context.h"
 #include "core/Error.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvik {
 
@@ -55,6 +57,14 @@ inline constexpr int Count = 15;
 // The working-capital category: its outlays come back in the off-use year.
 inline constexpr int WorkingCapitalCategory = 7;
 
+// One year of the cross-tab of SI_Graphs: the summed OCFD of each investment category 1..7
+// ("R & D" .. "WCM"); a category without a value in that year has no sum.
+struct CategoryYear
+{
+    int year = 0;
+    std::array<std::optional<double>, 7> sums;
+};
+
 // The calculation engine of one business unit. It reads the unit's master data, computes
 // every investment's flows and demand, the unit's cash flow, CVA and NPV developments, and
 // rewrites the result tables. The arrays are kept between runs under their own names; the
@@ -96,6 +106,14 @@ public:
     void Write_Cash_Flow_Results();
     void Write_SI_Ledger();
     void Write_SI_Graphs();
+    // The OCFD that Write_SI_Graphs stores for investment i in year y: its demand in prices
+    // of the current year y0. Throws like a step.
+    double siGraphsOcfd(int investment, int year, int y0) const;
+    // The cross-tab of the rows the last Write_SI_Graphs stored, as SQL's
+    // SUM(CASE WHEN Category_ID = n THEN OCFD END) ... GROUP BY Year gives it: each year
+    // from..to that the table holds, in ascending order. Read from the arrays, which hold
+    // those rows' values as long as no later run overwrote them.
+    std::optional<Error> categorizedOcfd(int from, int to, std::vector<CategoryYear> &years) const;
     // Updates the single row of Report_Header.
     void Write_Report_Header();
 
@@ -179,6 +197,18 @@ public:
     OffsetArray<double, 1> Cash_Flow_Series;
     // Investment 1..IC, 1 nominal total, 2 real total (prices of the previous year).
     OffsetArray<double, 2> Ledger_Totals;
+
+    // What the last Write_SI_Graphs stored: a row per year first..last and investment
+    // 1..investments, in prices of the year of its run (kept after the run ended). Nothing
+    // after a write that failed, or once Size_Engine_Arrays made the arrays over.
+    struct SIGraphsRows
+    {
+        int first = 0;
+        int last = -1;
+        int investments = 0;
+        int currentYear = 0;
+    };
+    SIGraphsRows siGraphsRows;
 
     // The number in a Cash_Flow_Table cell, an empty cell counting as 0.
     double cashFlowValue(int year, int column) const { return Cash_Flow_Table(year, column).value_or(0.0); }

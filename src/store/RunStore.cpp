@@ -1,9 +1,12 @@
 #include "RunStore.h"
 
 #include "KeptQuery.h"
+#include "QtBinding.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace tarvik {
 
@@ -25,8 +28,9 @@ RunStore::~RunStore() = default;
 QVariant RunStore::outlayInvestmentCount(const QSqlDatabase &db, int unit)
 {
     return scalarOf(m_statements, db,
-                    QStringLiteral("SELECT count(DISTINCT s.Investment_ID) FROM Sub_Investment s "
-                                   "JOIN Investment i ON i.ID = s.Investment_ID WHERE i.BU_ID = :unit"),
+                    // The investments with an outlay; EXISTS needs no temporary table for the distinct count.
+                    QStringLiteral("SELECT count(*) FROM Investment i WHERE i.BU_ID = :unit AND "
+                                   "EXISTS (SELECT 1 FROM Sub_Investment s WHERE s.Investment_ID = i.ID)"),
                     {{":unit", unit}});
 }
 
@@ -157,7 +161,7 @@ std::unique_ptr<Snapshot> RunStore::investments(const QSqlDatabase &db, int unit
 {
     return std::make_unique<Snapshot>(
         m_statements, db,
-        QStringLiteral("SELECT i.ID AS ID, i.Name AS Name, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+        QStringLiteral("SELECT i.ID AS ID, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
                        "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
                        "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, min(s.YI) AS YI "
                        "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
@@ -199,6 +203,28 @@ std::unique_ptr<TableRewrite> RunStore::rewriteSIGraphs(const QSqlDatabase &db)
 
 std::optional<Error> RunStore::writeReportHeader(const QSqlDatabase &db, const ReportHeader &header)
 {
+    static const char *const sql =
+        "UPDATE main.Report_Header SET Business_Unit = ?1, Currency = ?2, Currency_Abbreviation = ?3, "
+        "Period = ?4 WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)";
+    // Raw where every value binds as the Qt driver would bind it; through Qt otherwise.
+    sqlite3_stmt *s = m_statements.statement(db, sql);
+    sqlite3 *handle = sqliteHandle(db);
+    bool direct = s && handle && !sqlite3_stmt_busy(s);
+    int position = 0;
+    for (const QVariant *value : {&header.unit, &header.currency, &header.abbreviation, &header.period})
+        direct = direct && bindAsQt(s, ++position, *value) == Bound::Yes;
+    if (direct) {
+        std::optional<Error> failure;
+        if (sqlite3_step(s) != SQLITE_DONE)
+            failure = Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
+        else if (sqlite3_changes(handle) < 1)
+            failure = Error::database(QStringLiteral("No current record."));
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return failure;
+    }
+    if (s)
+        sqlite3_clear_bindings(s);
     try {
         KeptQuery q(m_statements, db,
                     QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "

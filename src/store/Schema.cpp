@@ -56,7 +56,8 @@ const char *const DataTables[] = {
         YI INTEGER,
         MI INTEGER,
         Tmp INTEGER NOT NULL DEFAULT 0))",
-    R"(CREATE INDEX Sub_Investment_Investment ON Sub_Investment (Investment_ID))",
+    // The outlays of an investment in the order a run reads them, ties in the order entered.
+    R"(CREATE INDEX Sub_Investment_Order ON Sub_Investment (Investment_ID, YI, MI))",
     R"(CREATE TABLE Cash_Flow_Data (
         BU_id INTEGER NOT NULL REFERENCES Business_Units (ID) ON DELETE CASCADE,
         Year INTEGER NOT NULL,

@@ -49,9 +49,30 @@ std::optional<Error> localStep(QSqlDatabase &db, int from)
     }
 }
 
-std::optional<Error> dataStep(QSqlDatabase &, const QString &, int)
+std::optional<Error> dataStep(QSqlDatabase &db, const QString &schema, int from)
 {
-    return std::nullopt;
+    switch (from) {
+    case 1: {
+        // The outlays are read by investment, year and month: an index in that order spares
+        // the run a sort (and Investment_ID alone is its prefix).
+        QVariant tables;
+        if (auto e = scalar(db,
+                            QStringLiteral("SELECT count(*) FROM %1.sqlite_master "
+                                           "WHERE type = 'table' AND name = 'Sub_Investment'")
+                                .arg(schema),
+                            tables))
+            return e;
+        if (tables.toInt() == 0)
+            return std::nullopt;
+        if (auto e = execute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1.Sub_Investment_Order "
+                                                "ON Sub_Investment (Investment_ID, YI, MI)")
+                                     .arg(schema)))
+            return e;
+        return execute(db, QStringLiteral("DROP INDEX IF EXISTS %1.Sub_Investment_Investment").arg(schema));
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 template<typename Step>

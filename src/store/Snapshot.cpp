@@ -1,5 +1,7 @@
 #include "Snapshot.h"
 
+#include "QtBinding.h"
+
 #include <QSqlRecord>
 
 #include <sqlite3.h>
@@ -21,47 +23,6 @@ Error noCurrentRecord()
 Error connectionGone()
 {
     return Error::database(QStringLiteral("The calculation needs an open SQLite connection"));
-}
-
-enum class Bound { Yes, Failed, NotDirect };
-
-// Binds `value` as Qt's SQLite driver binds a value of its type (a value that is null to Qt
-// as NULL, a short as its text); NotDirect for the types that driver converts otherwise.
-Bound bindAsQt(sqlite3_stmt *s, int position, const QVariant &value)
-{
-    int rc = SQLITE_OK;
-    if (!value.isValid()) {
-        rc = sqlite3_bind_null(s, position);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(s, position, value.toInt());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(s, position, value.toDouble());
-            break;
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(s, position, value.toLongLong());
-            break;
-        case QMetaType::QString: {
-            const QString *text = static_cast<const QString *>(value.constData());
-            rc = text->isNull() ? sqlite3_bind_null(s, position)
-                                : sqlite3_bind_text16(s, position, text->unicode(), int(text->size() * sizeof(QChar)),
-                                                      SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::Short: {
-            const QString text = value.toString();
-            rc = sqlite3_bind_text16(s, position, text.unicode(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-            break;
-        }
-        default:
-            return Bound::NotDirect;
-        }
-    }
-    return rc == SQLITE_OK ? Bound::Yes : Bound::Failed;
 }
 
 // ASCII without double quotes.
@@ -231,6 +192,20 @@ QVariant Snapshot::field(int index) const
     if (index < 0 || index >= sqlite3_column_count(m_statement))
         return {};
     return columnValue(m_statement, index);
+}
+
+std::optional<double> Snapshot::number(int index) const
+{
+    if (!m_atRow || m_query || !statementValid() || index < 0 || index >= sqlite3_column_count(m_statement))
+        return std::nullopt;
+    switch (sqlite3_column_type(m_statement, index)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_statement, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, index);
+    default:
+        return std::nullopt;
+    }
 }
 
 int Snapshot::indexOf(const char *name) const

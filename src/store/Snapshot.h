@@ -35,6 +35,10 @@ public:
     bool eof() const { return !m_atRow; }
     QVariant field(const char *name) const;
     QVariant field(int index) const;
+    // A field of the current row that SQLite holds as an integer or a real, as a double,
+    // without making the QVariant of field(); nullopt for anything else, and wherever field()
+    // would fail (read it with field() then).
+    std::optional<double> number(int index) const;
     // The index of the field QSqlRecord::indexOf finds for `name`, or -1.
     int indexOf(const char *name) const;
 

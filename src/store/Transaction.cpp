@@ -64,11 +64,16 @@ Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept, Mode mode
         return;
     }
     m_nested = sqlite3_get_autocommit(m_handle) == 0;
-    m_beginError = run(m_kept, m_db, m_handle,
-                       m_nested                  ? "SAVEPOINT tarvik_write"
-                       : mode == Mode::Immediate ? "BEGIN IMMEDIATE"
-                                                 : "BEGIN");
+    m_beginError = run(m_kept, m_db, m_handle, m_nested ? "SAVEPOINT tarvik_write" : "BEGIN");
     m_open = !m_beginError;
+    // A write that changes no row takes the main file's write lock, as the first statement
+    // of the transaction, so that a busy lock is waited for (BEGIN IMMEDIATE would lock every
+    // attached file).
+    if (m_open && !m_nested && mode == Mode::Immediate) {
+        m_beginError = run(m_kept, m_db, m_handle, "DELETE FROM main.Years WHERE 0");
+        if (m_beginError)
+            rollback();
+    }
 }
 
 Transaction::~Transaction()

@@ -20,9 +20,12 @@ class StatementCache;
 class Transaction
 {
 public:
-    // Immediate takes the write lock of every attached file at once, so that two runs on one
-    // folder never interleave: the second waits for the busy timeout, then fails with
-    // AnotherRunHolds. Inside a transaction already open, the mode is that one's.
+    // Immediate takes the write lock of the main file at once, so that two runs on one folder
+    // never interleave: the second waits for the busy timeout, then fails with
+    // AnotherRunHolds. An attached file is write-locked only when it is written: a commit
+    // that holds the write lock of one file only needs no super-journal, which costs a run
+    // as much as its own journal. The main file must hold the table Years (the local file).
+    // Inside a transaction already open, the mode is that one's.
     enum class Mode { Deferred, Immediate };
 
     explicit Transaction(const QSqlDatabase &db, StatementCache *kept = nullptr, Mode mode = Mode::Deferred);

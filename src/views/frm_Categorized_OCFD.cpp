@@ -1,7 +1,7 @@
 #include "frm_Categorized_OCFD.h"
 
 #include "VtChart.h"
-#include "store/ChartQueries.h"
+#include "engine/Calculations.h"
 
 namespace tarvik {
 
@@ -35,10 +35,12 @@ void frm_Categorized_OCFD::Form_Load()
     VtChart *chart = VtChart1;
     const int from = int(g.Period_From.toDouble());
     const int to = g.Period_To;
+    // From the arrays of the run that wrote SI_Graphs: the window opens only after a run
+    // of the current unit that succeeded, and a refresh recalculates first.
     std::vector<CategoryYear> years;
-    if (auto e = categorizedOcfd(g.Main_Database, from, to, years)) {
-        m_ctx.messages.error(*e, QStringLiteral(" "));
-        years.clear();
+    if (const Calculations *calc = m_ctx.calculations) {
+        if (auto e = calc->categorizedOcfd(from, to, years))
+            m_ctx.messages.error(*e, QStringLiteral(" "));
     }
     chart->setValuePattern(amountPattern());
     // A period without rows still names its chart: empty axes under the title.

@@ -95,6 +95,44 @@ Tables tablesOf(Fixture &f)
     return {f.rows(ResultsQuery), f.rows(LedgerQuery), f.rows(GraphsQuery), f.rows(HeaderQuery)};
 }
 
+// A unit with investments in every kind of category SI_Graphs can hold: four in 1 and two in 2
+// (sums whose order of addition shows), one in 4 in use only from 1999 (an OCFD of 0 before),
+// a working capital one in 7, none in 6, and 0, 8 and 2.5 outside 1..7 (a NULL category fails
+// the run). The CPI is so large that an outlay of 1e10 gives an OCFD beyond the range of a
+// double: +inf in 5, +inf and -inf in 3 (a sum that SQL gives as NULL). Clock year 2000.
+int categoryUnit(Fixture &f)
+{
+    f.exec(QStringLiteral("INSERT INTO Category (ID, Category) VALUES (0, 'None'), (8, 'Other')"));
+    const int unit = f.addUnit(QStringLiteral("Categories"));
+    f.addOutlay(f.addInvestment(unit, QStringLiteral("Huge"), 3, 10.0, 1996, 1, 2002, 12), 1e10, 1995, 6);
+    f.addOutlay(f.addInvestment(unit, QStringLiteral("Refund"), 3, 10.0, 1996, 1, 2002, 12), -1e10, 1995, 6);
+    f.addOutlay(f.addInvestment(unit, QStringLiteral("Plant"), 5, 10.0, 1998, 1, 2002, 12), 1e10, 1997, 6);
+    struct Item
+    {
+        int category;
+        double amount;
+        int inUse, outlayYear;
+    };
+    for (const Item &item :
+         {Item{1, 1000.0, 1996, 1995}, Item{2, 330.0, 1997, 1996}, Item{1, 7.25, 1996, 1994},
+          Item{0, 500.0, 1996, 1995}, Item{8, 800.0, 1997, 1996}, Item{4, 250.0, 1999, 1998}, Item{2, 61.0, 1998, 1996},
+          Item{7, 120.0, 1997, 1996}, Item{1, 0.37, 1997, 1996}, Item{1, 12345.6, 1998, 1997}})
+        f.addOutlay(f.addInvestment(unit, QStringLiteral("Item"), item.category, 9.5, item.inUse, 4, 2002, 12),
+                    item.amount, item.outlayYear, 3);
+    f.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    const int odd = f.addInvestment(unit, QStringLiteral("Odd"), 1, 9.5, 1997, 1, 2002, 12);
+    f.exec(QStringLiteral("UPDATE Investment SET Category_ID = 2.5 WHERE ID = ?"), {odd});
+    f.addOutlay(odd, 90.0, 1996, 3);
+    f.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    const int currency = currencyOf(f, unit);
+    for (int y = 1990; y <= 2030; ++y)
+        f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, ?)"),
+               {currency, y, 1e300 * (1.0 + 0.037 * (y - 1990))});
+    for (int y = 1994; y <= 2002; ++y)
+        setCashFlow(f, unit, y, 5000.0 + 10 * y, 3000.0, 400.0, 20.0);
+    return unit;
+}
+
 // The steps of a run up to the demand, for tests that look at the arrays in between.
 void loadThroughOutlays(Calculations &c)
 {
@@ -128,6 +166,9 @@ private slots:
     void npvCashFlowGap();
     void ledger();
     void realSalesAndGraphs();
+    void categorizedOcfdAsSql_data();
+    void categorizedOcfdAsSql();
+    void categorizedOcfdWithoutRun();
     void reportHeader();
     void secondRunIsIdentical();
     void missingCashFlowRowsAreAdded();
@@ -540,6 +581,75 @@ void CalculationsTest::realSalesAndGraphs()
     COMPARE_NEAR(
         f.scalar(QStringLiteral("SELECT OCFD FROM SI_Graphs WHERE Year = 1998 AND Category_ID = 2")).toDouble(),
         1.2 * c.Investment_Flows(FlowKind::Demand, 1, 1998));
+}
+
+// The category chart sums the arrays; it must give exactly what SQL gives over the rows of
+// SI_Graphs that the same run wrote.
+void CalculationsTest::categorizedOcfdAsSql_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // clang-format off
+    QTest::newRow("every year")             << 1990 << 2030;
+    QTest::newRow("inside the years")       << 1997 << 1999;
+    QTest::newRow("before the first year")  << 1980 << 1997;
+    QTest::newRow("after the last year")    << 2001 << 2040;
+    QTest::newRow("one year")               << 1998 << 1998;
+    QTest::newRow("no rows before")         << 1980 << 1995;
+    QTest::newRow("no rows after")          << 2003 << 2010;
+    QTest::newRow("reversed")               << 1999 << 1997;
+    // clang-format on
+}
+
+void CalculationsTest::categorizedOcfdAsSql()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Fixture f(Fixture::Data::Empty, 2000);
+    choose(f, categoryUnit(f));
+    Calculations c(f.ctx);
+    QVERIFY(c.Calculate_All());
+    const QString overflowing =
+        QStringLiteral("SELECT count(*) FROM SI_Graphs WHERE Category_ID = 3 AND abs(OCFD) > 1e308");
+    QVERIFY(f.scalar(overflowing).toInt() > 0);
+    // The table is in prices of the run's year, whatever the clock says now.
+    f.clock.pinYear(2001);
+
+    QString sums;
+    for (int n = 1; n <= 7; ++n)
+        sums += QStringLiteral(", SUM(CASE WHEN Category_ID = %1 THEN OCFD END)").arg(n);
+    const QStringList expected = f.rows(
+        QStringLiteral("SELECT Year%1 FROM SI_Graphs WHERE Year BETWEEN ? AND ? GROUP BY Year ORDER BY Year").arg(sums),
+        {from, to});
+    std::vector<CategoryYear> years;
+    QCOMPARE(c.categorizedOcfd(from, to, years), std::nullopt);
+    QStringList actual;
+    for (const CategoryYear &year : years) {
+        QStringList cells{QString::number(year.year)};
+        for (const std::optional<double> &sum : year.sums)
+            cells << (sum ? QVariant(*sum).toString() : QStringLiteral("NULL"));
+        actual << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(actual, expected);
+}
+
+// Without the rows of a run there is nothing to sum; arrays that do not cover the rows the
+// last write recorded give the index failure, not a sum of something else.
+void CalculationsTest::categorizedOcfdWithoutRun()
+{
+    Fixture f(Fixture::Data::Empty, 2000);
+    Calculations c(f.ctx);
+    std::vector<CategoryYear> years{CategoryYear{}};
+    QCOMPARE(c.categorizedOcfd(1990, 2030, years), std::nullopt);
+    QVERIFY(years.empty());
+    c.siGraphsRows = {1996, 1998, 1, 2000};
+    c.Investment_Table.redim(IndexRange{1, 1}, IndexRange{1, 8});
+    c.Investment_Table(1, InvestmentAttribute::Category) = 2;
+    years = {CategoryYear{}};
+    const std::optional<Error> failure = c.categorizedOcfd(1990, 2030, years);
+    QVERIFY(failure);
+    QCOMPARE(failure->number, Error::indexOutOfRange().number);
+    QVERIFY(years.empty());
 }
 
 void CalculationsTest::reportHeader()

@@ -139,6 +139,7 @@ private slots:
     void failureEndsTheRun();
     void cancelLeavesEverythingAsItWas_data();
     void cancelLeavesEverythingAsItWas();
+    void categorySumsGoneAfterBenchmark();
 };
 
 void BenchmarkTest::convertsIntoTheComparisonCurrency_data()
@@ -383,6 +384,24 @@ void BenchmarkTest::cancelLeavesEverythingAsItWas()
     b.progress = {};
     QVERIFY(b.benchmark(usd, {one, three}));
     QCOMPARE(b.rowUnits(), (QList<int>{one, three}));
+}
+
+// The benchmark run overwrites the arrays but not SI_Graphs: the category sums of the
+// calculation run before it are gone with its arrays, never summed from the benchmark's units.
+void BenchmarkTest::categorySumsGoneAfterBenchmark()
+{
+    Bench b;
+    const int sek = b.currency(QStringLiteral("SEK"), 0.125, 0.04);
+    const int small = b.unit(QStringLiteral("Small"), QStringLiteral("SEK"), 1000);
+    const int large = b.unit(QStringLiteral("Large"), QStringLiteral("SEK"), 9000);
+    b.choose(small);
+    QVERIFY(b.calc.Calculate_All());
+    std::vector<CategoryYear> years;
+    QCOMPARE(b.calc.categorizedOcfd(1996, 2000, years), std::nullopt);
+    QCOMPARE(int(years.size()), 5);
+    QVERIFY(b.benchmark(sek, {small, large}));
+    QCOMPARE(b.calc.categorizedOcfd(1996, 2000, years), std::nullopt);
+    QVERIFY(years.empty());
 }
 
 QTEST_MAIN(BenchmarkTest)

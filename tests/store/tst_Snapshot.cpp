@@ -16,6 +16,9 @@ struct Read
 {
     QVariantList fields;
     QString error;
+    // Snapshot::number() of each field, and of the first once past the last row.
+    QList<std::optional<double>> numbers;
+    std::optional<double> pastLast;
 };
 
 Read byQt(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds)
@@ -23,7 +26,7 @@ Read byQt(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (auto e = exec(q, sql, binds))
-        return {{}, e->description};
+        return {{}, e->description, {}, {}};
     Read r;
     if (q.next())
         for (int i = 0; i < q.record().count(); ++i)
@@ -38,11 +41,16 @@ Read bySnapshot(StatementCache &kept, const QSqlDatabase &db, const QString &sql
         Snapshot rows(kept, db, sql, binds);
         Read r;
         if (rows.moveFirst())
-            for (int i = 0; i < columns; ++i)
+            for (int i = 0; i < columns; ++i) {
                 r.fields << rows.field(i);
+                r.numbers << rows.number(i);
+            }
+        while (rows.moveNext()) {
+        }
+        r.pastLast = rows.number(0);
         return r;
     } catch (const EngineError &e) {
-        return {{}, e.description};
+        return {{}, e.description, {}, {}};
     }
 }
 
@@ -108,6 +116,13 @@ void SnapshotTest::fieldsAsQt()
             const Read snapshot = bySnapshot(kept, f.g.Main_Database, sql, {}, int(qt.fields.size()));
             QVERIFY2(snapshot.error.isEmpty(), qPrintable(snapshot.error));
             compareFields(snapshot.fields, qt.fields);
+            // A number without the QVariant exactly where the field is an integer or a real.
+            for (int i = 0; i < qt.fields.size(); ++i) {
+                const QVariant &v = qt.fields[i];
+                const bool numeric = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+                QCOMPARE(snapshot.numbers[i], numeric ? std::optional<double>(v.toDouble()) : std::nullopt);
+            }
+            QCOMPARE(snapshot.pastLast, std::nullopt);
         }
     }
 }

@@ -24,6 +24,7 @@ private slots:
     void openNeverCreatesMissingFile();
     void openRejectsNonDatabase();
     void openReportsLockedFile();
+    void runLocksTheLocalFileOnly();
     void linkedTablesReachDataFile();
     void storedQueryIsTempView();
     void linkCheck_data();
@@ -154,6 +155,29 @@ void StoreTest::openReportsLockedFile()
     Database::close(holder);
     QVERIFY(!Database::open(f.localPath(), db));   // free again once the other holder lets go
     Database::close(db);
+}
+
+// A run holds the local file's write lock from its start; the data file stays writable by
+// others until the run writes it.
+void StoreTest::runLocksTheLocalFileOnly()
+{
+    Fixture f;
+    Transaction run(f.g.Main_Database, nullptr, Transaction::Mode::Immediate);
+    QCOMPARE(run.begun(), std::nullopt);
+    const auto writable = [](const QString &path) {
+        QSqlDatabase other;
+        if (Database::openPlain(path, false, other))
+            return false;
+        execute(other, QStringLiteral("PRAGMA busy_timeout = 0"));
+        const bool locked = execute(other, QStringLiteral("BEGIN IMMEDIATE")).has_value();
+        execute(other, QStringLiteral("ROLLBACK"));
+        Database::close(other);
+        return !locked;
+    };
+    QVERIFY(!writable(f.localPath()));
+    QVERIFY(writable(f.dataPath()));
+    QCOMPARE(run.commit(), std::nullopt);
+    QVERIFY(writable(f.localPath()));
 }
 
 void StoreTest::linkedTablesReachDataFile()

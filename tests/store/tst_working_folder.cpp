@@ -151,7 +151,10 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
-    onFile(data, {QStringLiteral("PRAGMA user_version = 0")});
+    // And the outlays indexed by investment only.
+    onFile(data, {QStringLiteral("DROP INDEX Sub_Investment_Order"),
+                  QStringLiteral("CREATE INDEX Sub_Investment_Investment ON Sub_Investment (Investment_ID)"),
+                  QStringLiteral("PRAGMA user_version = 0")});
 
     QSqlDatabase db;
     QVERIFY(!Database::open(local, db));
@@ -160,6 +163,13 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     QCOMPARE(v.toInt(), 1);
     QVERIFY(!scalar(db, QStringLiteral("SELECT SQL FROM main.Stored_Queries WHERE Name = 'Q_SIL'"), v));
     QCOMPARE(v.toString(), Schema::qSilSql());
+    Database::close(db);
+    QVERIFY(!Database::openPlain(data, true, db));
+    QVERIFY(!scalar(db,
+                    QStringLiteral("SELECT group_concat(name) FROM sqlite_master "
+                                   "WHERE type = 'index' AND tbl_name = 'Sub_Investment'"),
+                    v));
+    QCOMPARE(v.toString(), QStringLiteral("Sub_Investment_Order"));
     Database::close(db);
     QCOMPARE(userVersion(local), SchemaVersion::Current);
     QCOMPARE(userVersion(data), SchemaVersion::Current);

@@ -73,6 +73,30 @@ struct Results
     Calculations calc;
 };
 
+// The arrays behind SI_Graphs rows (year, category, OCFD) as a run leaves them: one
+// investment per row, whose OCFD in every other year is NaN, stored as NULL. CPI is 100, so
+// the stored OCFD is the demand.
+void siGraphs(Results &r, const QList<std::tuple<int, int, double>> &rows)
+{
+    Calculations &calc = r.calc;
+    const int n = int(rows.size());
+    int first = std::get<0>(rows.first()), last = first;
+    for (const auto &[year, category, ocfd] : rows) {
+        first = std::min(first, year);
+        last = std::max(last, year);
+    }
+    const IndexRange years{calc.CPI_Series.lower(), calc.CPI_Series.upper()};
+    calc.Investment_Table.redim(IndexRange{1, n}, IndexRange{1, 8});
+    calc.Investment_Flows.redim(IndexRange{1, 3}, IndexRange{1, n + 1}, years);
+    for (int i = 1; i <= n; ++i) {
+        const auto &[year, category, ocfd] = rows[i - 1];
+        calc.Investment_Table(i, InvestmentAttribute::Category) = category;
+        for (int y = years.lower; y <= years.upper; ++y)
+            calc.Investment_Flows(FlowKind::Demand, i, y) = y == year ? ocfd : E;
+    }
+    calc.siGraphsRows = {first, last, n, years.lower};
+}
+
 void period(Fixture &f, int from, int to)
 {
     f.g.Period_From = Variant(from);
@@ -479,9 +503,7 @@ void ChartsTest::categorizedOcfd()
         {1995, 1, 99.0}, {1996, 1, 10.0}, {1996, 1, 5.0}, {1996, 7, -4.0}, {1996, 2, 1.5},
         {1998, 2, 3.0},  {1998, 6, 2.0},  {1999, 5, 8.0}, {1999, 4, 0.0},  {2001, 1, 50.0},
     };
-    for (const auto &[year, category, ocfd] : rows)
-        f.exec(QStringLiteral("INSERT INTO SI_Graphs (Year, Category_ID, OCFD, SI, InPeriod) VALUES (?, ?, ?, 0, 1)"),
-               {year, category, ocfd});
+    siGraphs(r, rows);
     frm_Categorized_OCFD w(f.ctx);
     VtChart *c = w.VtChart1;
     QCOMPARE(w.windowTitle(), QStringLiteral("Categorized_OCFD"));
@@ -504,13 +526,12 @@ void ChartsTest::categorizedOcfd()
     test::screenshot(&w, QStringLiteral("chart_categorized_ocfd"));
 }
 
-// A period without rows shows its title over empty axes; the values bound to the query
-// are compared, never spliced.
+// A period without rows shows its title over empty axes.
 void ChartsTest::categorizedWithoutRows()
 {
     Fixture f;
     Results r(f, 1995, 2005);
-    f.exec(QStringLiteral("INSERT INTO SI_Graphs (Year, Category_ID, OCFD, SI, InPeriod) VALUES (2004, 1, 1, 0, 1)"));
+    siGraphs(r, {{2004, 1, 1.0}});
     period(f, 1996, 1999);
     frm_Categorized_OCFD w(f.ctx);
     QCOMPARE(w.VtChart1->rowCount(), 0);
