@@ -123,6 +123,11 @@ void FlexGrid::setFormatString(const QString &format)
     }
 }
 
+Qt::Alignment FlexGrid::alignmentOf(int col) const
+{
+    return col < m_alignment.size() ? m_alignment[col] : (Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 QTableWidgetItem *FlexGrid::cell(int row, int col)
 {
     if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
@@ -130,7 +135,7 @@ QTableWidgetItem *FlexGrid::cell(int row, int col)
     QTableWidgetItem *it = item(row, col);
     if (!it) {
         it = new QTableWidgetItem;
-        it->setTextAlignment(col < m_alignment.size() ? m_alignment[col] : (Qt::AlignLeft | Qt::AlignVCenter));
+        it->setTextAlignment(alignmentOf(col));
         setItem(row, col, it);
         styleFixed(row, col);
     }
@@ -168,12 +173,20 @@ void FlexGrid::writeCell(int row, int col, const QString *text, const CellStyle 
             setCellFontBold(row, col, true);
         return;
     }
-    // An item that belongs to no grid yet notifies no model as it is set up.
-    auto *it = new QTableWidgetItem;
-    it->setTextAlignment(col < m_alignment.size() ? m_alignment[col] : (Qt::AlignLeft | Qt::AlignVCenter));
-    styleFixed(it, row, col);
+    // An item that belongs to no grid yet notifies no model as it is set up. Cells of one
+    // column and look are copies of one item: they share its values until their text is set.
+    const bool fixed = row < m_fixedRows || col < m_fixedCols;
+    QTableWidgetItem *it = fixed ? newCell(row, col, style).release() : prototype(col, style).clone();
     if (text)
         it->setText(*text);
+    setItem(row, col, it);
+}
+
+std::unique_ptr<QTableWidgetItem> FlexGrid::newCell(int row, int col, const CellStyle &style) const
+{
+    auto it = std::make_unique<QTableWidgetItem>();
+    it->setTextAlignment(alignmentOf(col));
+    styleFixed(it.get(), row, col);
     if (style.fore.isValid())
         it->setForeground(style.fore);
     if (style.back.isValid())
@@ -183,7 +196,24 @@ void FlexGrid::writeCell(int row, int col, const QString *text, const CellStyle 
         f.setBold(true);
         it->setFont(f);
     }
-    setItem(row, col, it);
+    return it;
+}
+
+const QTableWidgetItem &FlexGrid::prototype(int col, const CellStyle &style)
+{
+    if (m_prototypes.size() <= std::size_t(col))
+        m_prototypes.resize(std::size_t(col) + 1);
+    Prototype &p = m_prototypes[std::size_t(col)];
+    const Qt::Alignment alignment = alignmentOf(col);
+    if (!p.item || p.alignment != alignment || p.style.fore != style.fore || p.style.back != style.back ||
+        p.style.bold != style.bold) {
+        // A cell of this column below the fixed rows: no fixed look to copy (the column is
+        // not a fixed one, or its cells would not come here).
+        p.item = newCell(qMax(m_fixedRows, 0), col, style);
+        p.alignment = alignment;
+        p.style = style;
+    }
+    return *p.item;
 }
 
 QString FlexGrid::textMatrix(int row, int col) const

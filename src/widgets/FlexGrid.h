@@ -2,6 +2,9 @@
 
 #include <QTableWidget>
 
+#include <memory>
+#include <vector>
+
 class QTableView;
 
 namespace tarvik {
@@ -98,7 +101,11 @@ protected:
 
 private:
     QTableWidgetItem *cell(int row, int col);
+    Qt::Alignment alignmentOf(int col) const;
     void writeCell(int row, int col, const QString *text, const CellStyle &style);
+    std::unique_ptr<QTableWidgetItem> newCell(int row, int col, const CellStyle &style) const;
+    // The item that new cells of this column and look copy.
+    const QTableWidgetItem &prototype(int col, const CellStyle &style);
     void styleFixed(QTableWidgetItem *it, int row, int col) const;
     template<typename F> void reshape(F &&change);
     void styleFixed(int row, int col);
@@ -112,6 +119,13 @@ private:
     int m_filling = 0; // open Fill scopes
     bool m_frozenStale = false; // rows or columns changed during a Fill
     QList<Qt::Alignment> m_alignment;
+    struct Prototype
+    {
+        Qt::Alignment alignment;
+        CellStyle style;
+        std::unique_ptr<QTableWidgetItem> item;
+    };
+    std::vector<Prototype> m_prototypes; // by column
     QTableView *m_frozenRows = nullptr; // shows the fixed rows while they are frozen
     QTableView *m_frozenCols = nullptr; // shows the fixed columns while they are frozen
 };

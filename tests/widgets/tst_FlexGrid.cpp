@@ -251,6 +251,12 @@ void FlexGridTest::setCellIsTheSetters()
             g->setCellBackColor(row, col, Qt::blue);
         }
     }
+    // Cells of other looks in the same column, before and after: each keeps its own.
+    setters.setTextMatrix(5, col, QStringLiteral("before"));
+    setters.setCellForeColor(5, col, Qt::blue);
+    setters.setCellBackColor(5, col, Qt::yellow);
+    setters.setCellFontBold(5, col, true);
+    subject.setCell(5, col, QStringLiteral("before"), {QColor(Qt::blue), QColor(Qt::yellow), true});
     if (text.isValid())
         setters.setTextMatrix(row, col, text.toString());
     if (fore.isValid())
@@ -266,6 +272,8 @@ void FlexGridTest::setCellIsTheSetters()
     else
         subject.setCellStyle(row, col, {fore, back, bold});
     QCOMPARE(changed.count(), notices);
+    setters.setTextMatrix(1, col, QStringLiteral("after"));
+    subject.setCell(1, col, QStringLiteral("after"), {});
 
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 3; ++c) {
