@@ -84,6 +84,8 @@ protected:
 
 private:
     QTableWidgetItem *cell(int row, int col);
+    // What sizeHintForColumn gives, each distinct text of the column measured once.
+    int widthForColumn(int col) const;
     template<typename F> void reshape(F &&change);
     void styleFixed(int row, int col);
     void restyleFixed();
