@@ -148,9 +148,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
+    QByteArray only; // --only TEXT: the views whose name holds TEXT (for profiling one)
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--runs")
             runs = qMax(1, QByteArray(argv[i + 1]).toInt());
+        if (QByteArray(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
     GeneratedUnit unit({2000, 60});
     unit.g.Menu_State = MenuState::CashFlowReport;
     auto recalculate = [&] {
@@ -218,6 +222,8 @@ int main(int argc, char **argv)
     std::printf("%-30s %12s %12s %8s %16s %16s %8s\n", "view (2000 x 60)", "view ms", "floor ms", "ratio",
                 "with recalc ms", "engine+view ms", "ratio");
     for (const Subject &s : subjects) {
+        if (!QByteArray(s.name).contains(only))
+            continue;
         Figures f;
         timeToPaint(s.view); // warm up fonts and styles
         timeToPaint(s.floor);

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -29,7 +31,64 @@ QString plainText(const QVariant &v)
     return Variant::fromSql(v).toString();
 }
 
+// Text widths in one font, each shape measured once: an amount is measured with every digit
+// replaced by the font's widest digit, so that all amounts of a length share one measurement
+// and none is shown cut off.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font)
+        : m_metrics(font)
+    {
+        for (char d = '0'; d <= '9'; ++d)
+            if (m_metrics.horizontalAdvance(QLatin1Char(d)) > m_metrics.horizontalAdvance(m_widestDigit))
+                m_widestDigit = QLatin1Char(d);
+    }
+    int of(const QString &text)
+    {
+        // The shape is built in one buffer: a copy is made only for a shape not seen before.
+        m_shape.resize(text.size());
+        QChar *out = m_shape.data();
+        const QChar *in = text.constData();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = in[i].isDigit() ? m_widestDigit : in[i];
+        auto it = m_known.constFind(m_shape);
+        if (it == m_known.constEnd())
+            it = m_known.insert(m_shape, m_metrics.horizontalAdvance(m_shape));
+        return *it;
+    }
+
+private:
+    QFontMetrics m_metrics;
+    QChar m_widestDigit = QLatin1Char('0');
+    QString m_shape;
+    QHash<QString, int> m_known;
+};
+
+QFont boldOf(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
 } // namespace
+
+struct frm_sil::Fit
+{
+    explicit Fit(const QFont &font)
+        : normal(font)
+        , bold(boldOf(font))
+    {
+        std::fill(std::begin(widest), std::end(widest), -1);
+    }
+    void note(int col, const QString &text, bool isBold)
+    {
+        if (!text.isEmpty())
+            widest[col] = qMax(widest[col], (isBold ? bold : normal).of(text));
+    }
+    TextWidths normal, bold;
+    int widest[Columns];
+};
 
 frm_sil::frm_sil(Context &ctx, QWidget *parent)
     : QWidget(parent)
@@ -88,6 +147,7 @@ void frm_sil::Form_Load()
     }
     fillMSFlex();
     m_rows.clear(); // the snapshot is closed once the grid is filled
+    m_sums = {};
 }
 
 void frm_sil::refresh()
@@ -105,11 +165,18 @@ std::optional<Error> frm_sil::createRS()
     if (!m_db.isValid())
         if (auto e = Database::open(m_ctx.g.DB_Path, m_db))
             return e;
-    return LedgerRows::rows(m_db, m_ledgerYear, m_rows);
+    if (auto e = LedgerRows::rows(m_db, m_ledgerYear, m_rows))
+        return e;
+    m_sums = LedgerSums(m_rows, LedgerRows::plainSums(m_db));
+    return std::nullopt;
 }
 
 std::optional<Error> frm_sil::sums(const QVariant &category, QVariantList &out) const
 {
+    if (auto taken = m_sums.of(category)) {
+        out = *taken;
+        return std::nullopt;
+    }
     return LedgerRows::sums(m_db, category, out);
 }
 
@@ -144,6 +211,7 @@ void frm_sil::writeHeaders()
 
 void frm_sil::fillMSFlex()
 {
+    m_fit = std::make_unique<Fit>(flexData->font());
     {
         FlexGrid::Fill fill(*flexData); // thousands of cells: one repaint, not one per cell
         fillCells();
@@ -154,110 +222,156 @@ void frm_sil::fillMSFlex()
 void frm_sil::fillCells()
 {
     writeHeaders();
-    // Rows are added as the walk needs them: 2 for the first heading, 3 for each change of
-    // category (its total, an empty row, the next heading), then the last category total and,
-    // after two empty rows, the unit's total.
+    // The walk lays the rows out first, so that the grid takes its row count once: 2 rows are
+    // added for the first heading, 3 for each change of category (its total, an empty row, the
+    // next heading), then 1 for the last category total and 3 for the unit's total after two
+    // empty rows.
+    enum Kind { Heading, Data, CategoryTotal };
+    struct Line
+    {
+        Kind kind;
+        int row;
+        qsizetype index; // the Q_SIL row; for a total, the first row of its category
+    };
+    QList<Line> lines;
+    lines.reserve(m_rows.size() + 64);
     int rows = int(m_rows.size()) + 2;
-    flexData->setRows(rows);
     int r = 2;
-    bool inCategory = false;
-    QVariant current;
-    for (int i = 0; i < m_rows.size();) {
+    qsizetype heading = -1; // the first row of the current category
+    for (qsizetype i = 0; i < m_rows.size();) {
         const LedgerRow &row = m_rows.at(i);
-        if (!inCategory) {
+        if (heading < 0) {
             rows += 2;
-            flexData->setRows(rows);
             r += 1;
-            writeHeading(r, row);
-            current = row.categoryId;
-            inCategory = true;
+            lines.append({Heading, r, i});
+            heading = i;
             r += 1;
-        } else if (row.categoryId == current) {
-            writeData(r, row);
+        } else if (row.categoryId == m_rows.at(heading).categoryId) {
+            lines.append({Data, r, i});
             r += 1;
             ++i;
         } else {
             rows += 3;
-            flexData->setRows(rows);
-            writeCategoryTotal(r, current);
+            lines.append({CategoryTotal, r, heading});
             r += 2;
-            writeHeading(r, row);
-            current = row.categoryId;
+            lines.append({Heading, r, i});
+            heading = i;
             r += 1;
         }
     }
     rows += 1;
-    flexData->setRows(rows);
-    writeCategoryTotal(rows - 1, inCategory ? current : QVariant());
+    lines.append({CategoryTotal, rows - 1, heading});
     rows += 3;
     flexData->setRows(rows);
-    writeUnitTotal(rows - 1);
 
+    QList<bool> written(rows, false);
+    for (const Line &line : lines) {
+        switch (line.kind) {
+        case Heading:
+            writeHeading(line.row, m_rows.at(line.index));
+            break;
+        case Data:
+            writeData(line.row, m_rows.at(line.index));
+            break;
+        case CategoryTotal:
+            // Without any ledger row there is no category, and so nothing to sum.
+            writeCategoryTotal(line.row, line.index < 0 ? QVariant() : m_rows.at(line.index).categoryId);
+            break;
+        }
+        written[line.row] = true;
+    }
+    writeUnitTotal(rows - 1);
+    written[rows - 1] = true;
+    // The OCFD columns are red throughout, in the headers and the empty rows too.
     for (int row = 0; row < rows; ++row)
-        for (int c : {Ocfd, Margin, PerUnit})
-            flexData->setCellForeColor(row, c, OcfdText);
+        if (row < 2 || !written.at(row))
+            for (int c : {Ocfd, Margin, PerUnit})
+                paint(row, c, {});
 }
 
-void frm_sil::fillRow(int row, const QColor &background)
+// A cell below the headers; the OCFD columns' text is red over any other colour.
+void frm_sil::put(int row, int col, const QString &text, FlexGrid::CellStyle style)
 {
-    for (int c = 0; c < Columns; ++c)
-        flexData->setCellBackColor(row, c, background);
+    if (col >= Ocfd)
+        style.fore = OcfdText;
+    flexData->setCell(row, col, text, style);
+    m_fit->note(col, text, style.bold);
+}
+
+void frm_sil::paint(int row, int col, FlexGrid::CellStyle style)
+{
+    if (col >= Ocfd)
+        style.fore = OcfdText;
+    flexData->setCellStyle(row, col, style);
 }
 
 void frm_sil::writeHeading(int row, const LedgerRow &r)
 {
-    flexData->setTextMatrix(row, Name, QStringLiteral("Category ") + plainText(r.category));
-    flexData->setCellFontBold(row, Name, true);
-    flexData->setCellForeColor(row, Name, Navy);
-    fillRow(row, TotalBack);
+    for (int c = 0; c < Columns; ++c)
+        if (c == Name)
+            put(row, c, QStringLiteral("Category ") + plainText(r.category), {Navy, TotalBack, true});
+        else
+            paint(row, c, {{}, TotalBack, false});
 }
 
 void frm_sil::writeData(int row, const LedgerRow &r)
 {
-    flexData->setTextMatrix(row, Name, plainText(r.name));
-    flexData->setTextMatrix(row, Real, amount(r.real));
-    flexData->setTextMatrix(row, Nominal, amount(r.nom));
-    flexData->setTextMatrix(row, Made, plainText(r.yi));
-    flexData->setTextMatrix(row, Start, plainText(r.inUse));
-    flexData->setTextMatrix(row, Life, plainText(r.ofUse));
-    flexData->setTextMatrix(row, Years, plainText(r.yip));
-    flexData->setTextMatrix(row, Ocfd, amount(r.ocfd));
-    flexData->setTextMatrix(row, Margin, margin(r.margin));
-    flexData->setTextMatrix(row, PerUnit, amount(r.perUnit));
+    put(row, Name, plainText(r.name));
+    put(row, Real, amount(r.real));
+    put(row, Nominal, amount(r.nom));
+    put(row, Made, plainText(r.yi));
+    put(row, Start, plainText(r.inUse));
+    put(row, Life, plainText(r.ofUse));
+    put(row, Years, plainText(r.yip));
+    put(row, Ocfd, amount(r.ocfd));
+    put(row, Margin, margin(r.margin));
+    put(row, PerUnit, amount(r.perUnit));
 }
 
-void frm_sil::writeSums(int row, const QVariantList &values)
+// The sums in bold, in the columns of real, OCFD, OCFDMarg and OCFDPU; `background` across the
+// other columns too where it is valid.
+void frm_sil::writeSums(int row, const QVariantList &values, const QColor &background)
 {
-    flexData->setTextMatrix(row, Real, amount(values.value(0)));
-    flexData->setTextMatrix(row, Ocfd, amount(values.value(1)));
-    flexData->setTextMatrix(row, Margin, margin(values.value(2)));
-    flexData->setTextMatrix(row, PerUnit, amount(values.value(3)));
-    for (int c : {Real, Ocfd, Margin, PerUnit})
-        flexData->setCellFontBold(row, c, true);
+    for (int c = Real; c < Columns; ++c) {
+        const FlexGrid::CellStyle style{{}, background, true};
+        switch (c) {
+        case Real:
+            put(row, c, amount(values.value(0)), style);
+            break;
+        case Ocfd:
+            put(row, c, amount(values.value(1)), style);
+            break;
+        case Margin:
+            put(row, c, margin(values.value(2)), style);
+            break;
+        case PerUnit:
+            put(row, c, amount(values.value(3)), style);
+            break;
+        default:
+            if (background.isValid())
+                paint(row, c, {{}, background, false});
+        }
+    }
 }
 
 void frm_sil::writeCategoryTotal(int row, const QVariant &category)
 {
-    flexData->setTextMatrix(row, Name, QStringLiteral("Total for the Category:"));
-    flexData->setCellFontBold(row, Name, true);
-    flexData->setCellForeColor(row, Name, Navy);
+    put(row, Name, QStringLiteral("Total for the Category:"), {Navy, {}, true});
     QVariantList values{QVariant(), QVariant(), QVariant(), QVariant()};
-    // Without any ledger row there is no category, and so nothing to sum.
     if (category.isValid())
         if (auto e = sums(category, values))
             m_ctx.messages.error(*e, QStringLiteral(": "));
-    writeSums(row, values);
+    writeSums(row, values, QColor());
 }
 
 void frm_sil::writeUnitTotal(int row)
 {
-    flexData->setTextMatrix(row, Name, QStringLiteral("Total for the Business Unit:"));
-    flexData->setCellFontBold(row, Name, true);
+    paint(row, Key, {{}, TotalBack, false});
+    put(row, Name, QStringLiteral("Total for the Business Unit:"), {{}, TotalBack, true});
     QVariantList values;
     if (auto e = sums(QVariant(), values))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    writeSums(row, values);
-    fillRow(row, TotalBack);
+    writeSums(row, values, TotalBack);
 }
 
 QString frm_sil::amount(const QVariant &v) const
@@ -276,62 +390,22 @@ QString frm_sil::margin(const QVariant &v) const
     return formatNumber(v.toDouble(), QStringLiteral("0.00"));
 }
 
-namespace {
-
-// Text widths in one font, each shape measured once: an amount is measured with every digit
-// replaced by the font's widest digit, so that all amounts of a length share one measurement
-// and none is shown cut off.
-class TextWidths
-{
-public:
-    explicit TextWidths(const QFont &font)
-        : m_metrics(font)
-    {
-        for (char d = '0'; d <= '9'; ++d)
-            if (m_metrics.horizontalAdvance(QLatin1Char(d)) > m_metrics.horizontalAdvance(m_widestDigit))
-                m_widestDigit = QLatin1Char(d);
-    }
-    int of(const QString &text)
-    {
-        QString shape = text;
-        for (QChar &c : shape)
-            if (c.isDigit())
-                c = m_widestDigit;
-        auto it = m_known.constFind(shape);
-        if (it == m_known.constEnd())
-            it = m_known.insert(shape, m_metrics.horizontalAdvance(shape));
-        return *it;
-    }
-
-private:
-    QFontMetrics m_metrics;
-    QChar m_widestDigit = QLatin1Char('0');
-    QHash<QString, int> m_known;
-};
-
-} // namespace
-
-// The given widths, widened where the font needs more room for a text to show whole.
+// The given widths, widened where the font needs more room for a text to show whole: the
+// headers are measured here, the rest as they were written.
 void frm_sil::fitColumns()
 {
-    QFont boldFont = flexData->font();
-    boldFont.setBold(true);
-    TextWidths normal(flexData->font());
-    TextWidths bold(boldFont);
+    if (!m_fit)
+        m_fit = std::make_unique<Fit>(flexData->font());
+    for (int r = 0; r < qMin(2, flexData->rows()); ++r)
+        for (int c = 0; c < Columns; ++c)
+            m_fit->note(c, flexData->textMatrix(r, c), flexData->cellFontBold(r, c));
     for (int c = 0; c < Columns; ++c) {
         int twips = WidthsTwips[c];
-        if (twips > 0) {
-            int widest = -1;
-            for (int r = 0; r < flexData->rows(); ++r) {
-                const QString text = flexData->textMatrix(r, c);
-                if (!text.isEmpty())
-                    widest = qMax(widest, (flexData->cellFontBold(r, c) ? bold : normal).of(text));
-            }
-            if (widest >= 0)
-                twips = qMax(twips, pixelsToTwips(flexData, widest) + PaddingTwips);
-        }
+        if (twips > 0 && m_fit->widest[c] >= 0)
+            twips = qMax(twips, pixelsToTwips(flexData, m_fit->widest[c]) + PaddingTwips);
         flexData->setColWidthTwips(c, twips);
     }
+    m_fit.reset();
 }
 
 } // namespace tarvik

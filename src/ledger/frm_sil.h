@@ -3,18 +3,18 @@
 #include "core/Context.h"
 #include "core/Error.h"
 #include "store/LedgerRows.h"
+#include "widgets/FlexGrid.h"
 
 #include <QSqlDatabase>
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 
 namespace tarvik {
-
-class FlexGrid;
 
 // The strategic investment ledger of the current unit: one line per investment of Q_SIL,
 // grouped by category with a total per category and one for the unit. Built once at load.
@@ -44,6 +44,7 @@ public:
     void fillMSFlex();
 
 private:
+    struct Fit;
     // The sums of real, OCFD, OCFDMarg and OCFDPU over one category's rows, or over all rows
     // when `category` is not valid. Null sums (no rows) show as empty cells.
     std::optional<Error> sums(const QVariant &category, QVariantList &out) const;
@@ -53,8 +54,9 @@ private:
     void writeData(int row, const LedgerRow &r);
     void writeCategoryTotal(int row, const QVariant &category);
     void writeUnitTotal(int row);
-    void writeSums(int row, const QVariantList &values);
-    void fillRow(int row, const QColor &background);
+    void writeSums(int row, const QVariantList &values, const QColor &background);
+    void put(int row, int col, const QString &text, FlexGrid::CellStyle style = {});
+    void paint(int row, int col, FlexGrid::CellStyle style);
     QString amount(const QVariant &v) const;
     QString margin(const QVariant &v) const;
     void fitColumns();
@@ -64,6 +66,8 @@ private:
     QString m_format;
     int m_ledgerYear = 0;
     QList<LedgerRow> m_rows;
+    LedgerSums m_sums;
+    std::unique_ptr<Fit> m_fit; // the widest texts written, by column
 };
 
 } // namespace tarvik

@@ -95,6 +95,9 @@ void frm_Cash_Flow::Form_Load()
     lbl_BU->setText(g.Current_BU_Name);
     lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
                           g.Currency_Abbreviation.toString());
+    // The grid's font may have changed since the last fill.
+    m_textTwips.clear();
+    FlexGrid::Fill fill(*Grid1); // thousands of cells: one repaint, not one per cell
     FormatGrids();
     PrintValues();
 }
@@ -159,9 +162,13 @@ QString frm_Cash_Flow::cellText(int year, const Line &line, const QString &forma
 
 int frm_Cash_Flow::textTwips(const QString &text, bool bold) const
 {
-    QFont f = Grid1->font();
-    f.setBold(bold);
-    return pixelsToTwips(Grid1, QFontMetrics(f).horizontalAdvance(text));
+    auto it = m_textTwips.constFind({text, bold});
+    if (it == m_textTwips.constEnd()) {
+        QFont f = Grid1->font();
+        f.setBold(bold);
+        it = m_textTwips.insert({text, bold}, pixelsToTwips(Grid1, QFontMetrics(f).horizontalAdvance(text)));
+    }
+    return *it;
 }
 
 void frm_Cash_Flow::PrintValues()

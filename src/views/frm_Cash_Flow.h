@@ -3,6 +3,7 @@
 #include "core/Context.h"
 
 #include <QColor>
+#include <QHash>
 #include <QWidget>
 
 class QLabel;
@@ -60,6 +61,9 @@ private:
     int textTwips(const QString &text, bool bold) const;
 
     Context &m_ctx;
+    // Text widths measured so far, by text and boldness: a year's column repeats the shapes of
+    // the others (one fill measures thousands of texts).
+    mutable QHash<std::pair<QString, bool>, int> m_textTwips;
 };
 
 } // namespace tarvik

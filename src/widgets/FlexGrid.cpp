@@ -144,6 +144,49 @@ void FlexGrid::setTextMatrix(int row, int col, const QString &text)
         it->setText(text);
 }
 
+void FlexGrid::setCell(int row, int col, const QString &text, const CellStyle &style)
+{
+    writeCell(row, col, &text, style);
+}
+
+void FlexGrid::setCellStyle(int row, int col, const CellStyle &style)
+{
+    writeCell(row, col, nullptr, style);
+}
+
+void FlexGrid::writeCell(int row, int col, const QString *text, const CellStyle &style)
+{
+    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount())
+        return;
+    if (item(row, col)) {
+        if (text)
+            setTextMatrix(row, col, *text);
+        if (style.fore.isValid())
+            setCellForeColor(row, col, style.fore);
+        if (style.back.isValid())
+            setCellBackColor(row, col, style.back);
+        if (style.bold)
+            setCellFontBold(row, col, true);
+        return;
+    }
+    // An item that belongs to no grid yet notifies no model as it is set up.
+    auto *it = new QTableWidgetItem;
+    it->setTextAlignment(col < m_alignment.size() ? m_alignment[col] : (Qt::AlignLeft | Qt::AlignVCenter));
+    styleFixed(it, row, col);
+    if (text)
+        it->setText(*text);
+    if (style.fore.isValid())
+        it->setForeground(style.fore);
+    if (style.back.isValid())
+        it->setBackground(style.back);
+    if (style.bold) {
+        QFont f = it->font();
+        f.setBold(true);
+        it->setFont(f);
+    }
+    setItem(row, col, it);
+}
+
 QString FlexGrid::textMatrix(int row, int col) const
 {
     const QTableWidgetItem *it = item(row, col);
@@ -372,14 +415,25 @@ void FlexGrid::syncFrozen()
             continue;
         view->setShowGrid(showGrid());
         view->setGridStyle(gridStyle());
+        // Only what differs is set: a long grid has thousands of rows. A hidden row's height
+        // shows nowhere; it is set here once the row is shown again. Without updates a header
+        // does not work out, section by section, where to repaint (each a walk over all).
+        view->setUpdatesEnabled(false);
         for (int r = 0; r < rowCount(); ++r) {
-            view->setRowHidden(r, view == m_frozenRows && r >= m_fixedRows);
-            view->setRowHeight(r, rowHeight(r));
+            const bool hide = view == m_frozenRows && r >= m_fixedRows;
+            if (view->isRowHidden(r) != hide)
+                view->setRowHidden(r, hide);
+            if (!hide && view->rowHeight(r) != rowHeight(r))
+                view->setRowHeight(r, rowHeight(r));
         }
         for (int c = 0; c < columnCount(); ++c) {
-            view->setColumnHidden(c, view == m_frozenCols && c >= m_fixedCols);
-            view->setColumnWidth(c, columnWidth(c));
+            const bool hide = view == m_frozenCols && c >= m_fixedCols;
+            if (view->isColumnHidden(c) != hide)
+                view->setColumnHidden(c, hide);
+            if (!hide && view->columnWidth(c) != columnWidth(c))
+                view->setColumnWidth(c, columnWidth(c));
         }
+        view->setUpdatesEnabled(true);
     }
     if (m_frozenRows) {
         int height = 0;
@@ -462,21 +516,28 @@ void FlexGrid::alignFrozen()
 
 void FlexGrid::styleFixed(int row, int col)
 {
-    QTableWidgetItem *it = item(row, col);
-    if (!it)
-        return;
+    if (QTableWidgetItem *it = item(row, col))
+        styleFixed(it, row, col);
+}
+
+void FlexGrid::styleFixed(QTableWidgetItem *it, int row, int col) const
+{
     if (row < m_fixedRows || col < m_fixedCols) {
         it->setBackground(palette().button());
         it->setFlags(it->flags() & ~Qt::ItemIsSelectable);
     }
 }
 
+// Every fixed cell has an item; only the fixed rows and columns are walked, not every cell.
 void FlexGrid::restyleFixed()
 {
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            if (r < m_fixedRows || c < m_fixedCols)
-                cell(r, c);
+    const int rows = rowCount(), cols = columnCount();
+    for (int r = 0; r < qMin(m_fixedRows, rows); ++r)
+        for (int c = 0; c < cols; ++c)
+            cell(r, c);
+    for (int r = qMax(m_fixedRows, 0); r < rows; ++r)
+        for (int c = 0; c < qMin(m_fixedCols, cols); ++c)
+            cell(r, c);
 }
 
 } // namespace tarvik

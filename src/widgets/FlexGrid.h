@@ -59,6 +59,20 @@ public:
     void setCellBackColor(int row, int col, const QColor &color);
     void setCellForeColor(int row, int col, const QColor &color);
     void setCellFontBold(int row, int col, bool bold);
+    // How a cell looks: its text and background colours (invalid: left as they are) and
+    // bold type (false: left as it is).
+    struct CellStyle
+    {
+        QColor fore;
+        QColor back;
+        bool bold = false;
+    };
+    // The text and the look of a cell in one write, as setTextMatrix and the setters above
+    // give them. A cell not written before is made whole before the grid takes it: one model
+    // signal, where each setter raises its own. For fills of thousands of cells.
+    void setCell(int row, int col, const QString &text, const CellStyle &style);
+    // The look alone, for a cell that shows no text.
+    void setCellStyle(int row, int col, const CellStyle &style);
     QColor cellBackColor(int row, int col) const;
     QColor cellForeColor(int row, int col) const;
     bool cellFontBold(int row, int col) const;
@@ -86,6 +100,8 @@ private:
     QTableWidgetItem *cell(int row, int col);
     // What sizeHintForColumn gives, each distinct text of the column measured once.
     int widthForColumn(int col) const;
+    void writeCell(int row, int col, const QString *text, const CellStyle &style);
+    void styleFixed(QTableWidgetItem *it, int row, int col) const;
     template<typename F> void reshape(F &&change);
     void styleFixed(int row, int col);
     void restyleFixed();

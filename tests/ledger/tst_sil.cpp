@@ -2,6 +2,7 @@
 #include "engine/Calculations.h"
 #include "ledger/frm_sil.h"
 #include "store/Schema.h"
+#include "store/Sql.h"
 #include "support/Fixture.h"
 #include "support/Screenshot.h"
 #include "widgets/FlexGrid.h"
@@ -76,6 +77,8 @@ private slots:
     void margins_data();
     void margins();
     void queryGroupsByCategory();
+    void totalsAreTheQuerySums_data();
+    void totalsAreTheQuerySums();
     void amountsFollowDecimals();
     void headersStayInView();
     void afterAnEngineRun();
@@ -313,6 +316,97 @@ void LedgerTest::queryGroupsByCategory()
     l.add(QStringLiteral("Gamma"), 1, 1, 1, 2020, 2020, 2030, 1);
     QCOMPARE(f.rows(QStringLiteral("SELECT Category_ID, Category, Name FROM Q_SIL")),
              (QStringList{"1|R & D|Beta", "1|R & D|Gamma", "4|Marketing|alpha", "4|Marketing|zeta"}));
+}
+
+void LedgerTest::totalsAreTheQuerySums_data()
+{
+    // A change to the ledger query's text: its `real` field made of the outlays another way, or
+    // its rows in another order.
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QList<int>>("categories");      // of the category totals, top to bottom
+    QTest::addColumn<QStringList>("categoryTotals"); // of real; "error" where the sum fails
+    QTest::addColumn<QString>("unitTotal");
+    const QString real = QStringLiteral("l.IReal AS real");
+    const QString big = QStringLiteral("18,400,000,000,000,000,000");
+    // clang-format off
+    // In the rows' order 1e16 + 1 - 1e16 is 0: the 1 is lost (a compensated sum gives 1).
+    QTest::newRow("the program's query") << real << real << QList<int>{2, 4} << QStringList{"0", big} << big;
+    // Texts are SQLite's to convert: "1.0e+16 SEK" counts as 1e16.
+    QTest::newRow("amounts as texts") << real << "l.IReal || ' SEK' AS real" << QList<int>{2, 4} << QStringList{"0", big} << big;
+    // Integers add exactly, up to an overflow, which fails the sum.
+    QTest::newRow("amounts as integers") << real << "CAST(l.IReal AS INTEGER) AS real" << QList<int>{2, 4} << QStringList{"1", "error"} << "error";
+    // Rows not grouped: a category shows once per run of its rows, each time with the sum of all of them.
+    QTest::newRow("categories apart") << "ORDER BY i.Category_ID," << "ORDER BY l.OCFD," << QList<int>{2, 4, 2, 4, 2} << QStringList{"0", big, "0", big, "0"} << big;
+    // clang-format on
+}
+
+// Every total is what sum() over the ledger query gives for the same rows, to the last bit:
+// order, integers, texts and failures included.
+void LedgerTest::totalsAreTheQuerySums()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QList<int>, categories);
+    QFETCH(QStringList, categoryTotals);
+    QFETCH(QString, unitTotal);
+    Fixture f(Fixture::Data::Empty, 2026);
+    Ledger l(f);
+    l.add(QStringLiteral("a"), 2, 1e16, 1, 2020, 2020, 2030, 1e16);
+    l.add(QStringLiteral("b"), 2, 1, 1, 2020, 2020, 2030, 1);
+    l.add(QStringLiteral("c"), 2, -1e16, 1, 2020, 2020, 2030, -1e16);
+    l.add(QStringLiteral("d"), 4, 9.2e18, 1, 2020, 2020, 2030, 4.5);
+    l.add(QStringLiteral("e"), 4, 9.2e18, 1, 2020, 2020, 2030, 0.25);
+    QString sql = Schema::qSilSql();
+    QVERIFY(sql.contains(from));
+    sql.replace(from, to);
+    f.exec(QStringLiteral("UPDATE Stored_Queries SET SQL = ? WHERE Name = 'Q_SIL'"), {sql});
+    frm_sil w(f.ctx);
+    FlexGrid *g = w.flexData;
+
+    // The same sums, the same way, on the fixture's own connection.
+    f.exec(QStringLiteral("DROP VIEW temp.Q_SIL"));
+    f.exec(QStringLiteral("CREATE TEMP VIEW Q_SIL AS ") + sql);
+    QStringList errors;
+    auto sumOf = [&](const QString &column, const QVariant &category) {
+        QSqlQuery q(f.g.Main_Database);
+        const QString select = QStringLiteral("SELECT sum(%1) FROM Q_SIL").arg(column);
+        const auto e = category.isValid()
+                           ? exec(q, select + QStringLiteral(" WHERE Category_ID = :c"), {{":c", category}})
+                           : exec(q, select);
+        if (e) {
+            errors << QString::number(e->number) + QStringLiteral(": ") + e->description;
+            return QStringLiteral("error");
+        }
+        return q.next() ? formatNumber(q.value(0).toDouble(), QStringLiteral("#,#0")) : QString();
+    };
+    QList<int> totals;
+    for (int r = 2; r < g->rows(); ++r)
+        if (g->textMatrix(r, 1) == QLatin1String("Total for the Category:"))
+            totals << r;
+    QCOMPARE(totals.size(), categories.size());
+    const int unit = g->rows() - 1;
+    QStringList shown;
+    for (int i = 0; i < totals.size(); ++i) {
+        const int category = categories[i];
+        const QString real = sumOf(QStringLiteral("real"), category);
+        const QString ocfd = sumOf(QStringLiteral("OCFD"), category);
+        // The four sums are one query: when one fails, the row shows none.
+        const bool failed = real == QLatin1String("error");
+        QCOMPARE(g->textMatrix(totals[i], 2), failed ? QString() : real);
+        QCOMPARE(g->textMatrix(totals[i], 8), failed ? QString() : ocfd);
+        shown << real;
+    }
+    QCOMPARE(shown, categoryTotals);
+    const QString real = sumOf(QStringLiteral("real"), QVariant());
+    const QString ocfd = sumOf(QStringLiteral("OCFD"), QVariant());
+    const bool failed = real == QLatin1String("error");
+    QCOMPARE(real, unitTotal);
+    QCOMPARE(g->textMatrix(unit, 2), failed ? QString() : real);
+    QCOMPARE(g->textMatrix(unit, 8), failed ? QString() : ocfd);
+    QCOMPARE(g->textMatrix(totals[0], 8), QStringLiteral("0"));
+    // A failed sum is reported once for each total it leaves empty, and nothing else is.
+    QCOMPARE(f.messages.texts(), errors);
 }
 
 // With two decimals an amount of 123.5 shows as 123.50, larger ones grouped; years stay plain.

@@ -28,8 +28,11 @@ private slots:
     void frozenRowsFollowTheFixedRows();
     void frozenColumnsFollowTheFixedColumns();
     void unfreezing();
+    void frozenRowsShownAgain();
     void fill();
     void fitsAsQtMeasures();
+    void setCellIsTheSetters_data();
+    void setCellIsTheSetters();
 };
 
 // A grid that does not ask for it has no second view and no headers: its cells start at the frame.
@@ -125,6 +128,39 @@ void FlexGridTest::unfreezing()
     QCOMPARE(g.columnAt(0), 0);
 }
 
+// Rows hidden in the frozen view come back at the grid's heights, also those resized while
+// hidden, and the view repaints as before.
+void FlexGridTest::frozenRowsShownAgain()
+{
+    FlexGrid g;
+    g.setObjectName(QStringLiteral("grid"));
+    g.setCols(3);
+    g.setRows(40);
+    g.setFrozenFixedRows(true);
+    g.resize(300, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    auto *view = g.findChild<QTableView *>(QStringLiteral("grid_FixedRows"));
+    QVERIFY(view);
+    {
+        FlexGrid::Fill fill(g);
+        g.setRows(3000);
+    }
+    g.setRowHeight(5, 50);
+    g.setRowHeight(2999, 31);
+    g.setFixedRows(8);
+    QApplication::processEvents();
+    for (int r : {0, 1, 5, 7, 8, 2999}) {
+        QCOMPARE(view->isRowHidden(r), r >= 8);
+        if (r < 8)
+            QCOMPARE(view->rowHeight(r), g.rowHeight(r));
+    }
+    QCOMPARE(g.horizontalHeader()->height(), heightOfRows(g, 8));
+    QVERIFY(view->updatesEnabled());
+    g.setFixedRows(3000);
+    QCOMPARE(view->rowHeight(2999), 31);
+}
+
 // Inside (nested) Fills cell writes raise no signals, rows added still reach the headers and the
 // frozen view (synced once at the end); the outermost end announces every cell once and later
 // writes signal again.
@@ -167,6 +203,77 @@ void FlexGridTest::fill()
 
     g.setTextMatrix(5, 1, QStringLiteral("after"));
     QCOMPARE(changed.count(), 3); // the new item, then its text
+}
+
+void FlexGridTest::setCellIsTheSetters_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QVariant>("text"); // none: the look alone
+    QTest::addColumn<QColor>("fore");
+    QTest::addColumn<QColor>("back");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("written"); // the cell held a bold text on blue before
+    QTest::addColumn<int>("notices");  // dataChanged signals of the write
+    const QColor none;
+    const QColor red(Qt::red), grey(224, 224, 224);
+    // clang-format off
+    QTest::newRow("a text")              << 3 << 1 << QVariant("1,200") << none << none << false << false << 1;
+    QTest::newRow("an empty text")       << 3 << 1 << QVariant("")      << none << none << false << false << 1;
+    QTest::newRow("coloured and bold")   << 3 << 2 << QVariant("x")     << red  << grey << true  << false << 1;
+    QTest::newRow("the look alone")      << 4 << 2 << QVariant()        << red  << none << false << false << 1;
+    QTest::newRow("a fixed cell")        << 0 << 1 << QVariant("Head")  << none << grey << true  << false << 3;
+    QTest::newRow("a fixed cell's text") << 0 << 2 << QVariant("Head")  << none << none << false << false << 1;
+    QTest::newRow("over a written cell") << 3 << 0 << QVariant("new")   << red  << none << false << true  << 2;
+    QTest::newRow("beyond the grid")     << 9 << 1 << QVariant("x")     << red  << grey << true  << false << 0;
+    // clang-format on
+}
+
+// setCell and setCellStyle leave a cell as the setters would, alignment and fixed look
+// included, with one signal for a new cell.
+void FlexGridTest::setCellIsTheSetters()
+{
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QVariant, text);
+    QFETCH(QColor, fore);
+    QFETCH(QColor, back);
+    QFETCH(bool, bold);
+    QFETCH(bool, written);
+    QFETCH(int, notices);
+    FlexGrid setters, subject;
+    for (FlexGrid *g : {&setters, &subject}) {
+        g->setFormatString(QStringLiteral("<A|>B|^C"));
+        g->setFixedRows(1);
+        g->setRows(6);
+        if (written) {
+            g->setTextMatrix(row, col, QStringLiteral("old"));
+            g->setCellFontBold(row, col, true);
+            g->setCellBackColor(row, col, Qt::blue);
+        }
+    }
+    if (text.isValid())
+        setters.setTextMatrix(row, col, text.toString());
+    if (fore.isValid())
+        setters.setCellForeColor(row, col, fore);
+    if (back.isValid())
+        setters.setCellBackColor(row, col, back);
+    if (bold)
+        setters.setCellFontBold(row, col, true);
+
+    QSignalSpy changed(subject.model(), &QAbstractItemModel::dataChanged);
+    if (text.isValid())
+        subject.setCell(row, col, text.toString(), {fore, back, bold});
+    else
+        subject.setCellStyle(row, col, {fore, back, bold});
+    QCOMPARE(changed.count(), notices);
+
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QModelIndex a = setters.model()->index(r, c), b = subject.model()->index(r, c);
+            QCOMPARE(subject.model()->itemData(b), setters.model()->itemData(a));
+            QCOMPARE(subject.model()->flags(b), setters.model()->flags(a));
+        }
 }
 
 QTEST_MAIN(FlexGridTest)
