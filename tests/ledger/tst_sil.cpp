@@ -81,6 +81,7 @@ private slots:
     void totalsAreTheQuerySums();
     void amountsFollowDecimals();
     void headersStayInView();
+    void refreshReadsAgain();
     void afterAnEngineRun();
 };
 
@@ -475,6 +476,34 @@ void LedgerTest::headersStayInView()
     QCOMPARE(g->columnViewportPosition(g->columnAt(0)), 0); // no figure cut off at the left
     QVERIFY(g->columnViewportPosition(frm_sil::PerUnit) + g->columnWidth(frm_sil::PerUnit) <= g->viewport()->width());
     test::screenshot(&w, QStringLiteral("sil_scrolled"));
+}
+
+// refresh() reads the ledger again, totals included, and stays where the user scrolled to.
+void LedgerTest::refreshReadsAgain()
+{
+    Fixture f(Fixture::Data::Empty, 2026);
+    Ledger l(f);
+    for (int i = 0; i < 40; ++i)
+        l.add(QStringLiteral("Investment %1").arg(i, 2, 10, QLatin1Char('0')), 1 + i % 2, 100, 90, 2020, 2021, 2030,
+              10);
+    frm_sil w(f.ctx);
+    w.resize(600, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    FlexGrid *g = w.flexData;
+    QCOMPARE(g->textMatrix(g->rows() - 1, 2), QStringLiteral("4,000"));
+    g->verticalScrollBar()->setValue(10);
+
+    l.add(QStringLiteral("Late addition"), 1, 1234, 1000, 2024, 2025, 2030, 5);
+    w.refresh();
+    QCOMPARE(g->rows(), 2 + 1 + 41 + 3 * 2 + 2);
+    QCOMPARE(g->textMatrix(g->rows() - 1, 2), QStringLiteral("5,234"));
+    QCOMPARE(g->textMatrix(g->rows() - 1, 8), QStringLiteral("405"));
+    const int firstTotal = 4 + 21; // after the headers, an empty row, the heading and 21 rows
+    QCOMPARE(g->textMatrix(firstTotal, 1), QStringLiteral("Total for the Category:"));
+    QCOMPARE(g->textMatrix(firstTotal, 2), QStringLiteral("3,234"));
+    QCOMPARE(g->verticalScrollBar()->value(), 10);
+    QVERIFY(f.messages.records.isEmpty());
 }
 
 // The ledger of a real run: one data row per SI_Ledger row, totals equal to the table's sums.
