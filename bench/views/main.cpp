@@ -1,17 +1,26 @@
 // Opening the big views of a 2000 x 60 unit, from the command to the first paint, each against
 // its bare Qt floor in the same run: a QTableView over a QStandardItemModel with as many cells,
 // filled with the same texts. Without a recalculation (the engine has run) and with one
-// (set against the engine alone plus the view without one). Offscreen; median of the runs,
-// views and floors alternating.
+// (set against the engine alone plus the view without one). The benchmarking window, which
+// runs nothing when it opens, lists the 300 units of the same folder; its floor is the same
+// controls in plain Qt, the list a bare table. Offscreen; median of the runs, views and floors
+// alternating.
 
 #include "../GeneratedUnit.h"
 
+#include "benchmarking/Frm_Benchmarking.h"
 #include "core/NumberPattern.h"
 #include "ledger/frm_sil.h"
+#include "store/StateQueries.h"
 #include "views/frm_Cash_Flow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -80,6 +89,47 @@ QWidget *bareTable(int rows, int columns, const std::function<QString(int, int)>
     return view;
 }
 
+// The benchmarking window's controls in plain Qt: its list as a bare table of `rows` x 7, the
+// empty figures table, the five choice boxes filled as the window fills them, its buttons.
+QWidget *bareBenchmarkingWindow(int rows, int years, const std::function<QString(int, int)> &text)
+{
+    auto *w = new QWidget;
+    auto *list = bareTable(rows, 7, text);
+    list->setParent(w);
+    auto *figures = new QTableView(w);
+    auto *choices = new QGroupBox(QStringLiteral("Select Analysis Data"), w);
+    auto *grid = new QGridLayout(choices);
+    for (int k = 0; k < 5; ++k) {
+        auto *box = new QComboBox(choices);
+        const int items = k < 2 ? years : 3;
+        for (int i = 0; i < items; ++i)
+            box->addItem(QString::number(2000 + i));
+        grid->addWidget(new QLabel(QStringLiteral("Choice:"), choices), k, 0);
+        grid->addWidget(box, k, 1);
+    }
+    grid->addWidget(new QPushButton(QStringLiteral("Select Business Unit"), choices), 5, 0, 1, 2);
+    grid->addWidget(new QPushButton(QStringLiteral("Unselect Business Unit"), choices), 6, 0, 1, 2);
+    auto *outputs = new QGroupBox(QStringLiteral("Select Analysis Output"), w);
+    auto *buttons = new QVBoxLayout(outputs);
+    for (const char *b : {"CVA Value Drivers", "Value Creation", "CVA Value Boxes", "Close"})
+        buttons->addWidget(new QPushButton(QString::fromLatin1(b), outputs));
+    auto *left = new QVBoxLayout;
+    left->addWidget(list, 3);
+    left->addWidget(new QLabel(w));
+    left->addWidget(figures, 2);
+    auto *right = new QVBoxLayout;
+    right->addWidget(choices);
+    right->addStretch(1);
+    right->addWidget(outputs);
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addLayout(right);
+    auto *layout = new QVBoxLayout(w);
+    layout->addWidget(new QLabel(QStringLiteral("Select Business Units for Benchmarking"), w));
+    layout->addLayout(body, 1);
+    return w;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -114,6 +164,24 @@ int main(int argc, char **argv)
     };
     recalculate();
     const int years = unit.lastYear - unit.firstYear + 2; // with the outlay year before
+    // The units the benchmarking window lists: each with an investment and its yearly figures.
+    constexpr int Units = 300;
+    {
+        Transaction t(unit.g.Main_Database);
+        for (int u = 2; u <= Units; ++u) {
+            unit.run(QStringLiteral("INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) "
+                                    "VALUES (?, ?, 1, 1000, 30)"),
+                     {u, QStringLiteral("Business unit %1").arg(u)});
+            unit.run(QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, "
+                                    "In_Use_Month, Of_Use_Year, Of_Use_Month) VALUES (?, 'Line', 2, 8, ?, 1, ?, 12)"),
+                     {u, unit.firstYear + u % 10, unit.lastYear});
+            for (int y = unit.firstYear; y <= unit.lastYear; ++y)
+                unit.run(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs) VALUES (?, ?, 100, 80)"),
+                         {u, y});
+        }
+        if (t.commit())
+            qFatal("cannot store the units");
+    }
     const QString pattern = QStringLiteral("#,#0");
 
     struct Subject
@@ -121,6 +189,7 @@ int main(int argc, char **argv)
         const char *name;
         std::function<QWidget *()> view;
         std::function<QWidget *()> floor;
+        bool recalculates = true;
     };
     const Subject subjects[] = {
         {"Cash Flow Report", [&] { return new frm_Cash_Flow(unit.ctx); },
@@ -132,6 +201,22 @@ int main(int argc, char **argv)
          [&] {
              return bareTable(unit.investments, 14, [&](int r, int c) { return formatNumber(10.5 * r * c, pattern); });
          }},
+        {"Benchmarking (300 units)",
+         [&] {
+             // As the menu command: the work table of marks refilled, then the window.
+             if (auto e = refillBusinessUnitsLocal(unit.g.Main_Database))
+                 qFatal("%s", qPrintable(e->description));
+             unit.g.Menu_State = MenuState::Benchmarking;
+             return new Frm_Benchmarking(unit.ctx);
+         },
+         [&] {
+             const QString texts[] = {QStringLiteral("Business unit 100"), QStringLiteral("EUR"), QStringLiteral("2020"),
+                                      QStringLiteral("2026"), QStringLiteral("OK"), QStringLiteral("X")};
+             return bareBenchmarkingWindow(Units + 1, unit.lastYear - unit.firstYear + 1, [&](int r, int c) {
+                 return c == 0 ? QString::number(r) : c == 1 ? QStringLiteral("Business unit %1").arg(r) : texts[c - 1];
+             });
+         },
+         false},
     };
 
     std::printf("%-30s %12s %12s %8s %16s %16s %8s\n", "view (2000 x 60)", "view ms", "floor ms", "ratio",
@@ -145,6 +230,8 @@ int main(int argc, char **argv)
         for (int k = 0; k < runs; ++k) {
             f.view.push_back(timeToPaint(s.view));
             f.floor.push_back(timeToPaint(s.floor));
+            if (!s.recalculates)
+                continue;
             QElapsedTimer t;
             t.start();
             recalculate();
@@ -155,6 +242,10 @@ int main(int argc, char **argv)
             }));
         }
         const double view = median(f.view), floor = median(f.floor);
+        if (!s.recalculates) {
+            std::printf("%-30s %12.1f %12.1f %8.2f %16s %16s %8s\n", s.name, view, floor, view / floor, "-", "-", "-");
+            continue;
+        }
         const double withRecalc = median(f.recalculated), engineAndView = median(f.engine) + view;
         std::printf("%-30s %12.1f %12.1f %8.2f %16.1f %16.1f %8.2f\n", s.name, view, floor, view / floor, withRecalc,
                     engineAndView, withRecalc / engineAndView);

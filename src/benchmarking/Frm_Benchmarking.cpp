@@ -287,16 +287,20 @@ void Frm_Benchmarking::fillMSFlex()
     for (int c = 0; c < int(std::size(ListTwips)); ++c)
         Flexdata->setColWidthTwips(c, ListTwips[c]);
     Flexdata->setColumnHidden(ColId, true);
-    for (int k = 0; k < units.size(); ++k) {
-        const BenchmarkUnitRow &u = units.at(k);
-        const int row = k + 1;
-        Flexdata->setTextMatrix(row, ColId, QString::number(u.id));
-        Flexdata->setTextMatrix(row, ColName, u.name);
-        Flexdata->setTextMatrix(row, ColCurrency, u.currency);
-        Flexdata->setTextMatrix(row, ColInUse, yearText(u.inUse));
-        Flexdata->setTextMatrix(row, ColOffUse, yearText(u.offUse));
-        Flexdata->setTextMatrix(row, ColCheck, u.cashFlowCheck);
-        Flexdata->setTextMatrix(row, ColSelected, u.selected ? QStringLiteral("X") : QString());
+    {
+        // One change notice for the whole list, not one per cell.
+        const FlexGrid::Fill fill(*Flexdata);
+        for (int k = 0; k < units.size(); ++k) {
+            const BenchmarkUnitRow &u = units.at(k);
+            const int row = k + 1;
+            Flexdata->setTextMatrix(row, ColId, QString::number(u.id));
+            Flexdata->setTextMatrix(row, ColName, u.name);
+            Flexdata->setTextMatrix(row, ColCurrency, u.currency);
+            Flexdata->setTextMatrix(row, ColInUse, yearText(u.inUse));
+            Flexdata->setTextMatrix(row, ColOffUse, yearText(u.offUse));
+            Flexdata->setTextMatrix(row, ColCheck, u.cashFlowCheck);
+            Flexdata->setTextMatrix(row, ColSelected, u.selected ? QStringLiteral("X") : QString());
+        }
     }
     // The twips widths clip a longer name or the check text at larger fonts.
     for (int c = ColName; c <= ColSelected; ++c)

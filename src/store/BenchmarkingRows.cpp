@@ -12,10 +12,14 @@ std::optional<Error> benchmarkUnitList(const QSqlDatabase &db, QList<BenchmarkUn
 {
     rows.clear();
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT l.ID, l.Name, c.Abbreviation, min(i.In_Use_Year), max(i.Of_Use_Year), "
-                                        "l.CashFlowCheck, l.Selected FROM main.Business_Units_Local l "
-                                        "JOIN Currency c ON c.ID = l.Currency_id JOIN Investment i ON i.BU_ID = l.ID "
-                                        "GROUP BY l.ID ORDER BY l.ID")))
+    q.setForwardOnly(true);
+    // The years per unit grouped in the order of the investments' index on BU_ID, with no
+    // temporary table for the grouping.
+    if (auto e = exec(q, QStringLiteral("SELECT l.ID, l.Name, c.Abbreviation, y.InUse, y.OffUse, l.CashFlowCheck, "
+                                        "l.Selected FROM main.Business_Units_Local l "
+                                        "JOIN Currency c ON c.ID = l.Currency_id "
+                                        "JOIN (SELECT BU_ID, min(In_Use_Year) AS InUse, max(Of_Use_Year) AS OffUse "
+                                        "FROM Investment GROUP BY BU_ID) y ON y.BU_ID = l.ID ORDER BY l.ID")))
         return e;
     while (q.next())
         rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3), q.value(4),
@@ -26,7 +30,9 @@ std::optional<Error> benchmarkUnitList(const QSqlDatabase &db, QList<BenchmarkUn
 std::optional<Error> cashFlowYearRange(const QSqlDatabase &db, QVariant &first, QVariant &last)
 {
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT min(Year), max(Year) FROM Cash_Flow_Data")))
+    // One aggregate per subquery: each is then a single look into the index on Year.
+    if (auto e = exec(q, QStringLiteral("SELECT (SELECT min(Year) FROM Cash_Flow_Data), "
+                                        "(SELECT max(Year) FROM Cash_Flow_Data)")))
         return e;
     first = last = QVariant();
     if (q.next()) {

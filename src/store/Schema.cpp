@@ -67,6 +67,8 @@ const char *const DataTables[] = {
         N_S_I REAL DEFAULT 0,
         Production_Volume REAL DEFAULT 0,
         PRIMARY KEY (BU_id, Year)))",
+    // The years of all units' figures (the benchmarking periods) without a walk over them.
+    R"(CREATE INDEX Cash_Flow_Data_Year ON Cash_Flow_Data (Year))",
 };
 
 const char *const LocalTables[] = {

@@ -54,21 +54,35 @@ std::optional<Error> dataStep(QSqlDatabase &db, const QString &schema, int from)
     switch (from) {
     case 1: {
         // The outlays are read by investment, year and month: an index in that order spares
-        // the run a sort (and Investment_ID alone is its prefix).
-        QVariant tables;
-        if (auto e = scalar(db,
-                            QStringLiteral("SELECT count(*) FROM %1.sqlite_master "
-                                           "WHERE type = 'table' AND name = 'Sub_Investment'")
-                                .arg(schema),
-                            tables))
-            return e;
-        if (tables.toInt() == 0)
+        // the run a sort (and Investment_ID alone is its prefix). The yearly figures get one
+        // by year, for the range of years over all units.
+        const auto hasTable = [&](const char *name, bool &has) -> std::optional<Error> {
+            QVariant tables;
+            if (auto e = scalar(db,
+                                QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name = :name")
+                                    .arg(schema),
+                                tables, {{":name", QString::fromLatin1(name)}}))
+                return e;
+            has = tables.toInt() > 0;
             return std::nullopt;
-        if (auto e = execute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1.Sub_Investment_Order "
-                                                "ON Sub_Investment (Investment_ID, YI, MI)")
-                                     .arg(schema)))
+        };
+        bool has = false;
+        if (auto e = hasTable("Sub_Investment", has))
             return e;
-        return execute(db, QStringLiteral("DROP INDEX IF EXISTS %1.Sub_Investment_Investment").arg(schema));
+        if (has) {
+            if (auto e = execute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1.Sub_Investment_Order "
+                                                    "ON Sub_Investment (Investment_ID, YI, MI)")
+                                         .arg(schema)))
+                return e;
+            if (auto e = execute(db, QStringLiteral("DROP INDEX IF EXISTS %1.Sub_Investment_Investment").arg(schema)))
+                return e;
+        }
+        if (auto e = hasTable("Cash_Flow_Data", has))
+            return e;
+        if (has)
+            return execute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1.Cash_Flow_Data_Year ON Cash_Flow_Data (Year)")
+                                   .arg(schema));
+        return std::nullopt;
     }
     default:
         return std::nullopt;

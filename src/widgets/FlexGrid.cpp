@@ -1,5 +1,6 @@
 #include "FlexGrid.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -236,9 +237,44 @@ void FlexGrid::fitColWidthToContents(int col)
 {
     if (col < 0 || col >= columnCount())
         return;
-    const int needed = sizeHintForColumn(col);
+    const int needed = widthForColumn(col);
     if (needed > columnWidth(col))
         setColumnWidth(col, needed);
+}
+
+int FlexGrid::widthForColumn(int col) const
+{
+    // QTableView::sizeHintForColumn asks the delegate of every cell; a grid of a window not
+    // shown yet (where it reads all rows, up to the header's precision) repeats few texts per
+    // column, so each text and font is asked once. Anything else is left to Qt.
+    const int rows = rowCount();
+    if (isVisible() || state() == EditingState || rows > verticalHeader()->resizeContentsPrecision())
+        return sizeHintForColumn(col);
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QHash<QPair<QString, QString>, int> measured;
+    int hint = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (isRowHidden(r))
+            continue;
+        const QModelIndex index = model()->index(r, col);
+        const QTableWidgetItem *it = item(r, col);
+        const bool plain = !it || (!it->data(Qt::DecorationRole).isValid() && !it->data(Qt::CheckStateRole).isValid() &&
+                                   !it->data(Qt::SizeHintRole).isValid());
+        if (!plain || indexWidget(index)) {
+            hint = qMax(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+            continue;
+        }
+        const QVariant font = it ? it->data(Qt::FontRole) : QVariant();
+        const QPair<QString, QString> key(it ? it->text() : QString(),
+                                          font.isValid() ? font.value<QFont>().key() : QString());
+        auto found = measured.constFind(key);
+        if (found == measured.constEnd())
+            found = measured.insert(key, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        hint = qMax(hint, *found);
+    }
+    return showGrid() ? hint + 1 : hint;
 }
 
 void FlexGrid::setRowHeightTwips(int row, int twips)

@@ -102,6 +102,8 @@ protected:
 private:
     QTableWidgetItem *cell(int row, int col);
     Qt::Alignment alignmentOf(int col) const;
+    // What sizeHintForColumn gives, each distinct text of the column measured once.
+    int widthForColumn(int col) const;
     void writeCell(int row, int col, const QString *text, const CellStyle &style);
     std::unique_ptr<QTableWidgetItem> newCell(int row, int col, const CellStyle &style) const;
     // The item that new cells of this column and look copy.

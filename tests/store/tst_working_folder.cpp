@@ -151,8 +151,8 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
-    // And the outlays indexed by investment only.
-    onFile(data, {QStringLiteral("DROP INDEX Sub_Investment_Order"),
+    // And the outlays indexed by investment only, the yearly figures by their key only.
+    onFile(data, {QStringLiteral("DROP INDEX Sub_Investment_Order"), QStringLiteral("DROP INDEX Cash_Flow_Data_Year"),
                   QStringLiteral("CREATE INDEX Sub_Investment_Investment ON Sub_Investment (Investment_ID)"),
                   QStringLiteral("PRAGMA user_version = 0")});
 
@@ -166,10 +166,11 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     Database::close(db);
     QVERIFY(!Database::openPlain(data, true, db));
     QVERIFY(!scalar(db,
-                    QStringLiteral("SELECT group_concat(name) FROM sqlite_master "
-                                   "WHERE type = 'index' AND tbl_name = 'Sub_Investment'"),
+                    QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                   "WHERE type = 'index' AND tbl_name IN ('Sub_Investment', 'Cash_Flow_Data') "
+                                   "AND sql IS NOT NULL ORDER BY name)"),
                     v));
-    QCOMPARE(v.toString(), QStringLiteral("Sub_Investment_Order"));
+    QCOMPARE(v.toString(), QStringLiteral("Cash_Flow_Data_Year,Sub_Investment_Order"));
     Database::close(db);
     QCOMPARE(userVersion(local), SchemaVersion::Current);
     QCOMPARE(userVersion(data), SchemaVersion::Current);

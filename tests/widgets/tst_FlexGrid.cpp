@@ -30,6 +30,7 @@ private slots:
     void unfreezing();
     void frozenRowsShownAgain();
     void fill();
+    void fitsAsQtMeasures();
     void setCellIsTheSetters_data();
     void setCellIsTheSetters();
 };
@@ -284,4 +285,36 @@ void FlexGridTest::setCellIsTheSetters()
 }
 
 QTEST_MAIN(FlexGridTest)
+// Widening to the contents measures each text once and gives what Qt's measure of every cell
+// gives: repeated and distinct texts, a bold one, a hidden row (not counted), a checkable cell,
+// empty cells; before the grid is shown and after.
+void FlexGridTest::fitsAsQtMeasures()
+{
+    FlexGrid g;
+    g.setRows(40);
+    g.setCols(3);
+    for (int r = 0; r < 40; ++r) {
+        g.setTextMatrix(r, 0, r % 3 ? QStringLiteral("EUR") : QStringLiteral("Business unit %1").arg(r));
+        g.setTextMatrix(r, 1, QString(r % 7 + 1, QLatin1Char('W')));
+    }
+    // The widest cell of a column is a text also met before in another look.
+    g.setCellFontBold(13, 1, true);
+    g.setTextMatrix(7, 0, QStringLiteral("A much longer name that is hidden"));
+    g.setRowHidden(7, true);
+    g.setTextMatrix(8, 2, QStringLiteral("WWWWWWWWWWWWW"));
+    g.setTextMatrix(9, 2, QStringLiteral("WWWWWWWWWWWWW"));
+    g.item(9, 2)->setCheckState(Qt::Checked);
+    for (const bool shown : {false, true}) {
+        if (shown) {
+            g.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&g));
+        }
+        for (int c = 0; c < 3; ++c) {
+            g.setColumnWidth(c, 1);
+            g.fitColWidthToContents(c);
+            QCOMPARE(g.columnWidth(c), static_cast<const QAbstractItemView &>(g).sizeHintForColumn(c));
+        }
+    }
+}
+
 #include "tst_FlexGrid.moc"
