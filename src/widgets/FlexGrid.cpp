@@ -1,9 +1,12 @@
 #include "FlexGrid.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+
+#include <optional>
 
 namespace tarvik {
 
@@ -253,7 +256,19 @@ int FlexGrid::widthForColumn(int col) const
     ensurePolished();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    QHash<QPair<QString, QString>, int> measured;
+    // The column is only ever widened: a text that fits its width as it is need not be asked.
+    // What fits is judged from the advances of its characters, with a pixel and a half per
+    // character to spare for kerning and rounding, plus the delegate's margin around a text
+    // (taken from the first text of the font that is asked).
+    struct Font
+    {
+        QFontMetrics metrics;
+        QHash<char16_t, int> advances;
+        std::optional<int> margin;
+    };
+    QHash<QFont, Font> fonts;
+    const int room = columnWidth(col) - (showGrid() ? 1 : 0);
+    QHash<std::pair<QString, QFont>, int> measured;
     int hint = 0;
     for (int r = 0; r < rows; ++r) {
         if (isRowHidden(r))
@@ -266,12 +281,34 @@ int FlexGrid::widthForColumn(int col) const
             hint = qMax(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
             continue;
         }
-        const QVariant font = it ? it->data(Qt::FontRole) : QVariant();
-        const QPair<QString, QString> key(it ? it->text() : QString(),
-                                          font.isValid() ? font.value<QFont>().key() : QString());
+        const QString text = it ? it->text() : QString();
+        const QVariant fontData = it ? it->data(Qt::FontRole) : QVariant();
+        const QFont font = fontData.isValid() ? fontData.value<QFont>() : option.font;
+        const std::pair<QString, QFont> key(text, font);
         auto found = measured.constFind(key);
-        if (found == measured.constEnd())
-            found = measured.insert(key, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        if (found == measured.constEnd()) {
+            auto f = fonts.find(key.second);
+            if (f == fonts.end())
+                f = fonts.insert(key.second, Font{QFontMetrics(font), {}, std::nullopt});
+            bool fits = false;
+            if (f->margin) {
+                int bound = *f->margin + 2;
+                for (const QChar ch : text) {
+                    auto a = f->advances.constFind(ch.unicode());
+                    if (a == f->advances.constEnd())
+                        a = f->advances.insert(ch.unicode(), f->metrics.horizontalAdvance(ch));
+                    bound += *a + 2;
+                }
+                fits = bound <= room && !text.contains(QLatin1Char('\n')) && !text.contains(QChar::LineSeparator);
+            }
+            int width = 0;
+            if (!fits) {
+                width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+                if (!f->margin)
+                    f->margin = qMax(0, width - f->metrics.horizontalAdvance(text));
+            }
+            found = measured.insert(key, width);
+        }
         hint = qMax(hint, *found);
     }
     return showGrid() ? hint + 1 : hint;

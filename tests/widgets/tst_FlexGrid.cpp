@@ -286,8 +286,8 @@ void FlexGridTest::setCellIsTheSetters()
 
 QTEST_MAIN(FlexGridTest)
 // Widening to the contents measures each text once and gives what Qt's measure of every cell
-// gives: repeated and distinct texts, a bold one, a hidden row (not counted), a checkable cell,
-// empty cells; before the grid is shown and after.
+// gives, and never narrows: repeated and distinct texts, a bold one, a hidden row (not
+// counted), a checkable cell, empty cells; before the grid is shown and after.
 void FlexGridTest::fitsAsQtMeasures()
 {
     FlexGrid g;
@@ -310,9 +310,13 @@ void FlexGridTest::fitsAsQtMeasures()
             QVERIFY(QTest::qWaitForWindowExposed(&g));
         }
         for (int c = 0; c < 3; ++c) {
-            g.setColumnWidth(c, 1);
-            g.fitColWidthToContents(c);
-            QCOMPARE(g.columnWidth(c), static_cast<const QAbstractItemView &>(g).sizeHintForColumn(c));
+            const int qt = static_cast<const QAbstractItemView &>(g).sizeHintForColumn(c);
+            // From too narrow, from just too narrow for the widest text, from wide enough.
+            for (const int start : {1, qt - 2, qt + 20}) {
+                g.setColumnWidth(c, start);
+                g.fitColWidthToContents(c);
+                QCOMPARE(g.columnWidth(c), qMax(start, qt));
+            }
         }
     }
 }
