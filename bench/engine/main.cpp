@@ -314,40 +314,25 @@ double fastest(const std::vector<double> &v)
     return *std::min_element(v.begin(), v.end());
 }
 
-// Engine and floor alternate size by size, so that both see the same machine load; the
+// Engine and floors alternate size by size, so that all see the same machine load; the
 // summary takes the fastest of the repetitions.
 void registerBenchmarks()
 {
+    const auto add = [](const char *name, void (*run)(benchmark::State &), int size) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5)
+            ->MinTime(0.3)
+            ->ComputeStatistics("min", fastest);
+    };
     for (int i = 0; i < int(std::size(Sizes)); ++i) {
-        benchmark::RegisterBenchmark("BM_Calculate_All", BM_Calculate_All)
-            ->Arg(i)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->MinTime(0.3)
-            ->ComputeStatistics("min", fastest);
-        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)
-            ->Arg(i)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->MinTime(0.3)
-            ->ComputeStatistics("min", fastest);
-        benchmark::RegisterBenchmark("BM_Floor_With_Reads", BM_Floor_With_Reads)
-            ->Arg(i)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->MinTime(0.3)
-            ->ComputeStatistics("min", fastest);
+        add("BM_Calculate_All", BM_Calculate_All, i);
+        add("BM_Floor", BM_Floor, i);
+        add("BM_Floor_With_Reads", BM_Floor_With_Reads, i);
     }
-    benchmark::RegisterBenchmark("BM_Bare_Transaction", BM_Bare_Transaction)
-        ->Arg(0)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->MinTime(0.3)
-        ->ComputeStatistics("min", fastest);
+    add("BM_Bare_Transaction", BM_Bare_Transaction, 0);
 }
 
 // Keeps the real time of each run so that the summary can set engine against floor.
