@@ -209,7 +209,7 @@ HelpWindow::HelpWindow(QHelpEngine *engine, QWidget *parent)
             [this](const QString &text) { m_engine->indexWidget()->filterIndices(text); });
     connect(m_indexFilter, &QLineEdit::returnPressed, m_engine->indexWidget(), &QHelpIndexWidget::activateCurrentItem);
     connect(searchEngine->queryWidget(), &QHelpSearchQueryWidget::search, this,
-            [this, searchEngine] { searchEngine->search(searchEngine->queryWidget()->searchInput()); });
+            [searchEngine] { searchEngine->search(searchEngine->queryWidget()->searchInput()); });
     connect(searchEngine->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, &HelpWindow::showUrl);
     // The contents follow the page shown.
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
