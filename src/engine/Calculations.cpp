@@ -758,41 +758,38 @@ void Calculations::Write_Cash_Flow_Results()
 void Calculations::Write_SI_Ledger()
 {
     const Global_Variables &g = m_ctx.g;
-    // One by one: a row's totals stay in Ledger_Totals, and a row that fails to be inserted
-    // leaves the later ones at 0.
     const auto rewrite = d->store.rewriteSILedger(g.Main_Database);
     TableRewrite &table = *rewrite;
-    check(table.begun());
     const int ic = investmentCount();
     Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
-    for (int i = 1; i <= ic; ++i) {
-        if (g.Last_Year.isEmpty()) {
-            m_ctx.messages.plain(QStringLiteral(" FirstYear and/or LastYear are not defined"));
-            check(table.commit());
-            return;
+    fillTable(table, [&] {
+        for (int i = 1; i <= ic; ++i) {
+            if (g.Last_Year.isEmpty()) {
+                m_ctx.messages.plain(QStringLiteral(" FirstYear and/or LastYear are not defined"));
+                return;
+            }
+            const int y0 = currentYear();
+            const int start = startYear();
+            const int last = lastYear();
+            const bool workingCapital = Investment_Table(i, InvestmentAttribute::Category) == WorkingCapitalCategory;
+            const int offUse = toIndex(Investment_Table(i, InvestmentAttribute::Of_Use_Year));
+            for (int y = start; y <= last; ++y) {
+                // The release of a working-capital investment is not an outlay.
+                if (workingCapital && y == offUse)
+                    continue;
+                Ledger_Totals(i, 1) += Nominal_Outlays(i, y);
+                Ledger_Totals(i, 2) += divide(CPI_Series(y0 - 1) * Nominal_Outlays(i, y), CPI_Series(y));
+            }
+            table.bind(1, Ledger_Totals(i, 1));
+            table.bind(2, Ledger_Totals(i, 2));
+            table.bind(3, Investment_Table(i, InvestmentAttribute::ID));
+            const bool lastYearInRange = start <= y0 - 1 && y0 - 1 <= last;
+            table.bind(4, lastYearInRange ? Investment_Flows(FlowKind::Net, i, y0 - 1) : 0.0);
+            table.bind(5, Investment_Table(i, InvestmentAttribute::First_Outlay_Year));
+            table.bind(6, double(g.Quantity_Divisor));
+            check(table.store());
         }
-        const int y0 = currentYear();
-        const int start = startYear();
-        const int last = lastYear();
-        const bool workingCapital = Investment_Table(i, InvestmentAttribute::Category) == WorkingCapitalCategory;
-        const int offUse = toIndex(Investment_Table(i, InvestmentAttribute::Of_Use_Year));
-        for (int y = start; y <= last; ++y) {
-            // The release of a working-capital investment is not an outlay.
-            if (workingCapital && y == offUse)
-                continue;
-            Ledger_Totals(i, 1) += Nominal_Outlays(i, y);
-            Ledger_Totals(i, 2) += divide(CPI_Series(y0 - 1) * Nominal_Outlays(i, y), CPI_Series(y));
-        }
-        table.bind(1, Ledger_Totals(i, 1));
-        table.bind(2, Ledger_Totals(i, 2));
-        table.bind(3, Investment_Table(i, InvestmentAttribute::ID));
-        const bool lastYearInRange = start <= y0 - 1 && y0 - 1 <= last;
-        table.bind(4, lastYearInRange ? Investment_Flows(FlowKind::Net, i, y0 - 1) : 0.0);
-        table.bind(5, Investment_Table(i, InvestmentAttribute::First_Outlay_Year));
-        table.bind(6, double(g.Quantity_Divisor));
-        check(table.store());
-    }
-    check(table.commit());
+    });
 }
 
 void Calculations::Write_SI_Graphs()

@@ -13,9 +13,9 @@ namespace tarvik {
 namespace {
 
 std::unique_ptr<TableRewrite> rewrite(StatementCache &kept, const QSqlDatabase &db, const char *table,
-                                      const char *columns, TableRewrite::Rows rows)
+                                      const char *columns)
 {
-    return std::make_unique<TableRewrite>(kept, db, table, columns, rows);
+    return std::make_unique<TableRewrite>(kept, db, table, columns);
 }
 
 } // namespace
@@ -185,20 +185,17 @@ std::unique_ptr<TableRewrite> RunStore::rewriteCashFlowResults(const QSqlDatabas
 {
     return rewrite(m_statements, db, "main.Cash_Flow_Results",
                    "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, "
-                   "NPV_CFD, NPV_CF, InPeriod",
-                   TableRewrite::Rows::Batched);
+                   "NPV_CFD, NPV_CF, InPeriod");
 }
 
 std::unique_ptr<TableRewrite> RunStore::rewriteSILedger(const QSqlDatabase &db)
 {
-    return rewrite(m_statements, db, "main.SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity",
-                   TableRewrite::Rows::OneByOne);
+    return rewrite(m_statements, db, "main.SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity");
 }
 
 std::unique_ptr<TableRewrite> RunStore::rewriteSIGraphs(const QSqlDatabase &db)
 {
-    return rewrite(m_statements, db, "main.SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod",
-                   TableRewrite::Rows::Batched);
+    return rewrite(m_statements, db, "main.SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod");
 }
 
 std::optional<Error> RunStore::writeReportHeader(const QSqlDatabase &db, const ReportHeader &header)

@@ -22,8 +22,7 @@ Error connectionGone()
 
 } // namespace
 
-TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns,
-                           Rows rows)
+TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns)
     : m_kept(kept)
     , m_db(db)
     , m_transaction(db, &kept)
@@ -31,13 +30,12 @@ TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const c
     , m_table(table)
     , m_columns(columns)
     , m_count(int(m_columns.count(',')) + 1)
-    , m_batch(rows == Rows::Batched ? InsertSizes.back() : 1)
 {
     // As freshly prepared: a value no row has bound is null.
     m_row.assign(std::size_t(m_count), Cell{});
     if (m_beginError)
         return;
-    m_pending.reserve(std::size_t(m_count) * std::size_t(m_batch));
+    m_pending.reserve(std::size_t(m_count) * std::size_t(InsertSizes.back()));
     m_generation = kept.generation();
     sqlite3_stmt *clear = kept.statement(db, QByteArray("DELETE FROM " + m_table).constData());
     if (!clear || sqlite3_step(clear) != SQLITE_DONE) {
@@ -131,7 +129,7 @@ std::optional<Error> TableRewrite::store()
     if (m_bindError)
         return std::exchange(m_bindError, std::nullopt);
     m_pending.insert(m_pending.end(), m_row.begin(), m_row.end());
-    if (++m_pendingRows == m_batch)
+    if (++m_pendingRows == InsertSizes.back())
         return flush();
     return std::nullopt;
 }

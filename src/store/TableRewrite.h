@@ -18,9 +18,11 @@ namespace tarvik {
 // Rewrites one result table as one Transaction: the constructor opens it and deletes every
 // row, each row is bound and stored, commit() ends it. Anything short of commit() rolls back,
 // so a failed run leaves the previous rows in place. Rows go through the SQLite handle behind
-// the Qt connection, which costs a fraction of a bound QSqlQuery per row. Batched, a stored
-// row waits until a batch is full, flush() or commit(), and a batch is one
-// INSERT ... VALUES (...), (...): SQLite's cost per statement is then spread over its rows.
+// the Qt connection, which costs a fraction of a bound QSqlQuery per row. A stored row waits
+// until a batch is full, flush() or commit(), and a batch is one INSERT ... VALUES (...),
+// (...): SQLite's cost per statement is then spread over its rows. A failure of an insert
+// therefore shows at the end of its batch, after later rows were worked out (a failed run
+// undoes them all).
 // The statements (the transaction's, the delete and the inserts) are kept in `kept`.
 //
 // Failures are values: begun() tells why the rewrite could not start (then nothing else
@@ -29,12 +31,9 @@ namespace tarvik {
 class TableRewrite
 {
 public:
-    enum class Rows { OneByOne, Batched };
-
     // `columns` lists the fields the rows give, in the order of their positions 1, 2, ...;
-    // every row binds all of them. Batched only where what runs between two rows has no
-    // effect but the row: a row that fails to be inserted stops later rows being worked out.
-    TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns, Rows rows);
+    // every row binds all of them.
+    TableRewrite(StatementCache &kept, const QSqlDatabase &db, const char *table, const char *columns);
     TableRewrite(const TableRewrite &) = delete;
     TableRewrite &operator=(const TableRewrite &) = delete;
 
@@ -71,7 +70,6 @@ private:
     QByteArray m_table;
     QByteArray m_columns;
     int m_count = 0;
-    int m_batch = 1;
     // The values bound for the next row, and the rows stored and not inserted yet.
     std::vector<Cell> m_row;
     std::vector<Cell> m_pending;

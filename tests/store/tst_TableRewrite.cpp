@@ -13,7 +13,7 @@ namespace {
 // The failure of the first step that fails.
 std::optional<Error> rewrite(StatementCache &kept, const QSqlDatabase &db, int count, int offset = 0)
 {
-    TableRewrite table(kept, db, "main.Rows", "Whole, Real, Maybe", TableRewrite::Rows::Batched);
+    TableRewrite table(kept, db, "main.Rows", "Whole, Real, Maybe");
     if (auto e = table.begun())
         return e;
     for (int r = 0; r < count; ++r) {
