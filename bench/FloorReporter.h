@@ -37,4 +37,14 @@ private:
     std::string m_floorPrefix;
 };
 
+// Registers the program and its floor `repetitions` times each, one after the other, so that
+// both see the same machine load; each repetition is one iteration timed by the bench itself.
+inline void registerAlternating(const char *program, void (*runProgram)(benchmark::State &), const char *floor,
+                                void (*runFloor)(benchmark::State &), int repetitions)
+{
+    for (int rep = 0; rep < repetitions; ++rep)
+        for (const auto &[name, run] : {std::pair{program, runProgram}, std::pair{floor, runFloor}})
+            benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
 } // namespace tarvik::bench

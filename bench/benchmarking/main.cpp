@@ -223,17 +223,8 @@ void BM_Single_Runs(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The two alternate, so that both see the same machine load; the summary takes the fastest.
-    for (int rep = 0; rep < 3; ++rep) {
-        benchmark::RegisterBenchmark("BM_Benchmark_All", BM_Benchmark_All)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_Single_Runs", BM_Single_Runs)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
-    }
+    // The summary takes the fastest of each.
+    bench::registerAlternating("BM_Benchmark_All", BM_Benchmark_All, "BM_Single_Runs", BM_Single_Runs, 3);
     benchmark::Initialize(&argc, argv);
     bench::FloorReporter reporter("BM_Single_Runs");
     workspace();

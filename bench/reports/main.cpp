@@ -281,17 +281,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // The two alternate, so that both see the same machine load; the summary takes the fastest.
-    for (int rep = 0; rep < 5; ++rep) {
-        benchmark::RegisterBenchmark("BM_Ledger_Report", BM_Ledger_Report)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_Hand_Built_Table", BM_Hand_Built_Table)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
-    }
+    // The summary takes the fastest of each.
+    bench::registerAlternating("BM_Ledger_Report", BM_Ledger_Report, "BM_Hand_Built_Table", BM_Hand_Built_Table, 5);
     benchmark::Initialize(&argc, argv);
     bench::FloorReporter reporter("BM_Hand_Built_Table");
     workspace();

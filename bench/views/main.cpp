@@ -210,10 +210,10 @@ int main(int argc, char **argv)
              return new Frm_Benchmarking(unit.ctx);
          },
          [&] {
-             const QString texts[] = {QStringLiteral("Business unit 100"), QStringLiteral("EUR"), QStringLiteral("2020"),
-                                      QStringLiteral("2026"), QStringLiteral("OK"), QStringLiteral("X")};
+             const QString texts[] = {QStringLiteral("EUR"), QStringLiteral("2020"), QStringLiteral("2026"),
+                                      QStringLiteral("OK"), QStringLiteral("X")};
              return bareBenchmarkingWindow(Units + 1, unit.lastYear - unit.firstYear + 1, [&](int r, int c) {
-                 return c == 0 ? QString::number(r) : c == 1 ? QStringLiteral("Business unit %1").arg(r) : texts[c - 1];
+                 return c == 0 ? QString::number(r) : c == 1 ? QStringLiteral("Business unit %1").arg(r) : texts[c - 2];
              });
          },
          false},

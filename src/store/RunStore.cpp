@@ -200,22 +200,26 @@ std::unique_ptr<TableRewrite> RunStore::rewriteSIGraphs(const QSqlDatabase &db)
 
 std::optional<Error> RunStore::writeReportHeader(const QSqlDatabase &db, const ReportHeader &header)
 {
-    static const char *const sql =
-        "UPDATE main.Report_Header SET Business_Unit = ?1, Currency = ?2, Currency_Abbreviation = ?3, "
-        "Period = ?4 WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)";
+    const QString sql = QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
+                                       "Currency_Abbreviation = :abbreviation, Period = :period "
+                                       "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)");
+    const std::initializer_list<Bind> binds{{":unit", header.unit},
+                                            {":currency", header.currency},
+                                            {":abbreviation", header.abbreviation},
+                                            {":period", header.period}};
+    const auto updated = [](int rows) {
+        return rows < 1 ? std::optional<Error>(Error::database(QStringLiteral("No current record."))) : std::nullopt;
+    };
     // Raw where every value binds as the Qt driver would bind it; through Qt otherwise.
     sqlite3_stmt *s = m_statements.statement(db, sql);
     sqlite3 *handle = sqliteHandle(db);
     bool direct = s && handle && !sqlite3_stmt_busy(s);
-    int position = 0;
-    for (const QVariant *value : {&header.unit, &header.currency, &header.abbreviation, &header.period})
-        direct = direct && bindAsQt(s, ++position, *value) == Bound::Yes;
+    for (const auto &[name, value] : binds)
+        direct = direct && bindAsQt(s, sqlite3_bind_parameter_index(s, name), value) == Bound::Yes;
     if (direct) {
-        std::optional<Error> failure;
-        if (sqlite3_step(s) != SQLITE_DONE)
-            failure = Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
-        else if (sqlite3_changes(handle) < 1)
-            failure = Error::database(QStringLiteral("No current record."));
+        const std::optional<Error> failure = sqlite3_step(s) == SQLITE_DONE
+                                                 ? updated(sqlite3_changes(handle))
+                                                 : Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
         return failure;
@@ -223,21 +227,11 @@ std::optional<Error> RunStore::writeReportHeader(const QSqlDatabase &db, const R
     if (s)
         sqlite3_clear_bindings(s);
     try {
-        KeptQuery q(m_statements, db,
-                    QStringLiteral("UPDATE main.Report_Header SET Business_Unit = :unit, Currency = :currency, "
-                                   "Currency_Abbreviation = :abbreviation, Period = :period "
-                                   "WHERE rowid = (SELECT min(rowid) FROM main.Report_Header)"),
-                    {{":unit", header.unit},
-                     {":currency", header.currency},
-                     {":abbreviation", header.abbreviation},
-                     {":period", header.period}},
-                    false);
-        if (q.query().numRowsAffected() < 1)
-            return Error::database(QStringLiteral("No current record."));
+        KeptQuery q(m_statements, db, sql, binds, false);
+        return updated(q.query().numRowsAffected());
     } catch (const EngineError &e) {
         return Error(e);
     }
-    return std::nullopt;
 }
 
 // ---- Value drivers and the benchmark run --------------------------------------------------

@@ -247,9 +247,9 @@ void FlexGrid::fitColWidthToContents(int col)
 
 int FlexGrid::widthForColumn(int col) const
 {
-    // QTableView::sizeHintForColumn asks the delegate of every cell; a grid of a window not
-    // shown yet (where it reads all rows, up to the header's precision) repeats few texts per
-    // column, so each text and font is asked once. Anything else is left to Qt.
+    // QTableView::sizeHintForColumn asks the delegate of every cell; for a grid of a window not
+    // shown yet (where it reads all rows, up to the header's precision) each text and font is
+    // asked at most once. Anything else is left to Qt.
     const int rows = rowCount();
     if (isVisible() || state() == EditingState || rows > verticalHeader()->resizeContentsPrecision())
         return sizeHintForColumn(col);
@@ -257,9 +257,9 @@ int FlexGrid::widthForColumn(int col) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     // The column is only ever widened: a text that fits its width as it is need not be asked.
-    // What fits is judged from the advances of its characters, with a pixel and a half per
-    // character to spare for kerning and rounding, plus the delegate's margin around a text
-    // (taken from the first text of the font that is asked).
+    // What fits is judged from the advances of its characters, with two pixels per character
+    // to spare for kerning and rounding, plus the delegate's margin around a text (taken from
+    // the first text of the font that is asked).
     struct Font
     {
         QFontMetrics metrics;

@@ -102,7 +102,8 @@ protected:
 private:
     QTableWidgetItem *cell(int row, int col);
     Qt::Alignment alignmentOf(int col) const;
-    // What sizeHintForColumn gives, each distinct text of the column measured once.
+    // The width fitColWidthToContents widens to: what sizeHintForColumn gives wherever that is
+    // more than the column's width now.
     int widthForColumn(int col) const;
     void writeCell(int row, int col, const QString *text, const CellStyle &style);
     std::unique_ptr<QTableWidgetItem> newCell(int row, int col, const CellStyle &style) const;
