@@ -8,7 +8,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-c
           libgl-dev libkainjow-mustache-dev libbenchmark-dev libsqlite3-dev
           dpkg-dev desktop-file-utils help2man file clang libclang-rt-14-dev
           libxlsxwriter-dev zlib1g-dev python3-openpyxl qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools qt6-svg-dev
-          poppler-utils sqlite3 libqt6sql6-psql libpq-dev postgresql-15 lintian)
+          poppler-utils sqlite3 libqt6sql6-psql libpq-dev postgresql-15 lintian
+          xvfb openbox xdotool x11-utils imagemagick)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
