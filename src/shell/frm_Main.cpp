@@ -141,8 +141,11 @@ QAction *frm_Main::addEntry(QMenu *menu, const char *name, const QString &captio
 {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
+    // Queued: a command runs from the event loop however it was triggered. An accessibility
+    // action (AT-SPI DoAction) triggers inside its own call, and a window or modal dialog started
+    // there does not take the mouse as one started by a click or a key does.
     if (slot)
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, slot, Qt::QueuedConnection);
     return a;
 }
 
