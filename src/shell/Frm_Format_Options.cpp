@@ -147,8 +147,7 @@ void Frm_Format_Options::Cmd_OK_Click()
         }
     }
     reopenViews();
-    if (auto *main = qobject_cast<frm_Main *>(g.Main_Window.data()))
-        main->refreshTitleAndStatus();
+    g.dataEvents.raiseState();
     close();
 }
 

@@ -45,6 +45,14 @@ std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::in
     return exec(q, sql, binds);
 }
 
+std::optional<Error> executeDirect(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return errorOf(q.lastError());
+    return std::nullopt;
+}
+
 std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,
                             std::initializer_list<Bind> binds)
 {

@@ -27,6 +27,9 @@ std::optional<Error> exec(QSqlQuery &query, const QString &sql, const QVariantLi
 // Binds the values to a query prepared before and runs it, as exec() does after preparing.
 std::optional<Error> execPrepared(QSqlQuery &query, std::initializer_list<Bind> binds = {});
 std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::initializer_list<Bind> binds = {});
+// Runs `sql` as it is, without preparing it: for statements a server does not prepare (SET,
+// CREATE, GRANT). Never for a statement with values in it.
+std::optional<Error> executeDirect(const QSqlDatabase &db, const QString &sql);
 // The first column of the first row, or a null QVariant when there is no row.
 std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,
                             std::initializer_list<Bind> binds = {});
