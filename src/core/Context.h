@@ -28,8 +28,6 @@ public:
     // chosen, null once it closed or was forgotten.
     virtual QWidget *pendingForm() const { return nullptr; }
     virtual void forgetPendingForm() {}
-    // The title and status bar after the unit, period or number format changed.
-    virtual void refreshTitleAndStatus() {}
 };
 
 // The shared services every window, the engine and the CLI are handed: one application

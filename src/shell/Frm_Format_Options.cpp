@@ -147,8 +147,7 @@ void Frm_Format_Options::Cmd_OK_Click()
         }
     }
     reopenViews();
-    if (m_ctx.shell)
-        m_ctx.shell->refreshTitleAndStatus();
+    g.dataEvents.raiseState();
     close();
 }
 

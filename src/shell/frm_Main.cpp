@@ -113,6 +113,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
         m_followPending = true;
         QTimer::singleShot(0, this, &frm_Main::followData);
     });
+    connect(&m_ctx.g.dataEvents, &DataEvents::stateChanged, this, &frm_Main::refreshTitleAndStatus);
     // F1 anywhere in the program explains the window the user is in.
     auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
     f1->setObjectName(QStringLiteral("F1"));
@@ -140,8 +141,11 @@ QAction *frm_Main::addEntry(QMenu *menu, const char *name, const QString &captio
 {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
+    // Queued: a command runs from the event loop however it was triggered. An accessibility
+    // action (AT-SPI DoAction) triggers inside its own call, and a window or modal dialog started
+    // there does not take the mouse as one started by a click or a key does.
     if (slot)
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, slot, Qt::QueuedConnection);
     return a;
 }
 
@@ -408,8 +412,9 @@ void frm_Main::refreshTitleAndStatus()
     m_statusPeriod->setText(from > 0 && g.Period_To >= from ? QStringLiteral("Period: %1-%2").arg(from).arg(g.Period_To)
                                                             : QStringLiteral("Period: not chosen"));
     const QString suffix = g.Quantity_Suffix.toString().trimmed();
-    m_statusFormat->setText(QStringLiteral("Format: %1 decimals%2")
+    m_statusFormat->setText(QStringLiteral("Format: %1 %2%3")
                                 .arg(g.Decimals)
+                                .arg(g.Decimals == 1 ? QStringLiteral("decimal") : QStringLiteral("decimals"))
                                 .arg(suffix.isEmpty() ? QString() : QStringLiteral(", in ") + suffix + currency));
 }
 

@@ -46,6 +46,7 @@ public:
     bool closeDataWindows();
     // The title and the status bar from the state: unit, currency, analysis period and number
     // format. Call after any of them changed.
+    void refreshTitleAndStatus();
     WinSeek *connectionDialog() const { return m_winSeek; }
     // The engine whose arrays the views read; also reachable as ctx.calculations.
     Calculations &calculations() { return m_calculations; }
@@ -71,7 +72,6 @@ public:
     void forgetPendingForm() override;
     // Remembers the window Select Period or Number Format closes before the view opens again.
     void setPendingForm(QWidget *window) { m_pendingForm = window; }
-    void refreshTitleAndStatus() override;
 
 public slots:
     void mnu_database_Click();

@@ -130,6 +130,10 @@ void AnalysisOpenTest::failedRunOpensNothing()
     QCOMPARE(s.children().size(), 1);
 
     choose(f, QStringLiteral("Closed Plant"));
+    // The open view answers the change of unit before the next command, as in the event loop:
+    // its run fails too and it closes.
+    QCoreApplication::sendPostedEvents(&s.main, QEvent::MetaCall);
+    QCOMPARE(s.children().size(), 0);
     f.messages.clear();
     s.run(command.toLatin1().constData());
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("9 Subscript out of range")});

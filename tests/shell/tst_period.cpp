@@ -109,6 +109,8 @@ private slots:
     void newRequestReplacesOpenDialog();
     void valueDriverViewsFillBusinessRatio();
     void focusGoesFromToToOk();
+    void returnInAYearBoxPressesOk_data();
+    void returnInAYearBoxPressesOk();
 };
 
 void PeriodTest::limits_data()
@@ -305,6 +307,8 @@ void PeriodTest::okKeepsThePeriod()
     QCOMPARE(p.f.g.Period_From.toDouble(), 1997.0);
     QCOMPARE(p.f.g.Period_To, qint16(2003));
     QCOMPARE(p.f.messages.texts(), QStringList());
+    // The status bar shows the period at once, not when the next view opens.
+    QCOMPARE(p.main.findChild<QLabel *>(QStringLiteral("status_Period"))->text(), QStringLiteral("Period: 1997-2003"));
     QTRY_VERIFY(!d);
     QTRY_VERIFY(!watch); // Open_Analysis_Form closed the window that was active
 }
@@ -518,6 +522,34 @@ void PeriodTest::focusGoesFromToToOk()
     QTest::keyClick(d->Cmb_Period_From->lineEdit(), Qt::Key_Return);
     QCOMPARE(p.f.messages.records.size(), 1);
     QCOMPARE(p.f.messages.records.first().text, QStringLiteral("The From year must be one of the years 1993 to 2005."));
+}
+
+void PeriodTest::returnInAYearBoxPressesOk_data()
+{
+    QTest::addColumn<bool>("inFrom");
+    QTest::newRow("From") << true;
+    QTest::newRow("To") << false;
+}
+
+void PeriodTest::returnInAYearBoxPressesOk()
+{
+    QFETCH(bool, inFrom);
+    Period p(1990, 2005, 1993, 1993, 2010);
+    QVERIFY(p.ok);
+    Period_Selection::Select_Period(p.f.ctx, p.main);
+    QPointer<Frm_Select_Period> d = p.dialog();
+    QVERIFY(d);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QComboBox *box = inFrom ? d->Cmb_Period_From : d->Cmb_Period_To;
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), inFrom ? QStringLiteral("1995") : QStringLiteral("2001"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!d);
+    QCOMPARE(p.f.g.Period_From.toDouble(), inFrom ? 1995.0 : 1993.0);
+    QCOMPARE(p.f.g.Period_To, qint16(inFrom ? 2005 : 2001));
+    QCOMPARE(p.f.messages.texts(), QStringList());
 }
 
 QTEST_MAIN(PeriodTest)

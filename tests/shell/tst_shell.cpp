@@ -10,6 +10,7 @@
 #include "support/WindowTest.h"
 #include "support/Screenshot.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QComboBox>
@@ -63,6 +64,7 @@ private slots:
     void splashAndAbout();
     void menusFollowTheUnit();
     void selectionDialog();
+    void accessibilityActionStartsFromTheEventLoop();
     void selectionTakesFirstOfEqualNames();
     void selectionRefusesUnknownName();
     void selectionWithoutUnits();
@@ -184,6 +186,38 @@ void ShellTest::selectionDialog()
     f.g.Recalc_Needed = false;
     QTest::mouseClick(again.Cmd_Cancel, Qt::LeftButton);
     QCOMPARE(f.g.Recalc_Needed, false);
+}
+
+// Screen readers and voice control press a menu entry through its accessible action, inside
+// their own call: the dialog is started after that call returns, and then answers the mouse.
+void ShellTest::accessibilityActionStartsFromTheEventLoop()
+{
+    Fixture f;
+    const int unit = f.addUnit(QStringLiteral("Beta"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.main.show();
+    auto *units = s.main.findChild<QMenu *>(QStringLiteral("mnu_Business_Units"));
+    QVERIFY(units);
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(units);
+    QVERIFY(menu);
+    QAccessibleInterface *select = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Select..."))
+            select = menu->child(i);
+    QVERIFY(select);
+    QVERIFY(select->actionInterface());
+    select->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!s.main.findChild<Frm_Select_Business_Units *>()); // not inside the action's call
+    QTRY_VERIFY(s.main.findChild<Frm_Select_Business_Units *>() &&
+                s.main.findChild<Frm_Select_Business_Units *>()->isVisible());
+    QPointer<Frm_Select_Business_Units> d = s.main.findChild<Frm_Select_Business_Units *>();
+    test::screenshot(d, QStringLiteral("Frm_Select_Business_Units_accessible"));
+    d->Cmb_Business_Units->setCurrentIndex(0);
+    emit d->Cmb_Business_Units->activated(0);
+    QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
+    QTRY_VERIFY(!d || !d->isVisible());
+    QCOMPARE(f.g.Current_BU_ID, qint32(unit));
 }
 
 void ShellTest::selectionTakesFirstOfEqualNames()

@@ -172,7 +172,7 @@ void ViewsFollowTest::titleAndStatusFollowTheUnit()
     f.g.Quantity_Suffix = Variant(QStringLiteral("T"));
     s.main.refreshTitleAndStatus();
     QCOMPARE(control<QLabel>(s.main, "status_Period")->text(), QStringLiteral("Period: 2014-2020"));
-    QCOMPARE(control<QLabel>(s.main, "status_Format")->text(), QStringLiteral("Format: 1 decimals, in TSEK"));
+    QCOMPARE(control<QLabel>(s.main, "status_Format")->text(), QStringLiteral("Format: 1 decimal, in TSEK"));
 }
 
 void ViewsFollowTest::exitKeepsUnsavedChanges_data()
