@@ -86,8 +86,8 @@ void CliSimulateTest::sameAsTheWindow()
     Fixture f(Fixture::Data::Demo, 2026);
     const QStringList args =
         simulate(f, unit, Margins, wacc) + QStringList{"--quantity", quantity, "--decimals", decimals};
-    const Run table = cli(args);
-    const Run doc = cli(args + QStringList{"--format", "json"});
+    const Run table = test::cli(args);
+    const Run doc = test::cli(args + QStringList{"--format", "json"});
     QCOMPARE(table.code, 0);
     QCOMPARE(doc.code, 0);
 
@@ -152,7 +152,7 @@ void CliSimulateTest::refusals()
     QFETCH(QString, wacc);
     QFETCH(QString, message);
     Fixture f(Fixture::Data::Demo, 2026);
-    const Run r = cli(simulate(f, QStringLiteral("Nordic Paper Mills"), margins, wacc));
+    const Run r = test::cli(simulate(f, QStringLiteral("Nordic Paper Mills"), margins, wacc));
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err, QStringLiteral("tarvik-cli simulate: ") + message + QLatin1Char('\n'));
@@ -170,7 +170,7 @@ void CliSimulateTest::noFutureData()
             QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) SELECT Currency_ID, ?, 100 FROM Business_Units"),
             {y});
     const Run r =
-        cli(simulate(f, QStringLiteral("Short"), Margins, QStringLiteral("8")) + QStringList{"--format", "json"});
+        test::cli(simulate(f, QStringLiteral("Short"), Margins, QStringLiteral("8")) + QStringList{"--format", "json"});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains(QStringLiteral("There are no future investment data for the selected Business Unit")),
