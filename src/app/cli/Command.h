@@ -28,6 +28,7 @@ enum class Folder {
              // the folder's files for itself, committed only when the body gives Ok, so that a
              // refused or failed command changes nothing and prints only what its run wrote
     Created, // the folder is only named; the command makes it
+    None,    // the first argument is no folder (SOURCE): the command reads its arguments itself
 };
 
 // An option a command takes, by its name in the option table (Options.cpp).
