@@ -188,7 +188,7 @@ bool Calculations::Calculate_All()
         Write_Report_Header();
     });
     if (ok)
-        g.Recalc_Needed = False;
+        g.Recalc_Needed = false;
     return ok;
 }
 

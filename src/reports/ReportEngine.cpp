@@ -2,6 +2,7 @@
 
 #include "Print_Reports.h"
 #include "core/NumberPattern.h"
+#include "core/OutputFile.h"
 #include "store/Database.h"
 #include "store/ReportQueries.h"
 
@@ -12,7 +13,6 @@
 #include <QTime>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
@@ -512,48 +512,29 @@ bool Report::print(QPrinter &printer) const
 
 std::optional<QString> Report::writePdf(const QString &path, QPrinter *pageSetup) const
 {
-    const QFileInfo target(path);
-    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
-    if (target.isDir())
-        return QStringLiteral("Cannot write %1: it is a folder.").arg(shown);
-    // Written beside the target and moved into place at the end: a failure leaves no part file.
-    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!part.open())
-        return QStringLiteral("Cannot write %1: %2").arg(shown, part.errorString());
-    part.close();
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        if (pageSetup)
-            copyPageSetup(*pageSetup, printer);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
-        printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-        printer.setDocName(title());
-        printer.setCreator(QStringLiteral("Tarvik"));
-        if (!print(printer))
-            return QStringLiteral("Cannot write %1: the page has no room for the report.").arg(shown);
-    }
-    if (QFileInfo(part.fileName()).size() == 0)
-        return QStringLiteral("Cannot write %1.").arg(shown);
-    if (target.exists() && !QFile::remove(target.absoluteFilePath()))
-        return QStringLiteral("Cannot write %1: the file there cannot be replaced.").arg(shown);
-    if (!part.rename(target.absoluteFilePath()))
-        return QStringLiteral("Cannot write %1: %2").arg(shown, part.errorString());
-    part.setAutoRemove(false);
-    // A temporary file is the owner's alone; the report is a document like any other.
-    QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QPrinter printer(QPrinter::HighResolution);
+    if (pageSetup)
+        copyPageSetup(*pageSetup, printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setDocName(title());
+    printer.setCreator(QStringLiteral("Tarvik"));
+    if (auto e = Print_Reports::printWhole(printer, [this](QPrinter &p) { return print(p); }))
+        return QStringLiteral("Cannot write %1: %2").arg(shown, e->isEmpty() ? QStringLiteral("the page has no room for the report.") : *e + QLatin1Char('.'));
     return std::nullopt;
 }
 
 std::optional<QString> Report::writeHtml(const QString &path) const
 {
-    QSaveFile f(path);
-    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(shown, f.errorString());
-    f.write(html().toUtf8());
-    if (!f.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(shown, f.errorString());
+    OutputFile f(path);
+    const QString shown = f.shownTarget();
+    if (auto e = f.open())
+        return QStringLiteral("Cannot write %1: %2.").arg(shown, *e);
+    f.device()->write(html().toUtf8());
+    if (auto e = f.commit())
+        return QStringLiteral("Cannot write %1: %2.").arg(shown, *e);
     return std::nullopt;
 }
 

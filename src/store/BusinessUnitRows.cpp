@@ -32,6 +32,23 @@ std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out)
     return read(db, false, out);
 }
 
+std::optional<Error> withIdOrName(const QSqlDatabase &db, std::optional<qint32> id, const QString &name,
+                                  QList<BusinessUnitRow> &out)
+{
+    out.clear();
+    QSqlQuery q(db);
+    if (auto e = exec(q,
+                      QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units "
+                                     "WHERE ID = :id UNION SELECT ID, Name, Currency_ID, Shares, Debt, Comments "
+                                     "FROM Business_Units WHERE Name = :name ORDER BY ID"),
+                      {{":id", id ? QVariant(*id) : QVariant(QMetaType(QMetaType::Int))}, {":name", name}}))
+        return e;
+    while (q.next())
+        out.append({qint32(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
+                    q.value(5).toString()});
+    return std::nullopt;
+}
+
 std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit)
 {
     const QVariant comments =

@@ -44,6 +44,9 @@ std::optional<Error> localStep(QSqlDatabase &db, int from)
         // The ledger query reads Ledger_Year since this version.
         return execute(db, QStringLiteral("UPDATE main.Stored_Queries SET SQL = :sql WHERE Name = 'Q_SIL'"),
                        {{":sql", Schema::qSilSql()}});
+    case 2:
+        return execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Data_File_Checks ("
+                                          "Path TEXT PRIMARY KEY, Identity TEXT NOT NULL)"));
     default:
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "WorkingFolder.h"
 
+#include "DataFileCheck.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "Schema.h"
@@ -61,6 +62,21 @@ std::optional<Error> writeStamp(const QDir &target, const QString &version)
     return std::nullopt;
 }
 
+// The full check of the new data file, kept in the local file, so that the first start
+// already trusts it.
+std::optional<Error> recordNewFiles(const QString &local)
+{
+    QSqlDatabase db;
+    if (auto e = Database::openPlain(local, false, db))
+        return e;
+    QStringList checked;
+    auto e = DataFileCheck::checkLinks(db, DataFileCheck::Depth::Full, &checked);
+    if (!e)
+        e = DataFileCheck::recordChecked(db, checked);
+    Database::close(db);
+    return e;
+}
+
 } // namespace
 
 QStringList supportDirs()
@@ -112,6 +128,8 @@ std::optional<Error> create(const QString &dirPath, bool demo, int currentYear, 
         if (e)
             return fail(*e);
     }
+    if (auto e = recordNewFiles(local))
+        return fail(*e);
     if (auto e = copySupportFiles(dir, sources))
         return fail(*e);
     const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();

@@ -72,7 +72,7 @@ void choose(Context &ctx, int unit)
     Load_Currency_Abbreviation(g, ctx.messages);
     g.Quantity_Divisor = 1000;
     g.Decimals = 1;
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
 }
 
 // A single-unit run with its value drivers over `from`..`to`.

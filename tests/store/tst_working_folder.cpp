@@ -148,7 +148,7 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
     const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
     // As files made before versions were kept: no Ledger_Year, the ledger query of then.
-    onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"),
+    onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"), QStringLiteral("DROP TABLE Data_File_Checks"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
     // And the outlays indexed by investment only, the yearly figures by their key only.
@@ -163,6 +163,9 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     QCOMPARE(v.toInt(), 1);
     QVERIFY(!scalar(db, QStringLiteral("SELECT SQL FROM main.Stored_Queries WHERE Name = 'Q_SIL'"), v));
     QCOMPARE(v.toString(), Schema::qSilSql());
+    // The table of checked data files, empty: the next start checks the data file whole.
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Data_File_Checks"), v));
+    QCOMPARE(v.toInt(), 0);
     Database::close(db);
     QVERIFY(!Database::openPlain(data, true, db));
     QVERIFY(!scalar(db,
