@@ -120,7 +120,7 @@ struct Workspace : GeneratedUnit
         sqlite3 *h = engineHandle();
         QList<QByteArray> statements;
         sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traced, &statements);
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         const bool ok = engine->Calculate_All();
         sqlite3_trace_v2(h, 0, nullptr, nullptr);
         if (!ok)
@@ -269,7 +269,7 @@ void BM_Calculate_All(benchmark::State &state)
 {
     Workspace &w = workspace(int(state.range(0)));
     for (auto _ : state) {
-        w.g.Recalc_Needed = True;
+        w.g.Recalc_Needed = true;
         if (!w.engine->Calculate_All() || w.messages.count) {
             state.SkipWithError(qPrintable(QStringLiteral("the run failed: ") + w.messages.last));
             break;

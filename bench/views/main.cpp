@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     GeneratedUnit unit({2000, 60});
     unit.g.Menu_State = MenuState::CashFlowReport;
     auto recalculate = [&] {
-        unit.g.Recalc_Needed = True;
+        unit.g.Recalc_Needed = true;
         if (!unit.engine->Calculate_All() || unit.messages.count)
             qFatal("the run failed: %s", qPrintable(unit.messages.last));
     };

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cmath>
 
@@ -109,6 +110,29 @@ std::optional<double> number(const QString &text, QChar decimalPoint)
 }
 
 } // namespace
+
+QString decode(const QByteArray &bytes, QString &problem)
+{
+    problem.clear();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLocal8Bit(bytes);
+    int line = 1;
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            continue;
+        }
+        const bool control = c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r');
+        if (control || c == QChar::ReplacementCharacter) {
+            // Never the bytes themselves: they may be anything, terminal controls included.
+            problem = QStringLiteral("Line %1 is not text in UTF-8: the file is not a CSV file of figures").arg(line);
+            return QString();
+        }
+    }
+    return text;
+}
 
 File parse(const QString &text, QChar decimalPoint, int firstYear, int lastYear)
 {

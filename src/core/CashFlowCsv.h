@@ -41,6 +41,11 @@ struct File
     bool hasColumn(int figure) const { return columnOf[size_t(figure)] >= 0; }
 };
 
+// The text of a file's bytes: UTF-8 as the program writes it, else (an older spreadsheet's save)
+// the system's encoding. Bytes that are no text in either, or control characters other than
+// tab and line ends, give an empty text and `problem` ("Line 3 is not text in UTF-8: ...").
+QString decode(const QByteArray &bytes, QString &problem);
+
 // Reads `text`: the first line names the columns (field names or captions, any case, in any
 // order), the delimiter is a comma or a semicolon as that line shows, fields may be quoted as
 // in RFC 4180, numbers use `decimalPoint` and no grouping. Empty lines are skipped. Every row

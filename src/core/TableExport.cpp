@@ -31,7 +31,9 @@ QString plainNumber(double v)
 {
     if (v == 0)
         return QStringLiteral("0");
-    return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+    // Fixed notation with the fewest digits that read back the same double: "2400000000", not
+    // "2.4e+09", which a spreadsheet may read as text or round.
+    return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
 QString csvQuoted(const QString &text)

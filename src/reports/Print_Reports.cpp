@@ -118,16 +118,41 @@ void Print_Setup(Context &, QWidget *parent)
     pageSetupQuestion()(printer(), parent);
 }
 
-QString viewName(int code)
+QString viewName(MenuState code)
 {
-    static const QStringList names = {
-        QString(), QString(), QStringLiteral("frm_Cash_Flow_Data"), QStringLiteral("frm_Cash_Flow"),
-        QStringLiteral("frm_OCF_OCFD"), QStringLiteral("frm_NPV_Development"), QStringLiteral("frm_sil"),
-        QStringLiteral("frm_Categorized_OCFD"), QStringLiteral("frm_Strategic_Investments"),
-        QStringLiteral("frm_Value_Drivers"), QStringLiteral("frm_Real_Sales"), QStringLiteral("frm_Margins"),
-        QStringLiteral("FRM_Value_Creation"), QStringLiteral("Frm_Value_Simulation"),
-    };
-    return code >= 0 && code < names.size() ? names.at(code) : QString();
+    switch (code) {
+    case MenuState::CashFlowData:
+        return QStringLiteral("frm_Cash_Flow_Data");
+    case MenuState::CashFlowReport:
+        return QStringLiteral("frm_Cash_Flow");
+    case MenuState::OcfOcfd:
+        return QStringLiteral("frm_OCF_OCFD");
+    case MenuState::NpvDevelopment:
+        return QStringLiteral("frm_NPV_Development");
+    case MenuState::Ledger:
+        return QStringLiteral("frm_sil");
+    case MenuState::CategorizedOcfd:
+        return QStringLiteral("frm_Categorized_OCFD");
+    case MenuState::StrategicInvestments:
+        return QStringLiteral("frm_Strategic_Investments");
+    case MenuState::ValueDrivers:
+        return QStringLiteral("frm_Value_Drivers");
+    case MenuState::RealSales:
+        return QStringLiteral("frm_Real_Sales");
+    case MenuState::Margins:
+        return QStringLiteral("frm_Margins");
+    case MenuState::ValueCreation:
+        return QStringLiteral("FRM_Value_Creation");
+    case MenuState::ValueSimulation:
+        return QStringLiteral("Frm_Value_Simulation");
+    case MenuState::NoUnit:
+    case MenuState::UnitChosen:
+    case MenuState::InvestmentData:
+    case MenuState::Benchmarking:
+    case MenuState::NoOutlays:
+        break;
+    }
+    return {};
 }
 
 QSizeF bodySize(QPrinter &p)
@@ -206,22 +231,21 @@ bool printImage(QWidget *window, QPrinter &p)
 
 void Print_Report(Context &ctx, QWidget *activeView)
 {
-    const int code = ctx.g.Menu_State;
-    if (code < 2 || code > 13)
-        return;
+    const MenuState code = ctx.g.Menu_State;
+    const QString name = viewName(code);
     // The view the state names must be the one open: after its close box, or a refused
     // period, there is nothing of it to print.
-    if (!activeView || activeView->objectName() != viewName(code))
+    if (name.isEmpty() || !activeView || activeView->objectName() != name)
         return;
     QWidget *parent = activeView->window();
     switch (code) {
-    case 3:
+    case MenuState::CashFlowReport:
         openReport(ctx, ReportKind::CashFlow);
         return;
-    case 6:
+    case MenuState::Ledger:
         openReport(ctx, ReportKind::Ledger);
         return;
-    case 2: {
+    case MenuState::CashFlowData: {
         auto *grid = activeView->findChild<QAbstractItemView *>(QStringLiteral("DBGrid1"));
         if (!grid || !grid->model())
             return;
@@ -235,9 +259,9 @@ void Print_Report(Context &ctx, QWidget *activeView)
             ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
         return;
     }
-    case 9:
-    case 12:
-    case 13: {
+    case MenuState::ValueDrivers:
+    case MenuState::ValueCreation:
+    case MenuState::ValueSimulation: {
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;

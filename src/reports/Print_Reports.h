@@ -35,12 +35,12 @@ void Print_Setup(Context &ctx, QWidget *parent);
 void Print_Report(Context &ctx, QWidget *activeView);
 
 // The objectName of the view Menu_State `code` names, empty for codes without a view.
-QString viewName(int code);
+QString viewName(MenuState code);
 
 // The room for a document's page on the printer: its page area less the footer.
 QSizeF bodySize(QPrinter &printer);
 // Paints `doc` page by page on the printer with a footer (left text, page n of m). The
-// document is laid out for the printer's page here. False when nothing could be painted.
+// document is laid out for the printer's page here. false when nothing could be painted.
 bool printDocument(QTextDocument &doc, QPrinter &printer, const QString &footer);
 // Paints a window's image on one page, scaled down to fit when it is larger.
 bool printImage(QWidget *window, QPrinter &printer);

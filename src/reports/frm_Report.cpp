@@ -260,9 +260,10 @@ void frm_Report::closeEvent(QCloseEvent *event)
 
 void showBenchmarkingAgain(Context &ctx)
 {
-    if (!ctx.g.Main_Window)
+    QWidget *main = ctx.shell ? ctx.shell->mainWindow() : nullptr;
+    if (!main)
         return;
-    auto *w = ctx.g.Main_Window->findChild<QWidget *>(QStringLiteral("Frm_Benchmarking"));
+    auto *w = main->findChild<QWidget *>(QStringLiteral("Frm_Benchmarking"));
     if (!w)
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
@@ -280,7 +281,7 @@ frm_Report *openReport(Context &ctx, ReportKind kind)
             showBenchmarkingAgain(ctx);
         return nullptr;
     }
-    auto *parent = qobject_cast<QWidget *>(ctx.g.Main_Window.data());
+    QWidget *parent = ctx.shell ? ctx.shell->mainWindow() : nullptr;
     auto *w = new frm_Report(ctx, kind, std::get<std::shared_ptr<Report>>(opened), parent);
     if (!w->hasRoom()) {
         delete w;

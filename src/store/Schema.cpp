@@ -12,7 +12,7 @@ namespace tarvik::Schema {
 
 namespace {
 
-// Yes/no fields hold True (-1) or False (0).
+// Yes/no fields hold -1 for yes and 0 for no.
 const char *const DataTables[] = {
     R"(CREATE TABLE Currency (
         ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -20,17 +20,25 @@ using test::ReportFixture;
 namespace {
 
 // Stands for the main window: it owns the benchmarking window, hidden while its report is open.
-struct MainWindow
+struct MainWindow : ShellServices
 {
     explicit MainWindow(ReportFixture &r)
+        : ctx(r.f.ctx)
     {
         benchmarking = new QWidget(&main);
         benchmarking->setObjectName(QStringLiteral("Frm_Benchmarking"));
-        r.f.g.Main_Window = &main;
+        ctx.shell = this;
         main.show();
         benchmarking->hide();
     }
+    ~MainWindow() override { ctx.shell = nullptr; }
+    void Update_Menus() override {}
+    void Check_Investments() override {}
+    void Open_Analysis_Form() override {}
+    void showChild(QObject *) override {}
+    QWidget *mainWindow() override { return &main; }
     QList<frm_Report *> reports() const { return main.findChildren<frm_Report *>(); }
+    Context &ctx;
     QWidget main;
     QWidget *benchmarking;
 };
@@ -322,7 +330,7 @@ void ReportWindowTest::printDoesNothingWithoutItsView()
     PrinterAnswer answer(false);
     QWidget active;
     active.setObjectName(view);
-    r.f.g.Menu_State = qint16(state);
+    r.f.g.Menu_State = MenuState(state);
     Print_Reports::Print_Report(r.f.ctx, view.isEmpty() ? nullptr : &active);
     QCOMPARE(answer.asked, 0);
     QVERIFY(m.reports().isEmpty());
@@ -405,7 +413,7 @@ void ReportWindowTest::printsTheViewsImageOrGrid()
     layout->addWidget(grid);
     window.resize(600, 400);
     window.show();
-    r.f.g.Menu_State = qint16(state);
+    r.f.g.Menu_State = MenuState(state);
     Print_Reports::Print_Report(r.f.ctx, &window);
     QCOMPARE(answer.asked, 1);
     QVERIFY(r.f.messages.records.isEmpty());

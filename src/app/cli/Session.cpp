@@ -124,7 +124,7 @@ void Session::chooseUnit()
     g.Quantity_Divisor = quantity->divisor;
     g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
     g.Decimals = decimals;
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
 }
 
 bool Session::unitHasOutlays(const char *nothing, int &code)
