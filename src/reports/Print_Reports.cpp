@@ -1,11 +1,13 @@
 #include "Print_Reports.h"
 
 #include "frm_Report.h"
+#include "core/OutputFile.h"
 #include "views/VtChart.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPageSetupDialog>
@@ -45,6 +47,15 @@ QFont footerFont()
     QFont font(QStringLiteral("Sans Serif"), 7);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+void tellFailure(Context &ctx, QWidget *view, const QPrinter &p, const std::optional<QString> &failure)
+{
+    if (!failure)
+        return;
+    ctx.messages.plain(failure->isEmpty() ? QStringLiteral("The printer could not print %1.").arg(view->windowTitle())
+                                          : QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(p.outputFileName()), *failure),
+                       failure->isEmpty() ? Messages::Icon::None : Messages::Icon::Exclamation);
 }
 
 qreal footerHeight(QPrinter &printer)
@@ -209,6 +220,34 @@ bool printDocument(QTextDocument &doc, QPrinter &p, const QString &footer)
     return painter.end();
 }
 
+std::optional<QString> printWhole(QPrinter &p, const std::function<bool(QPrinter &)> &paint)
+{
+    const QString target = p.outputFileName();
+    if (p.outputFormat() != QPrinter::PdfFormat || target.isEmpty())
+        return paint(p) ? std::nullopt : std::optional<QString>(QString());
+    OutputFile file(target);
+    if (auto e = file.open())
+        return e;
+    // Qt's PDF engine opens the file by name and keeps its write errors to itself (its stream
+    // then refuses every later write), so the pages go through a printer of this print alone,
+    // and the whole check of the written file stands in for the lost errors.
+    QPrinter part(QPrinter::HighResolution);
+    part.setOutputFormat(QPrinter::PdfFormat);
+    part.setResolution(p.resolution());
+    part.setPageLayout(p.pageLayout());
+    part.setFullPage(p.fullPage());
+    part.setDocName(p.docName());
+    part.setCreator(p.creator());
+    part.setColorMode(p.colorMode());
+    part.setPrintRange(p.printRange());
+    part.setFromTo(p.fromPage(), p.toPage());
+    part.setPdfVersion(p.pdfVersion());
+    part.setOutputFileName(file.partPath());
+    if (!paint(part))
+        return QString();
+    return file.commit(pdfIsWhole);
+}
+
 bool printImage(QWidget *window, QPrinter &p)
 {
     const QPixmap image = window->grab();
@@ -254,9 +293,8 @@ void Print_Report(Context &ctx, QWidget *activeView)
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;
-        if (!printDocument(doc, p, activeView->windowTitle() + QStringLiteral(" \u2013 printed ")
-                                          + ctx.clock.today().toString(Qt::ISODate)))
-            ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+        const QString footer = activeView->windowTitle() + QStringLiteral(" \u2013 printed ") + ctx.clock.today().toString(Qt::ISODate);
+        tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printDocument(doc, to, footer); }));
         return;
     }
     case MenuState::ValueDrivers:
@@ -265,8 +303,7 @@ void Print_Report(Context &ctx, QWidget *activeView)
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;
-        if (!printImage(activeView, p))
-            ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+        tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printImage(activeView, to); }));
         return;
     }
     default:
@@ -277,10 +314,13 @@ void Print_Report(Context &ctx, QWidget *activeView)
     if (!askPrinter(p, parent))
         return;
     const QPageLayout before = p.pageLayout();
-    if (auto *chart = activeView->findChild<VtChart *>())
-        chart->print(p);
-    else if (!printImage(activeView, p))
-        ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+    tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) {
+                    if (auto *chart = activeView->findChild<VtChart *>()) {
+                        chart->print(to);
+                        return true;
+                    }
+                    return printImage(activeView, to);
+                }));
     p.setPageLayout(before);
 }
 

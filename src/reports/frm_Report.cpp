@@ -160,8 +160,12 @@ void frm_Report::printReport()
     const QPageLayout before = printer.pageLayout();
     printer.setPageOrientation(m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(m_report->title());
-    if (Print_Reports::askPrinter(printer, this) && !m_report->print(printer))
-        m_ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(m_report->title()));
+    if (Print_Reports::askPrinter(printer, this)) {
+        if (auto e = Print_Reports::printWhole(printer, [this](QPrinter &p) { return m_report->print(p); }))
+            m_ctx.messages.plain(e->isEmpty() ? QStringLiteral("The printer could not print %1.").arg(m_report->title())
+                                              : QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(printer.outputFileName()), *e),
+                                 Messages::Icon::Exclamation);
+    }
     printer.setPageLayout(before);
 }
 

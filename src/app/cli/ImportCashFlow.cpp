@@ -17,7 +17,8 @@ int importCashFlow(Session &s)
         return s.refuse(
             QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(s.argument), file.errorString()));
     QString problem;
-    const QString text = CashFlowCsv::decode(file.readAll(), problem);
+    const QByteArray bytes = CashFlowCsv::read(file, problem);
+    const QString text = problem.isEmpty() ? CashFlowCsv::decode(bytes, problem) : QString();
     if (!problem.isEmpty())
         return s.refuse(problem + QStringLiteral("; nothing was written"));
     const QString point =
