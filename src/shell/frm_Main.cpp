@@ -632,6 +632,10 @@ void frm_Main::showChild(QObject *window)
 
 void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &), QWidget *made)
 {
+    // A window closed in this same event is deleted soon (closing took its delete-on-close
+    // mark, which every window here gets): a new one takes its place.
+    if (slot && slot->isHidden() && !slot->testAttribute(Qt::WA_DeleteOnClose))
+        slot = nullptr;
     if (!slot) {
         slot = made ? made : make(m_ctx);
         // Owned by the main window, still a window of its own.
