@@ -129,7 +129,8 @@ bool Frm_Import_Cash_Flow::loadFile(const QString &path)
         return false;
     }
     QString problem;
-    m_text = CashFlowCsv::decode(f.readAll(), problem);
+    const QByteArray bytes = CashFlowCsv::read(f, problem);
+    m_text = problem.isEmpty() ? CashFlowCsv::decode(bytes, problem) : QString();
     if (!problem.isEmpty()) {
         m_file = CashFlowCsv::File{};
         m_file.problems << problem;
