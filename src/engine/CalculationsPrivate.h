@@ -59,6 +59,9 @@ struct Calculations::Private
     std::optional<int> runYear;
     // Where the failure under way happened.
     std::optional<RunPlace> failedAt;
+    // The units whose master rows a run copies from the server (a benchmark run's marked
+    // ones); unset: the current unit.
+    std::optional<QList<int>> sharedUnits;
 };
 
 } // namespace tarvik

@@ -15,6 +15,8 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <kainjow/mustache.hpp>
 
@@ -460,6 +462,40 @@ Node buildTree(const ReportTemplate &t, const Report::Prepared &p, int columnsCa
     return root;
 }
 
+// Whether the table's laid-out rectangle crosses from one page to the next.
+bool acrossPages(const QTextDocument &doc, QTextTable *table)
+{
+    const qreal page = doc.pageSize().height();
+    const QRectF r = doc.documentLayout()->frameBoundingRect(table);
+    return std::floor(r.top() / page) != std::floor((r.bottom() - 0.5) / page);
+}
+
+// A table that fits on a page is never split across two (a year block of a pivot leaving its
+// first line alone at the foot of a page): it starts on the next page instead. A table taller
+// than a page breaks where the page ends, its heading rows repeated.
+void keepTablesWhole(QTextDocument &doc)
+{
+    if (doc.pageSize().height() <= 0)
+        return;
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables << table;
+    // In document order: moving one lays out everything after it again.
+    for (QTextTable *table : std::as_const(tables)) {
+        if (!acrossPages(doc, table))
+            continue;
+        QTextTableFormat format = table->format();
+        const auto policy = format.pageBreakPolicy();
+        format.setPageBreakPolicy(policy | QTextFormat::PageBreak_AlwaysBefore);
+        table->setFormat(format);
+        if (acrossPages(doc, table)) {
+            format.setPageBreakPolicy(policy);
+            table->setFormat(format);
+        }
+    }
+}
+
 } // namespace
 
 std::optional<QString> Report::checkBody() const
@@ -486,8 +522,10 @@ std::unique_ptr<QTextDocument> Report::layout(QPaintDevice *device, const QSizeF
         doc->setHtml(html(columns));
         doc->setPageSize(body);
         // Wide figures wrap into more blocks of fewer years rather than run off the page.
-        if (columns <= 1 || doc->size().width() <= body.width() + 0.5)
+        if (columns <= 1 || doc->size().width() <= body.width() + 0.5) {
+            keepTablesWhole(*doc);
             return doc;
+        }
     }
 }
 
