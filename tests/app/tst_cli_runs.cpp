@@ -355,10 +355,10 @@ void CliRunsTest::badStoredDataIsLocated()
     QFETCH(QString, change);
     QFETCH(QString, report);
     Folder f;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
     QVERIFY(alter(f.data(), change));
     const QByteArray before = f.dumps();
-    const test::Run r = cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1"),
+    const test::Run r = test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1"),
                              QStringLiteral("--as-of"), QStringLiteral("2026"), QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(r.code, 2);
     QCOMPARE(r.err, report);
