@@ -29,6 +29,7 @@ enum class Folder {
              // refused or failed command changes nothing and prints only what its run wrote
     Created, // the folder is only named; the command makes it
     Checked, // opened after a full check of its data files, whatever the local file knows of them
+    None,    // the first argument is no folder (SOURCE): the command reads its arguments itself
 };
 
 // An option a command takes, by its name in the option table (Options.cpp).
@@ -65,6 +66,9 @@ struct OptionSpec
     // Checks the value given and keeps it in the session; a refusal is printed and gives false.
     // Null for an option a command reads itself (Session::value).
     bool (*check)(Session &) = nullptr;
+    // The value may be left out; a following argument is taken as the value only when it
+    // holds a "=" (or is empty) and is no option (--tornado, --tornado wacc=0.5).
+    bool optionalValue = false;
 };
 const OptionSpec *findOption(const QString &name);
 
