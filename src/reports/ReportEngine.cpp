@@ -527,7 +527,9 @@ std::optional<QString> Report::writePdf(const QString &path, QPrinter *pageSetup
             copyPageSetup(*pageSetup, printer);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(part.fileName());
-        printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        // A window's page setup is what its preview shows, orientation included.
+        if (!pageSetup)
+            printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer.setDocName(title());
         printer.setCreator(QStringLiteral("Tarvik"));
         if (!print(printer))
