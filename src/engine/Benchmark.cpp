@@ -80,6 +80,15 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     {
     };
     const Global_Variables before = g;
+    // The marked units' rows are what the run reads from a server.
+    struct SharedUnits
+    {
+        std::optional<QList<int>> &units;
+        ~SharedUnits() { units.reset(); }
+    } sharedUnits{d->sharedUnits};
+    d->sharedUnits = QList<int>();
+    for (const RunStore::MarkedUnit &unit : marked)
+        d->sharedUnits->append(unit.id);
     int rows = 0;
     bool ok = false;
     {
@@ -96,7 +105,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
                             throw Cancelled{};
                         g.Current_BU_ID = qint32(unit.id);
                         const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
-                        g.Recalc_Needed = True;
+                        g.Recalc_Needed = true;
                         if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
                             break;
                         if (rate != RateCheck::Set)
@@ -137,12 +146,12 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     }
     if (!ok) {
         g = before;
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         g.Benchmark_Mode = 1;
         return false;
     }
     g.Current_BU_ID = before.Current_BU_ID;
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
     return true;
 }
 

@@ -128,7 +128,8 @@ bool Frm_Import_Cash_Flow::loadFile(const QString &path)
         return false;
     }
     QString problem;
-    m_text = CashFlowCsv::decode(f.readAll(), problem);
+    const QByteArray bytes = CashFlowCsv::read(f, problem);
+    m_text = problem.isEmpty() ? CashFlowCsv::decode(bytes, problem) : QString();
     if (!problem.isEmpty()) {
         m_file = CashFlowCsv::File{};
         m_file.problems << problem;
@@ -223,7 +224,7 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
     if (!m_file.problems.isEmpty() || m_file.rows.isEmpty())
         return;
     emit aboutToWrite();
-    m_ctx.g.Recalc_Needed = True;
+    m_ctx.g.Recalc_Needed = true;
     if (auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         emit written();

@@ -12,7 +12,7 @@ std::optional<Error> read(const QSqlDatabase &db, bool namedOnly, QList<Business
     QSqlQuery q(db);
     const QString where = namedOnly ? QStringLiteral("WHERE Name IS NOT NULL AND Name <> '' ") : QString();
     if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units ") +
-                             where + QStringLiteral("ORDER BY Name COLLATE NOCASE, ID")))
+                             where + QStringLiteral("ORDER BY ") + noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID")))
         return e;
     while (q.next())
         out.append({qint32(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
@@ -55,16 +55,18 @@ std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit)
         unit.comments.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(unit.comments);
     QSqlQuery q(db);
     if (unit.id == 0) {
-        if (auto e = exec(q,
-                          QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
-                                         "VALUES (:name, :currency, :shares, :debt, :comments)"),
-                          {{":name", unit.name},
-                           {":currency", unit.currencyId},
-                           {":shares", unit.shares},
-                           {":debt", unit.debt},
-                           {":comments", comments}}))
+        qint64 id = 0;
+        if (auto e = insertReturningId(q,
+                                       QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
+                                                      "VALUES (:name, :currency, :shares, :debt, :comments)"),
+                                       {{":name", unit.name},
+                                        {":currency", unit.currencyId},
+                                        {":shares", unit.shares},
+                                        {":debt", unit.debt},
+                                        {":comments", comments}},
+                                       id))
             return e;
-        unit.id = qint32(q.lastInsertId().toInt());
+        unit.id = qint32(id);
         return std::nullopt;
     }
     return exec(q,

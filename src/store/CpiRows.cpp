@@ -10,9 +10,11 @@ namespace tarvik::CpiRows {
 namespace {
 
 // The ID is held as a number whose integer part names the currency.
-QString where(const char *more = nullptr)
+// SQLite's CAST drops the fraction; the server's would round it: trunc() there.
+QString where(const QSqlDatabase &db, const char *more = nullptr)
 {
-    QString s = QStringLiteral(" WHERE CAST(Currency_id AS INTEGER) = :currency");
+    QString s = onServer(db) ? QStringLiteral(" WHERE trunc(Currency_id) = :currency")
+                             : QStringLiteral(" WHERE CAST(Currency_id AS INTEGER) = :currency");
     if (more)
         s += QStringLiteral(" AND ") + QString::fromLatin1(more);
     return s;
@@ -25,7 +27,7 @@ std::optional<Error> series(const QSqlDatabase &db, int currencyId, QList<CpiYea
     out.clear();
     QSqlQuery q(db);
     if (auto e =
-            exec(q, QStringLiteral("SELECT Year, CPI, Locked FROM CPI") + where() + QStringLiteral(" ORDER BY Year"),
+            exec(q, QStringLiteral("SELECT Year, CPI, Locked FROM CPI") + where(db) + QStringLiteral(" ORDER BY Year"),
                  {{":currency", currencyId}}))
         return e;
     while (q.next())
@@ -37,7 +39,7 @@ std::optional<Error> anyLocked(const QSqlDatabase &db, int currencyId, int from,
 {
     QVariant count;
     if (auto e =
-            scalar(db, QStringLiteral("SELECT count(*) FROM CPI") + where("Year BETWEEN :from AND :to AND Locked <> 0"),
+            scalar(db, QStringLiteral("SELECT count(*) FROM CPI") + where(db, "Year BETWEEN :from AND :to AND Locked <> 0"),
                    count, {{":currency", currencyId}, {":from", from}, {":to", to}}))
         return e;
     locked = count.toInt() > 0;
@@ -65,7 +67,7 @@ std::optional<Error> save(const QSqlDatabase &db, int currencyId, std::span<cons
     QSqlQuery find(db);
     QSqlQuery write(db);
     for (const CpiYear &y : years) {
-        std::optional<Error> e = exec(find, QStringLiteral("SELECT ID FROM CPI") + where("Year = :year"),
+        std::optional<Error> e = exec(find, QStringLiteral("SELECT ID FROM CPI") + where(db, "Year = :year"),
                                       {{":currency", currencyId}, {":year", y.year}});
         if (!e) {
             if (find.next())
@@ -99,9 +101,9 @@ std::optional<Error> removeYears(const QSqlDatabase &db, int currencyId, std::op
     if (locked)
         return std::nullopt;
     const auto e =
-        range ? execute(db, QStringLiteral("DELETE FROM CPI") + where("Year BETWEEN :from AND :to AND Locked = 0"),
+        range ? execute(db, QStringLiteral("DELETE FROM CPI") + where(db, "Year BETWEEN :from AND :to AND Locked = 0"),
                         {{":currency", currencyId}, {":from", from}, {":to", to}})
-              : execute(db, QStringLiteral("DELETE FROM CPI") + where("Locked = 0"), {{":currency", currencyId}});
+              : execute(db, QStringLiteral("DELETE FROM CPI") + where(db, "Locked = 0"), {{":currency", currencyId}});
     if (e)
         return e;
     return t.commit();

@@ -10,7 +10,7 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
 {
     out.clear();
     QSqlQuery q(db);
-    const QString orderBy = order == Order::Name ? QStringLiteral("Name COLLATE NOCASE, ID") : QStringLiteral("ID");
+    const QString orderBy = order == Order::Name ? noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID") : QStringLiteral("ID");
     if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD FROM Currency "
                                         "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ") +
                              orderBy))
@@ -23,7 +23,8 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
 std::optional<Error> fillModel(const QSqlDatabase &db, QSqlQueryModel &model)
 {
     model.setQuery(QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD FROM Currency "
-                                  "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Name COLLATE NOCASE, ID"),
+                                  "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ") +
+                       noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID"),
                    db);
     if (model.lastError().isValid())
         return errorOf(model.lastError());
@@ -50,13 +51,13 @@ std::optional<Error> save(const QSqlDatabase &db, CurrencyRow &currency)
 {
     QSqlQuery q(db);
     if (currency.id == 0) {
-        if (auto e =
-                exec(q,
-                     QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) "
-                                    "VALUES (:name, :abbreviation, :rate)"),
-                     {{":name", currency.name}, {":abbreviation", currency.abbreviation}, {":rate", currency.rate}}))
+        qint64 id = 0;
+        if (auto e = insertReturningId(
+                q,
+                QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (:name, :abbreviation, :rate)"),
+                {{":name", currency.name}, {":abbreviation", currency.abbreviation}, {":rate", currency.rate}}, id))
             return e;
-        currency.id = qint32(q.lastInsertId().toInt());
+        currency.id = qint32(id);
         return std::nullopt;
     }
     return exec(q,

@@ -31,7 +31,7 @@ std::optional<Error> summary(const QSqlDatabase &db, int unitId, std::optional<i
                      "JOIN Category ON Investment.Category_ID = Category.ID "
                      "JOIN Sub_Investment ON Investment.ID = Sub_Investment.Investment_ID "
                      "WHERE Business_Units.ID = :unit AND (:all <> 0 OR Category.ID = :category) "
-                     "GROUP BY Investment.ID "
+                     "GROUP BY Investment.ID, Category.Category "
                      "ORDER BY Category.Category, Investment.In_Use_Year, Investment.Of_Use_Year DESC, Investment.ID"),
                  {{":unit", unitId}, {":all", category ? 0 : 1}, {":category", category.value_or(0)}}))
         return e;
@@ -99,7 +99,8 @@ std::optional<Error> save(const QSqlDatabase &db, InvestmentRow &investment, std
     {
         QSqlQuery q(db);
         if (v.id == 0) {
-            if (auto e = exec(q,
+            qint64 id = 0;
+            if (auto e = insertReturningId(q,
                               QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, "
                                              "In_Use_Month, Of_Use_Year, Of_Use_Month) "
                                              "VALUES (:unit, :name, :category, :wacc, :iy, :im, :oy, :om)"),
@@ -110,9 +111,10 @@ std::optional<Error> save(const QSqlDatabase &db, InvestmentRow &investment, std
                                {":iy", v.inUseYear},
                                {":im", v.inUseMonth},
                                {":oy", v.ofUseYear},
-                               {":om", v.ofUseMonth}}))
+                               {":om", v.ofUseMonth}},
+                              id))
                 return e;
-            written = q.lastInsertId().toInt();
+            written = int(id);
         } else {
             if (auto e =
                     exec(q,

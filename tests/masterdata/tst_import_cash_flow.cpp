@@ -156,7 +156,7 @@ void ImportCashFlowTest::goodImportEqualsTyping()
     QCOMPARE(typed.f.messages.texts(), QStringList());
 
     Unit imported;
-    imported.f.g.Recalc_Needed = False;
+    imported.f.g.Recalc_Needed = false;
     Frm_Import_Cash_Flow w(imported.f.ctx);
     QVERIFY(w.loadFile(imported.file("Sales;Costs;Year;Working Capital;N_S_I;production volume\n"
                                      "2500.5;1200;1996;300;0;0\n0;0;1997;0;40;12\n")));
@@ -176,7 +176,7 @@ void ImportCashFlowTest::goodImportEqualsTyping()
     QTest::mouseClick(w.Cmd_Import, Qt::LeftButton);
     QCOMPARE(imported.rows(), typed.rows());
     QCOMPARE(imported.rows().at(1), QStringLiteral("1996|2500.5|1200|300|0|0"));
-    QCOMPARE(imported.f.g.Recalc_Needed, True);
+    QCOMPARE(imported.f.g.Recalc_Needed, true);
     QCOMPARE(imported.f.messages.texts(), QStringList{"The figures of 2 year(s) have been imported."});
 }
 

@@ -133,19 +133,19 @@ void ShellTest::menusFollowTheUnit()
     f.addInvestment(without, QStringLiteral("Plan"), 2, 10, 2020, 1, 2030, 12);
     Shell s(f);
     QVERIFY(s.main.Form_Load());
-    QCOMPARE(f.g.Menu_State, qint16(-1));
+    QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
     const QStringList atStart = {"mnu_Print_Setup", "mnu_Print", "mnu_Investment_Data", "mnu_Cash_Flow_Data", "mnu_Analysis",
                                  "mnu_SIL_Analysis", "mnu_Value", "mnu_Value_Creation", "mnu_Value_Simulation",
                                  "mnu_Options", "mnu_Format_Options", "mnu_Select_Period"};
     QCOMPARE(disabledEntries(s.main), atStart);
 
     choose(f, QStringLiteral("With outlays"));
-    QCOMPARE(f.g.Menu_State, qint16(0));
+    QCOMPARE(f.g.Menu_State, MenuState::UnitChosen);
     QCOMPARE(disabledEntries(s.main), QStringList{QStringLiteral("mnu_Select_Period")});
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
 
     choose(f, QStringLiteral("Without outlays"));
-    QCOMPARE(f.g.Menu_State, qint16(1000));
+    QCOMPARE(f.g.Menu_State, MenuState::NoOutlays);
     QCOMPARE(disabledEntries(s.main), (QStringList{"mnu_Cash_Flow_Data", "mnu_Analysis", "mnu_Options", "mnu_Select_Period"}));
 }
 
@@ -186,9 +186,9 @@ void ShellTest::selectionDialog()
     QTest::keyClick(third.Cmb_Business_Units, Qt::Key_Down);
     QCOMPARE(third.Cmb_Business_Units->currentText(), QStringLiteral("Gamma"));
     // Cancel changes nothing.
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
     QTest::mouseClick(again.Cmd_Cancel, Qt::LeftButton);
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Recalc_Needed, false);
 }
 
 // Screen readers and voice control press a menu entry through its accessible action, inside
@@ -274,13 +274,13 @@ void ShellTest::selectionRefusesUnknownName()
     Frm_Select_Business_Units d(f.ctx);
     emit d.Cmb_Business_Units->activated(0);
     d.Cmb_Business_Units->setEditText(QStringLiteral("Imaginary"));
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
     QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
     QCOMPARE(f.messages.texts(),
              QStringList{QStringLiteral("There is no Business Unit named \"Imaginary\". Choose one from the list.")});
     QCOMPARE(f.g.Current_BU_ID, qint32(0));
-    QCOMPARE(f.g.Menu_State, qint16(-1));
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
+    QCOMPARE(f.g.Recalc_Needed, false);
 }
 
 void ShellTest::selectionWithoutUnits()
@@ -307,7 +307,7 @@ void ShellTest::selectionWithMissingCurrency()
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("There is no currency information for the selected Business Unit")});
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("OLD"));
     QCOMPARE(f.g.Current_Currency_ID, qint32(99));   // the choice still takes effect
-    QCOMPARE(f.g.Menu_State, qint16(1000));
+    QCOMPARE(f.g.Menu_State, MenuState::NoOutlays);
 }
 
 void ShellTest::loadFailsWithoutLocalFile_data()
@@ -491,7 +491,7 @@ void ShellTest::benchmarkingRefillsLocalUnits()
     s.main.mnu_Benchmarking_Click();
     QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name, Selected, Shares, CashFlowCheck FROM Business_Units_Local ORDER BY ID")),
              (QStringList{"1|One|0|1000|Not Checked", "2|Two|0|0|Not Checked"}));
-    QCOMPARE(f.g.Menu_State, qint16(14));
+    QCOMPARE(f.g.Menu_State, MenuState::Benchmarking);
     // The window opens as the one child of the main window.
     QCOMPARE(s.children().size(), 1);
     QCOMPARE(s.children().first()->widget()->objectName(), QStringLiteral("Frm_Benchmarking"));

@@ -124,7 +124,7 @@ void ValueViewsOpenTest::dialogLoad()
     Demo d;
     d.f.g.Quantity_Divisor = 1000000;
     d.f.g.Decimals = 2;
-    d.f.g.Recalc_Needed = False;
+    d.f.g.Recalc_Needed = false;
     Frm_Format_Options *dialog = d.formatDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Format Options"));
@@ -133,7 +133,7 @@ void ValueViewsOpenTest::dialogLoad()
     QCOMPARE(dialog->Cmb_Decimals->currentText(), QStringLiteral("2"));
     QCOMPARE(dialog->Cmb_Quantity->count(), 4);
     QCOMPARE(dialog->Cmb_Decimals->count(), 3);
-    QCOMPARE(d.f.g.Recalc_Needed, True);
+    QCOMPARE(d.f.g.Recalc_Needed, true);
     test::screenshot(dialog, QStringLiteral("format_options"));
 }
 
@@ -227,12 +227,12 @@ void ValueViewsOpenTest::cancelStillRecalculates()
 {
     Demo d;
     d.s.run("mnu_Cash_Flow");
-    QCOMPARE(d.f.g.Recalc_Needed, False);
+    QCOMPARE(d.f.g.Recalc_Needed, false);
     Frm_Format_Options *dialog = d.formatDialog();
     dialog->Cmb_Quantity->setEditText(QStringLiteral("Billion"));
     QTest::mouseClick(dialog->Cmd_Cancel, Qt::LeftButton);
     QCOMPARE(d.f.g.Quantity_Divisor, 1);
-    QCOMPARE(d.f.g.Recalc_Needed, True);
+    QCOMPARE(d.f.g.Recalc_Needed, true);
     d.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = 7 WHERE BU_id = ? AND Year = 2025"),
              {d.f.g.Current_BU_ID});
     d.s.run("mnu_Cash_Flow");
@@ -324,7 +324,7 @@ void ValueViewsOpenTest::failedRunOpensNothing()
         d.format(QStringLiteral("Thousand"), QStringLiteral("0"));
         QVERIFY2(!d.f.messages.records.isEmpty(), command);
         QCOMPARE(d.s.children().size(), 0);
-        QCOMPARE(d.f.g.Recalc_Needed, True);
+        QCOMPARE(d.f.g.Recalc_Needed, true);
     }
 }
 
@@ -362,7 +362,7 @@ void ValueViewsOpenTest::viewsFollowTheirData()
     Demo d;
     auto changeSales = [&](double sales) {
         d.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = ? WHERE BU_id = ?"), {sales, d.f.g.Current_BU_ID});
-        d.f.g.Recalc_Needed = True;
+        d.f.g.Recalc_Needed = true;
         d.f.g.dataEvents.raise();
     };
     d.s.run("mnu_CVA_Value_Drivers");

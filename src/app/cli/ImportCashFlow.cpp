@@ -11,13 +11,16 @@ namespace tarvik::cli {
 
 int importCashFlow(Session &s)
 {
+    if (s.g.Data_Read_Only)
+        return s.refuse(ReadOnlyShared);
     s.chooseUnit();
     QFile file(s.argument);
     if (!file.open(QIODevice::ReadOnly))
         return s.refuse(
             QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(s.argument), file.errorString()));
     QString problem;
-    const QString text = CashFlowCsv::decode(file.readAll(), problem);
+    const QByteArray bytes = CashFlowCsv::read(file, problem);
+    const QString text = problem.isEmpty() ? CashFlowCsv::decode(bytes, problem) : QString();
     if (!problem.isEmpty())
         return s.refuse(problem + QStringLiteral("; nothing was written"));
     const QString point =
@@ -26,7 +29,7 @@ int importCashFlow(Session &s)
     // The years the cash flow data window shows, made as it makes them.
     Check_Cash_Flow_Years(s.ctx);
     int first = 0, last = -1;
-    if (auto e = CashFlowImport::years(s.g.Main_Database, s.unit.id, first, last))
+    if (auto e = CashFlowImport::years(s.g.masterData(), s.unit.id, first, last))
         return s.failed(*e, BadInput);
     const CashFlowCsv::File parsed = CashFlowCsv::parse(text, point.at(0), first, last);
     if (!parsed.problems.isEmpty()) {
@@ -34,7 +37,7 @@ int importCashFlow(Session &s)
             err() << "tarvik-cli " << s.name() << ": " << p << "\n";
         return s.refuse(QStringLiteral("nothing was written"));
     }
-    if (auto e = CashFlowImport::write(s.g.Main_Database, s.unit.id, parsed))
+    if (auto e = CashFlowImport::write(s.g.masterData(), s.unit.id, parsed))
         return s.failed(*e, BadInput);
     out() << "Imported the figures of " << parsed.rows.size() << " year(s) into " << s.unit.name << ".\n";
     out().flush();
