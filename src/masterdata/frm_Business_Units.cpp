@@ -177,7 +177,7 @@ void frm_Business_Units::applyState()
 
 bool frm_Business_Units::loadUnits()
 {
-    if (auto e = BusinessUnitRows::named(m_ctx.g.Main_Database, m_units)) {
+    if (auto e = BusinessUnitRows::named(m_ctx.g.masterData(), m_units)) {
         Data1_Error(e->description);
         return false;
     }
@@ -186,7 +186,7 @@ bool frm_Business_Units::loadUnits()
 
 bool frm_Business_Units::loadCurrencies()
 {
-    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Table, m_currencies)) {
+    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Table, m_currencies)) {
         Data1_Error(e->description);
         return false;
     }
@@ -310,6 +310,8 @@ void frm_Business_Units::Txt_Comments_Change()
 
 void frm_Business_Units::Cmd_Add_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     const int shown = m_current;
     Data1_Validate();
     m_current = -1;
@@ -332,6 +334,8 @@ void frm_Business_Units::Cmd_Add_Click()
 
 void frm_Business_Units::Cmd_Save_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_edit.browsing())
         return;
     const QString name = Txt_Name->text().trimmed();
@@ -386,7 +390,7 @@ void frm_Business_Units::Cmd_Save_Click()
                          values[0],
                          values[1],
                          Txt_Comments->toPlainText()};
-    if (auto e = BusinessUnitRows::save(m_ctx.g.Main_Database, unit)) {
+    if (auto e = BusinessUnitRows::save(m_ctx.g.masterData(), unit)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
@@ -425,6 +429,8 @@ void frm_Business_Units::Cmd_Undo_Click()
 
 void frm_Business_Units::Cmd_Delete_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!m_edit.browsing() || m_current < 0)
         return;
     if (!m_ctx.messages.confirmDelete(
@@ -435,7 +441,7 @@ void frm_Business_Units::Cmd_Delete_Click()
     const int deletedRow = m_current;
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
-    if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
+    if (auto e = BusinessUnitRows::remove(m_ctx.g.masterData(), id)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }

@@ -290,7 +290,7 @@ void frm_Investment_Data::Get_Categories()
         m_ctx.g.Main_Database = fresh;
     }
 
-    report(InvestmentRows::categories(m_ctx.g.Main_Database, m_categories));
+    report(InvestmentRows::categories(m_ctx.g.masterData(), m_categories));
 
     const bool tracking = m_tracking;
     m_tracking = false;
@@ -320,7 +320,7 @@ void frm_Investment_Data::fillMSFlex()
     const QString filter = Cmb_Category->currentText();
     const bool all = filter == AllCategories;
     QList<InvestmentSummaryRow> rows;
-    const auto failure = InvestmentRows::summary(m_ctx.g.Main_Database, m_unitId,
+    const auto failure = InvestmentRows::summary(m_ctx.g.masterData(), m_unitId,
                                                  all ? std::nullopt : std::optional<int>(categoryIdOf(filter)), rows);
     FlexGrid *g = Flexdata;
     g->clearAll();
@@ -371,7 +371,7 @@ void frm_Investment_Data::Update_Investment_Data()
     std::optional<Error> failure;
     if (m_currentId > 0) {
         InvestmentRow r;
-        failure = InvestmentRows::load(m_ctx.g.Main_Database, m_currentId, m_unitId, r, found);
+        failure = InvestmentRows::load(m_ctx.g.masterData(), m_currentId, m_unitId, r, found);
         if (found) {
             Txt_Name->setText(fieldText(r.name));
             Txt_Category_ID->setText(fieldText(r.categoryId));
@@ -520,6 +520,8 @@ void frm_Investment_Data::Frame4_Outlays_Edited()
 
 void frm_Investment_Data::Cmd_Add_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     Set_Data_Controls();
     m_tracking = false;
     Clear_Textboxes();
@@ -640,7 +642,7 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
                       int(leading(Txt_In_Use_Month)),
                       int(leading(Txt_Off_Use_Year)),
                       int(leading(Txt_Off_Use_Month))};
-    if (auto e = InvestmentRows::save(m_ctx.g.Main_Database, row, outlays))
+    if (auto e = InvestmentRows::save(m_ctx.g.masterData(), row, outlays))
         return e;
     id = row.id;
     return std::nullopt;
@@ -648,6 +650,8 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
 
 void frm_Investment_Data::Cmd_Save_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_edit.browsing())
         return;
     if (!Check_Inserted_Data())
@@ -672,7 +676,7 @@ void frm_Investment_Data::Cmd_Undo_Click()
         return;
     bool removed = false;
     if (m_currentId > 0)
-        report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.Main_Database, m_currentId, removed));
+        report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.masterData(), m_currentId, removed));
     if (m_edit.adding()) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
@@ -694,19 +698,21 @@ void frm_Investment_Data::Cmd_Undo_Click()
 
 void frm_Investment_Data::Cmd_Delete_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_currentId <= 0 || m_edit.adding())
         return;
     if (!m_ctx.messages.confirmDelete(QStringLiteral("All data for the selected investment will be permanently "
                                                      "deleted. Do you still want to delete the investment?"),
                                       QStringLiteral("Delete Investment Data")))
         return;
-    if (auto e = InvestmentRows::remove(m_ctx.g.Main_Database, m_currentId, m_unitId)) {
+    if (auto e = InvestmentRows::remove(m_ctx.g.masterData(), m_currentId, m_unitId)) {
         report(e);
         return;
     }
     // The first remaining investment of the unit becomes current, its outlays with it.
     int first = 0;
-    report(InvestmentRows::first(m_ctx.g.Main_Database, m_unitId, first));
+    report(InvestmentRows::first(m_ctx.g.masterData(), m_unitId, first));
     m_currentId = first;
     if (m_currentId == 0) {
         m_panelOn = false;
