@@ -48,7 +48,12 @@ Messages::Answer StreamMessages::show(const QString &text, const QString &title,
     shown << text;
     const QString line =
         (title == applicationTitle() ? QString() : title + QStringLiteral(": ")) + text + QLatin1Char('\n');
-    std::fputs(line.toLocal8Bit().constData(), stderr);
+    if (m_to) {
+        *m_to << line;
+        m_to->flush();
+    } else {
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    }
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
 }
 

@@ -42,7 +42,7 @@ const QStringList InputFields{"wacc", "osm", "wcm", "nsi", "ocfd"};
 QJsonObject onePoint(const Fixture &f, const QString &unit, const QMap<QString, QString> &inputs,
                      const QStringList &extra)
 {
-    const Run r = cli(simulate(f, unit, {inputs["osm"], inputs["wcm"], inputs["nsi"], inputs["ocfd"]}, inputs["wacc"]) +
+    const Run r = test::cli(simulate(f, unit, {inputs["osm"], inputs["wcm"], inputs["nsi"], inputs["ocfd"]}, inputs["wacc"]) +
                       extra + QStringList{"--format", "json"});
     if (r.code != 0)
         return {{"failed", r.err}};
@@ -137,8 +137,8 @@ void CliSimulateTest::sameAsTheWindow()
     Fixture f(Fixture::Data::Demo, 2026);
     const QStringList args =
         simulate(f, unit, Margins, wacc) + QStringList{"--quantity", quantity, "--decimals", decimals};
-    const Run table = cli(args);
-    const Run doc = cli(args + QStringList{"--format", "json"});
+    const Run table = test::cli(args);
+    const Run doc = test::cli(args + QStringList{"--format", "json"});
     QCOMPARE(table.code, 0);
     QCOMPARE(doc.code, 0);
 
@@ -203,7 +203,7 @@ void CliSimulateTest::refusals()
     QFETCH(QString, wacc);
     QFETCH(QString, message);
     Fixture f(Fixture::Data::Demo, 2026);
-    const Run r = cli(simulate(f, QStringLiteral("Nordic Paper Mills"), margins, wacc));
+    const Run r = test::cli(simulate(f, QStringLiteral("Nordic Paper Mills"), margins, wacc));
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err, QStringLiteral("tarvik-cli simulate: ") + message + QLatin1Char('\n'));
@@ -221,7 +221,7 @@ void CliSimulateTest::noFutureData()
             QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) SELECT Currency_ID, ?, 100 FROM Business_Units"),
             {y});
     const Run r =
-        cli(simulate(f, QStringLiteral("Short"), Margins, QStringLiteral("8")) + QStringList{"--format", "json"});
+        test::cli(simulate(f, QStringLiteral("Short"), Margins, QStringLiteral("8")) + QStringList{"--format", "json"});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains(QStringLiteral("There are no future investment data for the selected Business Unit")),
@@ -261,7 +261,7 @@ void CliSimulateTest::cellsEqualOnePointRuns()
     Fixture f(Fixture::Data::Demo, 2026);
     const QStringList point = simulate(f, unit, margins, wacc) + extra;
 
-    const Run grid = cli(point + QStringList{"--sensitivity", sensitivity, "--format", "csv"});
+    const Run grid = test::cli(point + QStringList{"--sensitivity", sensitivity, "--format", "csv"});
     QCOMPARE(grid.code, 0);
     QVERIFY(grid.out.startsWith("wacc,osm,wcm,nsi,ocfd,cva_index,total_value,value_per_share\n"));
     const QList<QMap<QString, QString>> lines = csvLines(grid);
@@ -283,7 +283,7 @@ void CliSimulateTest::cellsEqualOnePointRuns()
 
     // The steps may be left out: --tornado alone.
     const QStringList given = tornado.isEmpty() ? QStringList{"--tornado"} : QStringList{"--tornado", tornado};
-    const Run bars = cli(point + QStringList{"--format", "csv"} + given);
+    const Run bars = test::cli(point + QStringList{"--format", "csv"} + given);
     QCOMPARE(bars.code, 0);
     QVERIFY(bars.out.startsWith("wacc,osm,wcm,nsi,ocfd,cva_index,total_value,value_per_share,input,side\n"));
     const QList<QMap<QString, QString>> ends = csvLines(bars);
@@ -322,8 +322,8 @@ void CliSimulateTest::monteCarloWithoutSpread()
 {
     Fixture f(Fixture::Data::Demo, 2026);
     const QStringList point = simulate(f, QStringLiteral("Nordic Paper Mills"), Margins, QStringLiteral("8"));
-    const double value = json(cli(point + QStringList{"--format", "json"})).value("total_value").toDouble();
-    const Run r = cli(point + QStringList{"--monte-carlo", "500", "--seed", "5", "--format", "json"});
+    const double value = json(test::cli(point + QStringList{"--format", "json"})).value("total_value").toDouble();
+    const Run r = test::cli(point + QStringList{"--monte-carlo", "500", "--seed", "5", "--format", "json"});
     QCOMPARE(r.code, 0);
     const QJsonObject o = json(r);
     QCOMPARE(QStringList(o.keys()), (QStringList{"bins", "draws", "mean", "p10", "p50", "p90", "seed",
@@ -347,14 +347,14 @@ void CliSimulateTest::monteCarloRepeats()
     const QStringList args = simulate(f, QStringLiteral("Nordic Paper Mills"), Margins, QStringLiteral("8")) +
                              QStringList{"--monte-carlo", "2000", "--seed", "18446744073709551615", "--sd",
                                          "wacc=1.5,osm=0.02,ocfd=0.01"};
-    const Run a = cli(args + QStringList{"--format", "json"});
-    const Run b = cli(args + QStringList{"--format", "json"});
+    const Run a = test::cli(args + QStringList{"--format", "json"});
+    const Run b = test::cli(args + QStringList{"--format", "json"});
     QCOMPARE(a.code, 0);
     QCOMPARE(a.out, b.out);
     const QJsonObject o = json(a);
     QCOMPARE(o["seed"].toString(), QStringLiteral("18446744073709551615"));
     QVERIFY(o["p10"].toDouble() < o["p50"].toDouble() && o["p50"].toDouble() < o["p90"].toDouble());
-    const Run csv = cli(args + QStringList{"--format", "csv"});
+    const Run csv = test::cli(args + QStringList{"--format", "csv"});
     QCOMPARE(csv.code, 0);
     QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.takeFirst(), QStringLiteral("figure,value"));
@@ -380,7 +380,7 @@ void CliSimulateTest::monteCarloRepeats()
     // Without a seed: a new one each run, printed.
     const QStringList unseeded = simulate(f, QStringLiteral("Nordic Paper Mills"), Margins, QStringLiteral("8")) +
                                  QStringList{"--monte-carlo", "10", "--sd", "wacc=1", "--format", "csv"};
-    QVERIFY(cli(unseeded).out != cli(unseeded).out);
+    QVERIFY(test::cli(unseeded).out != test::cli(unseeded).out);
 }
 
 void CliSimulateTest::uncertaintyRefusals_data()
@@ -411,7 +411,7 @@ void CliSimulateTest::uncertaintyRefusals()
     QFETCH(QStringList, options);
     QFETCH(QString, message);
     Fixture f(Fixture::Data::Demo, 2026);
-    const Run r = cli(simulate(f, QStringLiteral("Nordic Paper Mills"), Margins, QStringLiteral("8")) + options);
+    const Run r = test::cli(simulate(f, QStringLiteral("Nordic Paper Mills"), Margins, QStringLiteral("8")) + options);
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err, QStringLiteral("tarvik-cli simulate: ") + message + QLatin1Char('\n'));
@@ -426,9 +426,9 @@ void CliSimulateTest::sensitivityWorkbook()
     const QStringList args = simulate(f, QStringLiteral("Nordic Paper Mills"), Margins, QStringLiteral("8")) +
                              QStringList{"--sensitivity", "wacc=1:1,ocfd=0.1:1"};
     const QString book = f.path(QStringLiteral("grid.xlsx"));
-    const Run w = cli(args + QStringList{"--format", "xlsx", "--output", book});
+    const Run w = test::cli(args + QStringList{"--format", "xlsx", "--output", book});
     QCOMPARE(w.code, 0);
-    const QList<QMap<QString, QString>> lines = csvLines(cli(args + QStringList{"--format", "csv"}));
+    const QList<QMap<QString, QString>> lines = csvLines(test::cli(args + QStringList{"--format", "csv"}));
     QCOMPARE(lines.size(), 9);
     const QJsonObject cells = test::readXlsx(book).value("cells").toObject();
     QCOMPARE(cells["A1"].toObject()["value"].toString(), QStringLiteral("wacc \\ ocfd"));

@@ -85,7 +85,7 @@ public:
     QCommandLineParser &parser;
     QDir dir;
     Global_Variables g;
-    StreamMessages messages;
+    StreamMessages messages{&err()};
     Clock clock;
     Context ctx{g, messages, clock};
 
