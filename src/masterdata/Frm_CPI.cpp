@@ -2,6 +2,7 @@
 
 #include "core/NumberPattern.h"
 #include "store/CpiRows.h"
+#include "store/RowChanges.h"
 #include "store/CurrencyRows.h"
 #include "widgets/Controls.h"
 #include "widgets/EditState.h"
@@ -394,10 +395,12 @@ void Frm_CPI::keyPressEvent(QKeyEvent *event)
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
     bool locked = false;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
     if (auto e = CpiRows::save(m_ctx.g.Main_Database, m_currencyId, years, locked)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Save CPI of '%1'").arg(Cmb_Currency->currentText())));
     if (locked) {
         fail(lockedMessage, nullptr);
         return false;
@@ -427,12 +430,14 @@ bool Frm_CPI::addYearSeries()
 bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage)
 {
     bool locked = false;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
     const auto e = range ? CpiRows::remove(m_ctx.g.Main_Database, m_currencyId, range->first, range->second, locked)
                          : CpiRows::removeAll(m_ctx.g.Main_Database, m_currencyId, locked);
     if (e) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete CPI of '%1'").arg(Cmb_Currency->currentText())));
     if (locked) {
         fail(lockedMessage, nullptr);
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/Variant.h"
 #include "store/CurrencyRows.h"
+#include "store/RowChanges.h"
 #include "store/StateQueries.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
@@ -306,11 +307,16 @@ void Frm_Currency::Cmd_Save_Click()
     CurrencyRow currency{m_edit.adding() ? qint32(0)
                                          : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
                          name, abbreviation, rate};
+    const bool adding = currency.id == 0;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Currency, currency.id}});
     if (auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
     const int id = currency.id;
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("%1 Currency '%2'").arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"), name),
+                      {{RowScope::Kind::Currency, id}}));
     if (id == m_ctx.g.Current_Currency_ID)
         Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
     // A rate reaches the benchmark runs; the views show the abbreviation.

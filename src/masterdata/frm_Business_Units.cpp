@@ -2,6 +2,7 @@
 
 #include "core/NumberPattern.h"
 #include "store/BusinessUnitRows.h"
+#include "store/RowChanges.h"
 #include "store/StateQueries.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
@@ -386,11 +387,16 @@ void frm_Business_Units::Cmd_Save_Click()
                          values[0],
                          values[1],
                          Txt_Comments->toPlainText()};
+    const bool adding = unit.id == 0;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnit, unit.id}});
     if (auto e = BusinessUnitRows::save(m_ctx.g.Main_Database, unit)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
     const qint32 id = unit.id;
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("%1 Business Unit '%2'").arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"), name),
+                      {{RowScope::Kind::BusinessUnit, id}}));
     if (id == m_ctx.g.Current_BU_ID) {
         // The engine reads the unit's currency and shares, and the views show its name.
         Global_Variables &g = m_ctx.g;
@@ -435,10 +441,13 @@ void frm_Business_Units::Cmd_Delete_Click()
     const int deletedRow = m_current;
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnitWithData, id}});
     if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("Delete Business Unit '%1'").arg(m_units.at(deletedRow).name)));
     Global_Variables &g = m_ctx.g;
     if (id == g.Current_BU_ID) {
         // Current_BU_ID keeps the deleted ID: the selection dialog then preselects nothing.

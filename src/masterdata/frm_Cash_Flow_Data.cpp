@@ -3,6 +3,7 @@
 #include "engine/Calculations.h"
 #include "store/Database.h"
 #include "store/CashFlowRows.h"
+#include "store/RowChanges.h"
 #include "store/Sql.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/GridExport.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace tarvik {
 
@@ -47,10 +49,23 @@ public:
 
     // Called when a write the view asked for fails (the view itself drops the result).
     std::function<void()> writeFailed;
+    // Where a written row is recorded for Undo, and what it is called there.
+    DataEvents *events = nullptr;
+    int unitId = 0;
+    QString unitName;
 
     bool submit() override
     {
-        const bool ok = QSqlTableModel::submit();
+        return recorded([this] { return QSqlTableModel::submit(); });
+    }
+
+    // Runs a write of the model's pending rows, recording what it changed.
+    bool recorded(const std::function<bool()> &write)
+    {
+        RowChanges::Recorder record(database(), {{RowScope::Kind::CashFlow, unitId}});
+        const bool ok = write();
+        if (ok && events)
+            events->record(record.finish(QStringLiteral("Edit Cash Flow Data of '%1'").arg(unitName)));
         if (!ok && writeFailed)
             writeFailed();
         return ok;
@@ -144,6 +159,9 @@ bool frm_Cash_Flow_Data::bind()
     auto *model = new CashFlowModel(this, m_db);
     // Reported after the view has finished with the editor.
     model->writeFailed = [this] { QTimer::singleShot(0, this, &frm_Cash_Flow_Data::reportWriteError); };
+    model->events = &m_ctx.g.dataEvents;
+    model->unitId = m_ctx.g.Current_BU_ID;
+    model->unitName = m_ctx.g.Current_BU_Name;
     Data1 = model;
     Data1->setObjectName(QStringLiteral("Data1"));
     Data1->setEditStrategy(QSqlTableModel::OnRowChange);
@@ -198,7 +216,12 @@ bool frm_Cash_Flow_Data::submitPending()
 {
     if (!Data1 || !Data1->isDirty())
         return true;
-    if (Data1->submitAll())
+    // A failure is reported below, not by the model's own report.
+    auto *model = static_cast<CashFlowModel *>(Data1);
+    const auto failed = std::exchange(model->writeFailed, nullptr);
+    const bool ok = model->recorded([model] { return model->submitAll(); });
+    model->writeFailed = failed;
+    if (ok)
         return true;
     reportWriteError();
     return false;

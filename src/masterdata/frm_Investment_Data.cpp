@@ -1,5 +1,6 @@
 #include "frm_Investment_Data.h"
 
+#include "store/RowChanges.h"
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
 #include "store/Database.h"
@@ -640,9 +641,15 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
                       int(leading(Txt_In_Use_Month)),
                       int(leading(Txt_Off_Use_Year)),
                       int(leading(Txt_Off_Use_Month))};
+    const bool adding = row.id == 0;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, row.id}});
     if (auto e = InvestmentRows::save(m_ctx.g.Main_Database, row, outlays))
         return e;
     id = row.id;
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("%1 Investment '%2'")
+                                                .arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"),
+                                                     row.name.toString()),
+                                            {{RowScope::Kind::Investment, id}}));
     return std::nullopt;
 }
 
@@ -671,8 +678,12 @@ void frm_Investment_Data::Cmd_Undo_Click()
     if (m_edit.browsing())
         return;
     bool removed = false;
-    if (m_currentId > 0)
+    if (m_currentId > 0) {
+        RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, m_currentId}});
         report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.Main_Database, m_currentId, removed));
+        m_ctx.g.dataEvents.record(
+            record.finish(QStringLiteral("Delete New Outlays of Investment '%1'").arg(Txt_Name->text())));
+    }
     if (m_edit.adding()) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
@@ -700,10 +711,13 @@ void frm_Investment_Data::Cmd_Delete_Click()
                                                      "deleted. Do you still want to delete the investment?"),
                                       QStringLiteral("Delete Investment Data")))
         return;
+    const QString name = Txt_Name->text();
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, m_currentId}});
     if (auto e = InvestmentRows::remove(m_ctx.g.Main_Database, m_currentId, m_unitId)) {
         report(e);
         return;
     }
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete Investment '%1'").arg(name)));
     // The first remaining investment of the unit becomes current, its outlays with it.
     int first = 0;
     report(InvestmentRows::first(m_ctx.g.Main_Database, m_unitId, first));
