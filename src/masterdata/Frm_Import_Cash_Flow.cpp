@@ -2,6 +2,7 @@
 
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "widgets/Conflict.h"
 #include "widgets/Controls.h"
 #include "widgets/EditState.h"
 #include "widgets/GridExport.h"
@@ -105,9 +106,17 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
     Check_Cash_Flow_Years(m_ctx);
     if (auto e = CashFlowImport::years(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
         m_ctx.messages.error(*e, QStringLiteral(": "));
+    readStored();
+    preview();
+}
+
+void Frm_Import_Cash_Flow::readStored()
+{
+    // The versions with the figures: the import replaces what the preview showed, or nothing.
     if (auto e = CashFlowImport::stored(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_stored))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    preview();
+    else if (auto v = CashFlowImport::versions(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_versions))
+        m_ctx.messages.error(*v, QStringLiteral(": "));
 }
 
 QChar Frm_Import_Cash_Flow::decimalPoint() const
@@ -224,10 +233,26 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
         return;
     emit aboutToWrite();
     m_ctx.g.Recalc_Needed = True;
-    if (auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file)) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
+    const QMap<int, qint64> *seen = &m_versions;
+    for (;;) {
+        const auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file, seen);
+        if (!e)
+            break;
         emit written();
-        return;
+        if (!Conflict::changed(e)) {
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+            return;
+        }
+        const Conflict::Choice choice = Conflict::ask(m_ctx.messages, QStringLiteral("cash flow data"));
+        if (choice == Conflict::Choice::Reload) {
+            // The preview shows what the file changes over the other user's figures.
+            readStored();
+            preview();
+        }
+        if (choice != Conflict::Choice::Overwrite)
+            return;
+        seen = nullptr;
+        emit aboutToWrite();
     }
     const qsizetype years = m_file.rows.size();
     emit written();
