@@ -38,7 +38,14 @@ in_root() {
     chroot "$work/root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "$1"
 }
-in_root "apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends man-db ./tmp/$(basename "$deb") >/tmp/install.log 2>&1 || { tail -30 /tmp/install.log; exit 1; }"
+# The README's install line for root, run as printed from a checkout's root folder.
+readme_line=$(sed -n 's/^    \(apt-get install \.\/build\/package\/[^ ]*\.deb\)$/\1/p' "$(dirname "$0")/../README.md")
+[ -n "$readme_line" ] || { echo "README.md has no install line for root (apt-get install ./build/package/...deb)"; exit 1; }
+mkdir -p "$work/root/checkout/build/package"
+cp "$deb" "$work/root/checkout/build/package/"
+in_root "apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends man-db >/tmp/install.log 2>&1 &&
+    cd /checkout && ${readme_line/apt-get install/apt-get install -y -q --no-install-recommends} >>/tmp/install.log 2>&1 ||
+    { tail -30 /tmp/install.log; exit 1; }"
 in_root '
     tarvik --version
     tarvik-cli init --demo /tmp/demo

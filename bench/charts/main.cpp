@@ -58,7 +58,7 @@ public:
 struct Chart
 {
     const char *name;
-    qint16 menuState;
+    MenuState menuState;
     QWidget *(*make)(Context &);
 };
 

@@ -1,12 +1,13 @@
 // The calculation run on generated units of growing size, against two floors run in the same
-// process. The fair floor of the writes: the same rows written into the same tables with the
-// raw SQLite API, batched as the engine batches them (64 rows to a statement, then 16, 4 and
-// 1 for the rest), each statement prepared once, all in one transaction. The floor of the
-// whole run adds the run's reads to it: every other statement a run executes (captured from
-// one run by sqlite3_trace_v2, with its values), replayed on the engine's own connection as
-// raw prepared statements reading every column of every row. Also the bare transaction (one
-// row rewritten), so that the fixed cost of a run shows on its own. Prints engine / floors,
-// the fixed cost above the bare transaction and the time per investment-year.
+// process. The fair floor of the writes: the engine's own rows (read back after one run, each
+// value with the type the engine stored it with) written into the same tables with the raw
+// SQLite API, batched as the engine batches them (64 rows to a statement, then 16, 4 and 1 for
+// the rest), each statement prepared once, all in one transaction. The floor of the whole run
+// adds the run's reads to it: every other statement a run executes (captured from one run by
+// sqlite3_trace_v2, with its values), replayed on the engine's own connection as raw prepared
+// statements reading every column of every row. Also the bare transaction (one row
+// rewritten), so that the fixed cost of a run shows on its own. Prints engine / floors, the
+// fixed cost above the bare transaction and the time per investment-year.
 
 #include "../GeneratedUnit.h"
 #include "store/StatementCache.h"
@@ -47,11 +48,15 @@ struct Workspace : GeneratedUnit
         const QString local = dir.filePath(LocalFileName);
         if (sqlite3_open_v2(local.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             qFatal("cannot open the local file");
+        captureRows();
         prepareFloor();
     }
     ~Workspace()
     {
         finalizeFloor();
+        for (auto &table : stored)
+            for (sqlite3_value *v : table)
+                sqlite3_value_free(v);
         sqlite3_close(raw);
     }
 
@@ -69,8 +74,11 @@ struct Workspace : GeneratedUnit
         std::map<int, sqlite3_stmt *> inserts;
         int columns = 0;
         int rows = 0;
+        const std::vector<sqlite3_value *> *values = nullptr;
     };
     FloorTable floorTables[3];
+    // The rows one run of the engine stores in each table, value by value, as stored.
+    std::vector<sqlite3_value *> stored[3];
     // The same tables on the engine's connection, and the run's other statements.
     FloorTable runTables[3];
     std::vector<sqlite3_stmt *> runReads;
@@ -120,7 +128,7 @@ struct Workspace : GeneratedUnit
         sqlite3 *h = engineHandle();
         QList<QByteArray> statements;
         sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traced, &statements);
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         const bool ok = engine->Calculate_All();
         sqlite3_trace_v2(h, 0, nullptr, nullptr);
         if (!ok)
@@ -138,26 +146,45 @@ struct Workspace : GeneratedUnit
         bareInsert = prepare("INSERT INTO main.Years (Year) VALUES (?)");
     }
 
+    struct TableColumns
+    {
+        const char *table;
+        const char *columns; // in the order the engine's inserts name them
+        int count;
+    };
+    static constexpr TableColumns Tables[] = {
+        {"Cash_Flow_Results",
+         "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, "
+         "InPeriod",
+         18},
+        {"SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity", 6},
+        {"SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod", 5},
+    };
+
+    // One run of the engine, then its rows read back in the order it wrote them.
+    void captureRows()
+    {
+        g.Recalc_Needed = True;
+        if (!engine->Calculate_All())
+            qFatal("the run failed: %s", qPrintable(messages.last));
+        for (int t = 0; t < 3; ++t) {
+            sqlite3_stmt *s =
+                prepare(QByteArray("SELECT ") + Tables[t].columns + " FROM main." + Tables[t].table + " ORDER BY rowid");
+            while (sqlite3_step(s) == SQLITE_ROW)
+                for (int c = 0; c < Tables[t].count; ++c)
+                    stored[t].push_back(sqlite3_value_dup(sqlite3_column_value(s, c)));
+            sqlite3_finalize(s);
+        }
+    }
+
     void prepareTables(sqlite3 *db, FloorTable (&into)[3])
     {
-        const struct
-        {
-            const char *table;
-            const char *columns;
-            int count;
-            int rows;
-        } tables[] = {
-            {"Cash_Flow_Results",
-             "Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id, NPV_CFD, NPV_CF, "
-             "InPeriod",
-             18, resultRows()},
-            {"SI_Ledger", "Inom, IReal, Investment_ID, OCFD, YI, Quantity", 6, ledgerRows()},
-            {"SI_Graphs", "Year, SI, OCFD, Category_ID, InPeriod", 5, graphRows()},
-        };
+        const auto &tables = Tables;
         for (int t = 0; t < 3; ++t) {
             FloorTable &f = into[t];
             f.columns = tables[t].count;
-            f.rows = tables[t].rows;
+            f.rows = int(stored[t].size()) / f.columns;
+            f.values = &stored[t];
             f.clear = prepare(db, QByteArray("DELETE FROM main.") + tables[t].table);
             const QByteArray row = "(" + QByteArray("?,").repeated(f.columns - 1) + "?)";
             for (const int n : InsertSizes) {
@@ -200,8 +227,8 @@ struct Workspace : GeneratedUnit
             while (f.rows - done >= n) {
                 int p = 1;
                 for (int r = done; r < done + n; ++r)
-                    for (int c = 1; c <= f.columns; ++c)
-                        sqlite3_bind_double(s, p++, r * 0.5 + c);
+                    for (int c = 0; c < f.columns; ++c)
+                        sqlite3_bind_value(s, p++, (*f.values)[size_t(r) * size_t(f.columns) + size_t(c)]);
                 step(s, db);
                 done += n;
             }
@@ -269,7 +296,7 @@ void BM_Calculate_All(benchmark::State &state)
 {
     Workspace &w = workspace(int(state.range(0)));
     for (auto _ : state) {
-        w.g.Recalc_Needed = True;
+        w.g.Recalc_Needed = true;
         if (!w.engine->Calculate_All() || w.messages.count) {
             state.SkipWithError(qPrintable(QStringLiteral("the run failed: ") + w.messages.last));
             break;

@@ -1,6 +1,7 @@
 // Opening the big views of a 2000 x 60 unit, from the command to the first paint, each against
 // its bare Qt floor in the same run: a QTableView over a QStandardItemModel with as many cells,
-// filled with the same texts. Without a recalculation (the engine has run) and with one
+// filled with the same texts. Both open as the program opens a view: a maximized MDI child of
+// one main window (1400 x 900). Without a recalculation (the engine has run) and with one
 // (set against the engine alone plus the view without one). The benchmarking window, which
 // runs nothing when it opens, lists the 300 units of the same folder; its floor is the same
 // controls in plain Qt, the list a bare table. Offscreen; median of the runs, views and floors
@@ -20,6 +21,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -59,19 +63,47 @@ private:
     QWidget *m_window;
 };
 
-// Milliseconds from `make` to the first paint of the window it gives, shown at 1400 x 900.
-double timeToPaint(const std::function<QWidget *()> &make)
+// The main window the views open in, as the program's: a 1400 x 900 window around an MDI area.
+QMdiArea &mdiArea()
 {
+    static QMainWindow *window = [] {
+        auto *w = new QMainWindow;
+        w->setCentralWidget(new QMdiArea(w));
+        w->resize(1400, 900);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }();
+    return *static_cast<QMdiArea *>(window->centralWidget());
+}
+
+// Milliseconds from `make` to the first paint of the widget it gives. A view opens as the
+// program opens it, a maximized MDI child of the one main window; the benchmarking window is a
+// window of its own (`topLevel`), shown at 1400 x 900.
+double timeToPaint(const std::function<QWidget *()> &make, bool topLevel = false)
+{
+    QMdiArea &area = mdiArea();
     QElapsedTimer t;
     t.start();
-    std::unique_ptr<QWidget> w(make());
-    FirstPaint paint(w.get());
-    w->resize(1400, 900);
-    w->show();
+    QWidget *w = make();
+    FirstPaint paint(w);
+    QMdiSubWindow *sub = nullptr;
+    if (topLevel) {
+        w->resize(1400, 900);
+        w->show();
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        sub = area.addSubWindow(w);
+        sub->showMaximized();
+        w->show();
+    }
     while (!paint.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    w.reset();
+    if (sub)
+        delete sub;
+    else
+        delete w;
     QCoreApplication::processEvents();
     return ms;
 }
@@ -158,7 +190,7 @@ int main(int argc, char **argv)
     GeneratedUnit unit({2000, 60});
     unit.g.Menu_State = MenuState::CashFlowReport;
     auto recalculate = [&] {
-        unit.g.Recalc_Needed = True;
+        unit.g.Recalc_Needed = true;
         if (!unit.engine->Calculate_All() || unit.messages.count)
             qFatal("the run failed: %s", qPrintable(unit.messages.last));
     };
@@ -225,11 +257,12 @@ int main(int argc, char **argv)
         if (!QByteArray(s.name).contains(only))
             continue;
         Figures f;
-        timeToPaint(s.view); // warm up fonts and styles
-        timeToPaint(s.floor);
+        const bool topLevel = !s.recalculates;
+        timeToPaint(s.view, topLevel); // warm up fonts and styles
+        timeToPaint(s.floor, topLevel);
         for (int k = 0; k < runs; ++k) {
-            f.view.push_back(timeToPaint(s.view));
-            f.floor.push_back(timeToPaint(s.floor));
+            f.view.push_back(timeToPaint(s.view, topLevel));
+            f.floor.push_back(timeToPaint(s.floor, topLevel));
             if (!s.recalculates)
                 continue;
             QElapsedTimer t;

@@ -506,8 +506,7 @@ void Frm_Benchmarking::openOutput(BenchmarkOutput output)
     QWidget *window = nullptr;
     if (g.Benchmark_Mode != 1) {
         if (output == BenchmarkOutput::ValueBoxes)
-            window =
-                new Frm_Value_Boxes(m_ctx, g.Main_Window ? qobject_cast<QWidget *>(g.Main_Window.data()) : nullptr);
+            window = new Frm_Value_Boxes(m_ctx, m_ctx.shell ? m_ctx.shell->mainWindow() : nullptr);
         else if (reportFactory())
             window = reportFactory()(m_ctx, output);
     }

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cmath>
 
@@ -23,22 +24,40 @@ const std::array<const char *, FigureCount> &captions()
 
 namespace {
 
+// Quoted input in a message: enough to find it in the file, never a screenful.
+QString shortened(const QString &text)
+{
+    constexpr int Longest = 40;
+    return text.size() <= Longest ? text : text.left(Longest) + QStringLiteral("\u2026");
+}
+
 // Splits CSV text into records of fields: quoted fields may hold delimiters, doubled quotes
 // and line breaks. Each record keeps the line it starts on.
 struct Record
 {
     int line;
     QStringList fields;
+    QStringList broken; // why fields of this record are not one whole value
 };
 
 QList<Record> records(const QString &text, QChar delimiter, QString &problem)
 {
     QList<Record> out;
-    Record current{1, {}};
+    Record current{1, {}, {}};
     QString field;
     bool quoted = false;
-    bool wasQuoted = false;
+    bool wasQuoted = false;   // the field began with a quote
+    bool afterQuote = false;  // its closing quote has been read
+    QString broken;           // why the field is no whole value
     int line = 1;
+    const auto endField = [&] {
+        if (!broken.isEmpty())
+            current.broken << QStringLiteral("the field \"%1\" is not one value (%2)").arg(shortened(field), broken);
+        broken.clear();
+        current.fields << field;
+        field.clear();
+        wasQuoted = afterQuote = false;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (quoted) {
@@ -48,6 +67,7 @@ QList<Record> records(const QString &text, QChar delimiter, QString &problem)
                     ++i;
                 } else {
                     quoted = false;
+                    afterQuote = true;
                 }
             } else {
                 if (c == QLatin1Char('\n'))
@@ -56,31 +76,42 @@ QList<Record> records(const QString &text, QChar delimiter, QString &problem)
             }
             continue;
         }
-        if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
-            quoted = wasQuoted = true;
-            field.clear();
-        } else if (c == delimiter) {
-            current.fields << field;
-            field.clear();
-            wasQuoted = false;
+        if (c == delimiter) {
+            endField();
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-            current.fields << field;
+            endField();
             out << current;
+            current = Record{++line, {}, {}};
+        } else if (afterQuote) {
+            // `"100"5` is no value: text after the closing quote other than blanks.
+            if (!c.isSpace()) {
+                broken = QStringLiteral("text after its closing quote");
+                afterQuote = false;
+                wasQuoted = true;
+                field += c;
+            }
+        } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
             field.clear();
-            wasQuoted = false;
-            current = Record{++line, {}};
+        } else if (c == QLatin1Char('"') && !wasQuoted) {
+            broken = QStringLiteral("a quote inside it");
+            wasQuoted = true; // one complaint per field
+            field += c;
         } else {
             field += c;
         }
     }
     if (quoted)
         problem = QStringLiteral("Line %1: a quoted field is not closed").arg(current.line);
-    if (!field.isEmpty() || !current.fields.isEmpty())
-        out << Record{current.line, current.fields << field};
+    if (!field.isEmpty() || !current.fields.isEmpty() || !broken.isEmpty()) {
+        endField();
+        out << current;
+    }
     out.removeIf([](const Record &r) {
-        return std::all_of(r.fields.cbegin(), r.fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); });
+        return r.broken.isEmpty()
+               && std::all_of(r.fields.cbegin(), r.fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); });
     });
     return out;
 }
@@ -109,6 +140,63 @@ std::optional<double> number(const QString &text, QChar decimalPoint)
 }
 
 } // namespace
+
+QByteArray read(QIODevice &device, QString &problem)
+{
+    problem.clear();
+    QByteArray bytes;
+    qint64 lineLength = 0;
+    int line = 1;
+    char piece[16 * 1024];
+    for (;;) {
+        const qint64 n = device.read(piece, sizeof piece);
+        if (n < 0) {
+            problem = QStringLiteral("The file cannot be read: %1").arg(device.errorString());
+            return {};
+        }
+        if (n == 0)
+            return bytes;
+        for (qint64 i = 0; i < n; ++i) {
+            if (piece[i] == '\n') {
+                ++line;
+                lineLength = 0;
+            } else if (++lineLength > MaxLineBytes) {
+                problem = QStringLiteral("Line %1 is longer than %2 characters: the file is not a CSV file of figures")
+                              .arg(line)
+                              .arg(MaxLineBytes);
+                return {};
+            }
+        }
+        if (bytes.size() + n > MaxFileBytes) {
+            problem = QStringLiteral("The file is larger than %1 MB: it is not a CSV file of figures").arg(MaxFileBytes / (1024 * 1024));
+            return {};
+        }
+        bytes.append(piece, n);
+    }
+}
+
+QString decode(const QByteArray &bytes, QString &problem)
+{
+    problem.clear();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = QString::fromLocal8Bit(bytes);
+    int line = 1;
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            continue;
+        }
+        const bool control = c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r');
+        if (control || c == QChar::ReplacementCharacter) {
+            // Never the bytes themselves: they may be anything, terminal controls included.
+            problem = QStringLiteral("Line %1 is not text in UTF-8: the file is not a CSV file of figures").arg(line);
+            return QString();
+        }
+    }
+    return text;
+}
 
 File parse(const QString &text, QChar decimalPoint, int firstYear, int lastYear)
 {
@@ -146,7 +234,7 @@ File parse(const QString &text, QChar decimalPoint, int firstYear, int lastYear)
             continue;
         }
         if (*slot >= 0)
-            file.problems << QStringLiteral("Line 1: the column \"%1\" appears twice").arg(file.header.at(c).trimmed());
+            file.problems << QStringLiteral("Line 1: the column \"%1\" appears twice").arg(shortened(file.header.at(c).trimmed()));
         *slot = c;
     }
     if (file.yearColumn < 0)
@@ -162,12 +250,24 @@ File parse(const QString &text, QChar decimalPoint, int firstYear, int lastYear)
         const Record &r = all.at(i);
         Row row;
         row.line = r.line;
+        if (!r.broken.isEmpty()) {
+            file.problems << QStringLiteral("Line %1: %2").arg(r.line).arg(r.broken.join(QStringLiteral("; ")));
+            continue;
+        }
         QStringList why;
+        // A short line (a file cut off, a value forgotten) must not read as empty figures.
+        if (r.fields.size() != file.header.size()) {
+            file.problems << QStringLiteral("Line %1: %2 where the header has %3")
+                                 .arg(r.line)
+                                 .arg(r.fields.size() == 1 ? QStringLiteral("1 field") : QStringLiteral("%1 fields").arg(r.fields.size()))
+                                 .arg(file.header.size());
+            continue;
+        }
         const QString yearText = file.yearColumn < r.fields.size() ? r.fields.at(file.yearColumn).trimmed() : QString();
         bool ok = false;
         row.year = yearText.toInt(&ok);
         if (!ok)
-            why << QStringLiteral("the year \"%1\" is not a year").arg(yearText);
+            why << QStringLiteral("the year \"%1\" is not a year").arg(shortened(yearText));
         else if (row.year < firstYear || row.year > lastYear)
             why << QStringLiteral("the year %1 lies outside the unit's years %2-%3")
                        .arg(row.year)
@@ -185,7 +285,7 @@ File parse(const QString &text, QChar decimalPoint, int firstYear, int lastYear)
                 row.values[size_t(k)] = v;
             else
                 why << QStringLiteral("%1 \"%2\" is not a number")
-                           .arg(QString::fromLatin1(captions()[size_t(k)]), r.fields.at(c).trimmed());
+                           .arg(QString::fromLatin1(captions()[size_t(k)]), shortened(r.fields.at(c).trimmed()));
         }
         if (!why.isEmpty())
             file.problems << QStringLiteral("Line %1: %2").arg(r.line).arg(why.join(QStringLiteral("; ")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,19 @@ struct File
 
     bool hasColumn(int figure) const { return columnOf[size_t(figure)] >= 0; }
 };
+
+// The longest line and the largest file read: far beyond a unit's yearly figures, far below
+// what would tie up the program's memory.
+inline constexpr qint64 MaxLineBytes = 64 * 1024;
+inline constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+// The bytes of a CSV file, read piece by piece: a line longer than MaxLineBytes or a file larger
+// than MaxFileBytes is refused where it is seen (`problem` says which), holding no more of it.
+QByteArray read(QIODevice &device, QString &problem);
+
+// The text of a file's bytes: UTF-8 as the program writes it, else (an older spreadsheet's save)
+// the system's encoding. Bytes that are no text in either, or control characters other than
+// tab and line ends, give an empty text and `problem` ("Line 3 is not text in UTF-8: ...").
+QString decode(const QByteArray &bytes, QString &problem);
 
 // Reads `text`: the first line names the columns (field names or captions, any case, in any
 // order), the delimiter is a comma or a semicolon as that line shows, fields may be quoted as

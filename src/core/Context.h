@@ -4,6 +4,8 @@
 #include "Global_Variables.h"
 #include "Messages.h"
 
+class QWidget;
+
 namespace tarvik {
 
 class Calculations;
@@ -20,6 +22,12 @@ public:
     virtual void Open_Analysis_Form() = 0;
     // Shows a window as the main window's maximized child (the only one).
     virtual void showChild(QObject *window) = 0;
+    // The main window, parent of the program's own top-level windows.
+    virtual QWidget *mainWindow() { return nullptr; }
+    // Pending_Form: the child that was active when Select Period or Number Format was
+    // chosen, null once it closed or was forgotten.
+    virtual QWidget *pendingForm() const { return nullptr; }
+    virtual void forgetPendingForm() {}
 };
 
 // The shared services every window, the engine and the CLI are handed: one application

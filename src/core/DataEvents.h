@@ -18,9 +18,12 @@ public:
     DataEvents &operator=(const DataEvents &) { return *this; }
 
     void raise() { emit dataChanged(); }
+    // The unit, the analysis period or the number format in force changed: no data did.
+    void raiseState() { emit stateChanged(); }
 
 signals:
     void dataChanged();
+    void stateChanged();
 };
 
 } // namespace tarvik

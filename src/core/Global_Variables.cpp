@@ -156,42 +156,7 @@ QString Number_Format(const Global_Variables &g)
 
 void Fill_Menu_Table(Global_Variables &g)
 {
-    auto &t = g.Menu_Table;
-    const qint16 code = g.Menu_State;
-    if (code == MenuState::NoOutlays) {
-        t[3][1] = false;
-        t[2][6] = false;
-        t[4][1] = false;
-        return;
-    }
-    const bool start = code == MenuState::NoUnit;
-    const bool period = code >= 7 && code <= 12;
-    const bool known = start || period || (code >= 0 && code <= 6) || code == 13 || code == 14;
-    if (!known)
-        return;
-    const bool unit = !start; // cells that follow "a unit is chosen"
-    t[1][1] = true;
-    t[1][3] = unit;
-    t[1][4] = unit;
-    t[1][5] = unit;
-    t[1][6] = true;
-    for (int e = 1; e <= 4; ++e)
-        t[2][e] = true;
-    t[2][5] = unit;
-    t[2][6] = unit;
-    t[3][1] = unit;
-    for (int e : {2, 3, 4, 5, 7, 8, 10, 11, 12, 15})
-        t[3][e] = true;
-    for (int e : {6, 9, 13, 14})
-        t[3][e] = unit;
-    t[4][1] = unit;
-    t[4][2] = unit;
-    t[4][3] = period;
-    t[5][1] = false;
-    for (int e = 1; e <= 3; ++e)
-        t[6][e] = true;
-    for (int e = 1; e <= 6; ++e)
-        t[7][e] = true;
+    fillMenuTable(g.Menu_Table, g.Menu_State);
 }
 
 } // namespace tarvik

@@ -1,20 +1,13 @@
 #pragma once
 
 #include "DataEvents.h"
+#include "MenuTable.h"
 #include "Variant.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 
-#include <array>
-
 namespace tarvik {
-
-// VB-style truth values as the state keeps them.
-inline constexpr qint16 True = -1;
-inline constexpr qint16 False = 0;
 
 // The process-wide application state: one instance, made by the program (or a test) and
 // handed to every window, the engine and the CLI. Every value starts from its default at
@@ -22,7 +15,6 @@ inline constexpr qint16 False = 0;
 struct Global_Variables
 {
     QSqlDatabase Main_Database;           // the local file with its linked data file attached
-    QPointer<QObject> Main_Window;        // the main window, once shown
     QString DB_Path;                      // ".\Tarvik_97.mdb" once the main window loads
 
     qint32 Current_BU_ID = 0;
@@ -49,38 +41,15 @@ struct Global_Variables
     Variant Period_From;
     qint16 Period_To = 0;
 
-    qint16 Recalc_Needed = True;
-    qint16 Menu_State = -1;
-    // Menus 1..7, entries 1..15; index 0 unused so that cells read as their numbers.
-    std::array<std::array<bool, 16>, 8> Menu_Table{};
-    QPointer<QObject> Pending_Form;
-    qint16 Period_Dialog_Requested = False;
+    bool Recalc_Needed = true;
+    MenuState Menu_State = MenuState::NoUnit;
+    MenuTable Menu_Table;
+    bool Period_Dialog_Requested = false;
     quint8 Benchmark_Mode = 0;
 
     // Raised after every change of the data the results come from.
     DataEvents dataEvents;
 };
-
-// Menu_State codes.
-namespace MenuState {
-inline constexpr qint16 NoUnit = -1;
-inline constexpr qint16 UnitChosen = 0;
-inline constexpr qint16 InvestmentData = 1;
-inline constexpr qint16 CashFlowData = 2;
-inline constexpr qint16 CashFlowReport = 3;
-inline constexpr qint16 OcfOcfd = 4;
-inline constexpr qint16 NpvDevelopment = 5;
-inline constexpr qint16 Ledger = 6;
-inline constexpr qint16 CategorizedOcfd = 7;
-inline constexpr qint16 StrategicInvestments = 8;
-inline constexpr qint16 ValueDrivers = 9;
-inline constexpr qint16 RealSales = 10;
-inline constexpr qint16 Margins = 11;
-inline constexpr qint16 ValueCreation = 12;
-inline constexpr qint16 ValueSimulation = 13;
-inline constexpr qint16 Benchmarking = 14;
-inline constexpr qint16 NoOutlays = 1000;
-} // namespace MenuState
 
 // Reads a typed number after turning its first "," into "." (the text is changed).
 double Parse_Number(QString &text);
@@ -97,8 +66,7 @@ bool isWholeNumber(const QString &text);
 QString Number_Format(const Global_Variables &g);
 QString Number_Format(int decimals);
 
-// The per-state step of the menu table: fills the cells for Menu_State. Code 1000 changes
-// only its three cells; codes without a row leave the table as it is.
+// The per-state step of the menu table: fills Menu_Table for Menu_State (fillMenuTable).
 void Fill_Menu_Table(Global_Variables &g);
 
 } // namespace tarvik

@@ -1,14 +1,13 @@
 #include "TableExport.h"
 
 #include "NumberPattern.h"
+#include "OutputFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -31,7 +30,9 @@ QString plainNumber(double v)
 {
     if (v == 0)
         return QStringLiteral("0");
-    return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+    // Fixed notation with the fewest digits that read back the same double: "2400000000", not
+    // "2.4e+09", which a spreadsheet may read as text or round.
+    return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
 QString csvQuoted(const QString &text)
@@ -159,28 +160,24 @@ QString toCsv(const ExportTable &table)
 
 std::optional<Error> writeCsv(const ExportTable &table, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return writeFailure(path, file.errorString());
-    const QByteArray bytes = toCsv(table).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return writeFailure(path, file.errorString());
+    OutputFile file(path);
+    if (auto e = file.open())
+        return writeFailure(path, *e);
+    file.device()->write(toCsv(table).toUtf8());
+    if (auto e = file.commit())
+        return writeFailure(path, *e);
     return std::nullopt;
 }
 
 std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
 {
-    const QFileInfo target(path);
-    if (!target.dir().exists())
-        return writeFailure(path, QStringLiteral("the folder does not exist"));
-    // A name of our own beside the target, so that the final move stays on one file system.
-    QTemporaryFile scratch(target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!scratch.open())
-        return writeFailure(path, scratch.errorString());
-    const QByteArray scratchName = QFile::encodeName(scratch.fileName());
-    scratch.close();
+    // The workbook writer opens the part file by its name and reports its own write errors.
+    OutputFile file(path);
+    if (auto e = file.open())
+        return writeFailure(path, *e);
+    const QByteArray partName = QFile::encodeName(file.partPath());
 
-    lxw_workbook *book = workbook_new(scratchName.constData());
+    lxw_workbook *book = workbook_new(partName.constData());
     if (!book)
         return writeFailure(path, QStringLiteral("the workbook could not be created"));
     lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName(table.name).toUtf8().constData());
@@ -225,17 +222,10 @@ std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
     const lxw_error closed = workbook_close(book); // also frees the workbook
     if (failure == LXW_NO_ERROR)
         failure = closed;
-    if (failure != LXW_NO_ERROR) {
-        QFile::remove(scratch.fileName());
+    if (failure != LXW_NO_ERROR)
         return writeFailure(path, QString::fromUtf8(lxw_strerror(failure)));
-    }
-    // rename() replaces an existing file in one step.
-    if (std::rename(scratchName.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(scratch.fileName());
-        return writeFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    // The scratch file was private to us; the workbook is an ordinary file.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (auto e = file.commit())
+        return writeFailure(path, *e);
     return std::nullopt;
 }
 

@@ -96,7 +96,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
                             throw Cancelled{};
                         g.Current_BU_ID = qint32(unit.id);
                         const RateCheck rate = Set_Exchange_Rate(unit.currencyId);
-                        g.Recalc_Needed = True;
+                        g.Recalc_Needed = true;
                         if (rate == RateCheck::NoCurrency || rate == RateCheck::ComparisonCurrency)
                             break;
                         if (rate != RateCheck::Set)
@@ -137,12 +137,12 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     }
     if (!ok) {
         g = before;
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         g.Benchmark_Mode = 1;
         return false;
     }
     g.Current_BU_ID = before.Current_BU_ID;
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
     return true;
 }
 

@@ -187,7 +187,7 @@ bool Calculations::Calculate_All()
         Write_Report_Header();
     });
     if (ok)
-        g.Recalc_Needed = False;
+        g.Recalc_Needed = false;
     return ok;
 }
 

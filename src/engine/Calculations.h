@@ -83,8 +83,8 @@ public:
 
     Context &context() const { return m_ctx; }
 
-    // The run for Current_BU_ID: the eighteen steps in order. True on success (then
-    // Recalc_Needed is False); false after the error report was shown, Recalc_Needed True.
+    // The run for Current_BU_ID: the eighteen steps in order. true on success (then
+    // Recalc_Needed is false); false after the error report was shown, Recalc_Needed true.
     bool Calculate_All();
 
     // The steps of the run, in the order Calculate_All takes them.
@@ -133,7 +133,7 @@ public:
     // Whether the benchmark run computed at least one unit; false after a refusal, a failure
     // or a cancel (then Benchmark_Mode is 1, so that no output opens). The run is all or
     // nothing: a failed or cancelled one leaves every table and the state as they were, save
-    // Recalc_Needed, which stays True because the engine arrays were overwritten.
+    // Recalc_Needed, which stays true because the engine arrays were overwritten.
     bool Calculate_Benchmark(const BenchmarkProgress &progress = {});
     // Whether the last benchmark run ended because its progress callback said so.
     bool benchmarkCancelled() const { return m_benchmarkCancelled; }

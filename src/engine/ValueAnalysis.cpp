@@ -80,6 +80,14 @@ std::optional<double> simulationCvaIndex(double osm, double wcm, double nsi, dou
     return (osm + wcm + nsi) / ocfd;
 }
 
+std::optional<double> shownCvaIndex(double osm, double wcm, double nsi, double ocfd)
+{
+    const std::optional<double> index = simulationCvaIndex(osm, wcm, nsi, ocfd);
+    if (!index || !std::isfinite(*index))
+        return std::nullopt;
+    return shownNumber(*index, QStringLiteral("#0.00"));
+}
+
 double shownNumber(double value, const QString &pattern)
 {
     const qsizetype point = pattern.indexOf(QLatin1Char('.'));
@@ -90,17 +98,7 @@ double shownNumber(double value, const QString &pattern)
     return value < 0 ? -magnitude : magnitude;
 }
 
-double simulationTotalValue(const Calculations &engine, double cvaIndex, double waccPercent)
-{
-    const int from = engine.currentYear() + 1;
-    const int to = engine.lastYear();
-    const double w = waccPercent / 100.0;
-    return cvaIndex * NPV(w, futureSeries(engine.Future_Existing_Flows, from, to)) +
-           (cvaIndex - 1.0) * NPV(w, futureSeries(engine.Future_Investments, from, to)) +
-           NPV(w, futureSeries(engine.Future_WC_Outlays, from, to));
-}
-
-std::optional<SimulationResult> simulateValue(Calculations &engine, double cvaIndex, double waccPercent)
+std::optional<SimulationBasis> simulationBasis(Calculations &engine)
 {
     if (!engine.Build_Simulation_Series())
         return std::nullopt;
@@ -108,19 +106,120 @@ std::optional<SimulationResult> simulateValue(Calculations &engine, double cvaIn
     DebtAndShares stored;
     if (auto e = readDebtAndShares(g.Main_Database, g.Current_BU_ID, stored))
         throw EngineError(*e);
-    const double d = storedNumber(stored.debt) / 100.0;
-    const double s = storedNumber(stored.shares);
+    SimulationBasis basis;
+    const int from = engine.currentYear() + 1;
+    const int to = engine.lastYear();
+    const auto copy = [](std::span<const double> s) { return std::vector<double>(s.begin(), s.end()); };
+    basis.existing = copy(futureSeries(engine.Future_Existing_Flows, from, to));
+    basis.investments = copy(futureSeries(engine.Future_Investments, from, to));
+    basis.workingCapital = copy(futureSeries(engine.Future_WC_Outlays, from, to));
+    basis.debtShare = storedNumber(stored.debt) / 100.0;
+    basis.shares = storedNumber(stored.shares);
+    basis.quantityDivisor = double(g.Quantity_Divisor);
+    basis.pattern = Number_Format(g);
+    return basis;
+}
 
-    SimulationResult result;
-    result.total = simulationTotalValue(engine, cvaIndex, waccPercent);
-    result.shownTotal = shownNumber(result.total, Number_Format(g));
-    if (d > 0.0 && s > 0.0) {
-        const int from = engine.currentYear() + 1;
-        const double existing =
-            NPV(waccPercent / 100.0, futureSeries(engine.Future_Existing_Flows, from, engine.lastYear()));
-        result.perShare = (result.shownTotal - d * existing) * double(g.Quantity_Divisor) / s;
+bool discountable(double waccPercent)
+{
+    // NPV itself refuses only -1; below it the discount factors change sign, which values
+    // nothing. A NaN fails the comparison and is refused too.
+    return waccPercent / 100.0 > -1.0;
+}
+
+SimulationResult totalAt(const SimulationBasis &basis, double cvaIndex, double waccPercent) noexcept
+{
+    SimulationResult r;
+    r.cvaIndex = cvaIndex;
+    const double w = waccPercent / 100.0;
+    if (!discountable(waccPercent)) {
+        r.status = Valuation::WaccTooLow;
+        return r;
     }
-    return result;
+    if (basis.existing.empty() || basis.investments.size() != basis.existing.size() ||
+        basis.workingCapital.size() != basis.existing.size()) {
+        r.status = Valuation::NotFinite;
+        return r;
+    }
+    r.total = cvaIndex * NPV(w, basis.existing) + (cvaIndex - 1.0) * NPV(w, basis.investments) +
+              NPV(w, basis.workingCapital);
+    if (!std::isfinite(r.total)) {
+        r.status = Valuation::NotFinite;
+        r.total = 0.0;
+    }
+    return r;
+}
+
+SimulationResult valueAt(const SimulationBasis &basis, double cvaIndex, double waccPercent) noexcept
+{
+    SimulationResult r = totalAt(basis, cvaIndex, waccPercent);
+    if (!r.ok())
+        return r;
+    r.shownTotal = shownNumber(r.total, basis.pattern);
+    if (basis.debtShare > 0.0 && basis.shares > 0.0) {
+        const double existing = NPV(waccPercent / 100.0, basis.existing);
+        const double perShare = (r.shownTotal - basis.debtShare * existing) * basis.quantityDivisor / basis.shares;
+        if (!std::isfinite(perShare)) {
+            SimulationResult failed;
+            failed.status = Valuation::NotFinite;
+            failed.cvaIndex = cvaIndex;
+            return failed;
+        }
+        r.perShare = perShare;
+    }
+    return r;
+}
+
+SimulationResult valueOf(const SimulationBasis &basis, const SimulationInputs &inputs) noexcept
+{
+    const std::optional<double> index = shownCvaIndex(inputs.osm, inputs.wcm, inputs.nsi, inputs.ocfd);
+    if (!index) {
+        SimulationResult r;
+        r.status = Valuation::NoIndex;
+        return r;
+    }
+    return valueAt(basis, *index, inputs.wacc);
+}
+
+std::optional<Error> valuationError(Valuation status)
+{
+    switch (status) {
+    case Valuation::Ok:
+        return std::nullopt;
+    case Valuation::NoIndex:
+        return Error{ErrorNumber::DivisionByZero, QStringLiteral("The OCFD margin must not be 0")};
+    case Valuation::WaccTooLow:
+        return Error{ErrorNumber::InvalidArgument, QStringLiteral("The future WACC must be above \u2212100 %")};
+    case Valuation::NotFinite:
+        return Error{ErrorNumber::Overflow, QStringLiteral("The value is too large for a number with these inputs")};
+    }
+    return std::nullopt;
+}
+
+double simulationTotalValue(const Calculations &engine, double cvaIndex, double waccPercent)
+{
+    const int from = engine.currentYear() + 1;
+    const int to = engine.lastYear();
+    const auto copy = [](std::span<const double> s) { return std::vector<double>(s.begin(), s.end()); };
+    SimulationBasis basis;
+    basis.existing = copy(futureSeries(engine.Future_Existing_Flows, from, to));
+    basis.investments = copy(futureSeries(engine.Future_Investments, from, to));
+    basis.workingCapital = copy(futureSeries(engine.Future_WC_Outlays, from, to));
+    const SimulationResult r = totalAt(basis, cvaIndex, waccPercent);
+    if (auto e = valuationError(r.status))
+        throw EngineError(*e);
+    return r.total;
+}
+
+std::optional<SimulationResult> simulateValue(Calculations &engine, double cvaIndex, double waccPercent)
+{
+    std::optional<SimulationBasis> basis = simulationBasis(engine);
+    if (!basis)
+        return std::nullopt;
+    const SimulationResult r = valueAt(*basis, cvaIndex, waccPercent);
+    if (auto e = valuationError(r.status))
+        throw EngineError(*e);
+    return r;
 }
 
 } // namespace tarvik

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QStringDecoder>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -137,13 +136,15 @@ bool Frm_Import_Cash_Flow::loadFile(const QString &path)
         preview();
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    // UTF-8 as the program writes it; a spreadsheet's older save is taken in the system's encoding.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLocal8Bit(bytes);
-    m_text = text;
+    QString problem;
+    const QByteArray bytes = CashFlowCsv::read(f, problem);
+    m_text = problem.isEmpty() ? CashFlowCsv::decode(bytes, problem) : QString();
+    if (!problem.isEmpty()) {
+        m_file = CashFlowCsv::File{};
+        m_file.problems << problem;
+        preview();
+        return false;
+    }
     parse();
     return true;
 }
@@ -232,7 +233,7 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
     if (!m_file.problems.isEmpty() || m_file.rows.isEmpty())
         return;
     emit aboutToWrite();
-    m_ctx.g.Recalc_Needed = True;
+    m_ctx.g.Recalc_Needed = true;
     const QMap<int, qint64> *seen = &m_versions;
     for (;;) {
         const auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file, seen);

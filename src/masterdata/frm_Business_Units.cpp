@@ -486,7 +486,7 @@ void frm_Business_Units::Cmd_Delete_Click()
     Global_Variables &g = m_ctx.g;
     if (id == g.Current_BU_ID) {
         // Current_BU_ID keeps the deleted ID: the selection dialog then preselects nothing.
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         g.Menu_State = MenuState::NoUnit;
         if (m_ctx.shell)
             m_ctx.shell->Update_Menus();

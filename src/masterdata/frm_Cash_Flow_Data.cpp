@@ -212,7 +212,7 @@ bool frm_Cash_Flow_Data::bind()
 
 void frm_Cash_Flow_Data::DBGrid1_BeforeUpdate()
 {
-    m_ctx.g.Recalc_Needed = True;
+    m_ctx.g.Recalc_Needed = true;
     m_ctx.g.dataEvents.raise();
 }
 

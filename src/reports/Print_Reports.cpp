@@ -1,11 +1,13 @@
 #include "Print_Reports.h"
 
 #include "frm_Report.h"
+#include "core/OutputFile.h"
 #include "views/VtChart.h"
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPageSetupDialog>
@@ -45,6 +47,15 @@ QFont footerFont()
     QFont font(QStringLiteral("Sans Serif"), 7);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+void tellFailure(Context &ctx, QWidget *view, const QPrinter &p, const std::optional<QString> &failure)
+{
+    if (!failure)
+        return;
+    ctx.messages.plain(failure->isEmpty() ? QStringLiteral("The printer could not print %1.").arg(view->windowTitle())
+                                          : QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(p.outputFileName()), *failure),
+                       failure->isEmpty() ? Messages::Icon::None : Messages::Icon::Exclamation);
 }
 
 qreal footerHeight(QPrinter &printer)
@@ -118,16 +129,41 @@ void Print_Setup(Context &, QWidget *parent)
     pageSetupQuestion()(printer(), parent);
 }
 
-QString viewName(int code)
+QString viewName(MenuState code)
 {
-    static const QStringList names = {
-        QString(), QString(), QStringLiteral("frm_Cash_Flow_Data"), QStringLiteral("frm_Cash_Flow"),
-        QStringLiteral("frm_OCF_OCFD"), QStringLiteral("frm_NPV_Development"), QStringLiteral("frm_sil"),
-        QStringLiteral("frm_Categorized_OCFD"), QStringLiteral("frm_Strategic_Investments"),
-        QStringLiteral("frm_Value_Drivers"), QStringLiteral("frm_Real_Sales"), QStringLiteral("frm_Margins"),
-        QStringLiteral("FRM_Value_Creation"), QStringLiteral("Frm_Value_Simulation"),
-    };
-    return code >= 0 && code < names.size() ? names.at(code) : QString();
+    switch (code) {
+    case MenuState::CashFlowData:
+        return QStringLiteral("frm_Cash_Flow_Data");
+    case MenuState::CashFlowReport:
+        return QStringLiteral("frm_Cash_Flow");
+    case MenuState::OcfOcfd:
+        return QStringLiteral("frm_OCF_OCFD");
+    case MenuState::NpvDevelopment:
+        return QStringLiteral("frm_NPV_Development");
+    case MenuState::Ledger:
+        return QStringLiteral("frm_sil");
+    case MenuState::CategorizedOcfd:
+        return QStringLiteral("frm_Categorized_OCFD");
+    case MenuState::StrategicInvestments:
+        return QStringLiteral("frm_Strategic_Investments");
+    case MenuState::ValueDrivers:
+        return QStringLiteral("frm_Value_Drivers");
+    case MenuState::RealSales:
+        return QStringLiteral("frm_Real_Sales");
+    case MenuState::Margins:
+        return QStringLiteral("frm_Margins");
+    case MenuState::ValueCreation:
+        return QStringLiteral("FRM_Value_Creation");
+    case MenuState::ValueSimulation:
+        return QStringLiteral("Frm_Value_Simulation");
+    case MenuState::NoUnit:
+    case MenuState::UnitChosen:
+    case MenuState::InvestmentData:
+    case MenuState::Benchmarking:
+    case MenuState::NoOutlays:
+        break;
+    }
+    return {};
 }
 
 QSizeF bodySize(QPrinter &p)
@@ -184,6 +220,34 @@ bool printDocument(QTextDocument &doc, QPrinter &p, const QString &footer)
     return painter.end();
 }
 
+std::optional<QString> printWhole(QPrinter &p, const std::function<bool(QPrinter &)> &paint)
+{
+    const QString target = p.outputFileName();
+    if (p.outputFormat() != QPrinter::PdfFormat || target.isEmpty())
+        return paint(p) ? std::nullopt : std::optional<QString>(QString());
+    OutputFile file(target);
+    if (auto e = file.open())
+        return e;
+    // Qt's PDF engine opens the file by name and keeps its write errors to itself (its stream
+    // then refuses every later write), so the pages go through a printer of this print alone,
+    // and the whole check of the written file stands in for the lost errors.
+    QPrinter part(QPrinter::HighResolution);
+    part.setOutputFormat(QPrinter::PdfFormat);
+    part.setResolution(p.resolution());
+    part.setPageLayout(p.pageLayout());
+    part.setFullPage(p.fullPage());
+    part.setDocName(p.docName());
+    part.setCreator(p.creator());
+    part.setColorMode(p.colorMode());
+    part.setPrintRange(p.printRange());
+    part.setFromTo(p.fromPage(), p.toPage());
+    part.setPdfVersion(p.pdfVersion());
+    part.setOutputFileName(file.partPath());
+    if (!paint(part))
+        return QString();
+    return file.commit(pdfIsWhole);
+}
+
 bool printImage(QWidget *window, QPrinter &p)
 {
     const QPixmap image = window->grab();
@@ -206,22 +270,21 @@ bool printImage(QWidget *window, QPrinter &p)
 
 void Print_Report(Context &ctx, QWidget *activeView)
 {
-    const int code = ctx.g.Menu_State;
-    if (code < 2 || code > 13)
-        return;
+    const MenuState code = ctx.g.Menu_State;
+    const QString name = viewName(code);
     // The view the state names must be the one open: after its close box, or a refused
     // period, there is nothing of it to print.
-    if (!activeView || activeView->objectName() != viewName(code))
+    if (name.isEmpty() || !activeView || activeView->objectName() != name)
         return;
     QWidget *parent = activeView->window();
     switch (code) {
-    case 3:
+    case MenuState::CashFlowReport:
         openReport(ctx, ReportKind::CashFlow);
         return;
-    case 6:
+    case MenuState::Ledger:
         openReport(ctx, ReportKind::Ledger);
         return;
-    case 2: {
+    case MenuState::CashFlowData: {
         auto *grid = activeView->findChild<QAbstractItemView *>(QStringLiteral("DBGrid1"));
         if (!grid || !grid->model())
             return;
@@ -230,19 +293,17 @@ void Print_Report(Context &ctx, QWidget *activeView)
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;
-        if (!printDocument(doc, p, activeView->windowTitle() + QStringLiteral(" \u2013 printed ")
-                                          + ctx.clock.today().toString(Qt::ISODate)))
-            ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+        const QString footer = activeView->windowTitle() + QStringLiteral(" \u2013 printed ") + ctx.clock.today().toString(Qt::ISODate);
+        tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printDocument(doc, to, footer); }));
         return;
     }
-    case 9:
-    case 12:
-    case 13: {
+    case MenuState::ValueDrivers:
+    case MenuState::ValueCreation:
+    case MenuState::ValueSimulation: {
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;
-        if (!printImage(activeView, p))
-            ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+        tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printImage(activeView, to); }));
         return;
     }
     default:
@@ -253,10 +314,13 @@ void Print_Report(Context &ctx, QWidget *activeView)
     if (!askPrinter(p, parent))
         return;
     const QPageLayout before = p.pageLayout();
-    if (auto *chart = activeView->findChild<VtChart *>())
-        chart->print(p);
-    else if (!printImage(activeView, p))
-        ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(activeView->windowTitle()));
+    tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) {
+                    if (auto *chart = activeView->findChild<VtChart *>()) {
+                        chart->print(to);
+                        return true;
+                    }
+                    return printImage(activeView, to);
+                }));
     p.setPageLayout(before);
 }
 

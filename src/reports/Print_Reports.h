@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QTextDocument;
@@ -35,13 +36,17 @@ void Print_Setup(Context &ctx, QWidget *parent);
 void Print_Report(Context &ctx, QWidget *activeView);
 
 // The objectName of the view Menu_State `code` names, empty for codes without a view.
-QString viewName(int code);
+QString viewName(MenuState code);
 
 // The room for a document's page on the printer: its page area less the footer.
 QSizeF bodySize(QPrinter &printer);
 // Paints `doc` page by page on the printer with a footer (left text, page n of m). The
-// document is laid out for the printer's page here. False when nothing could be painted.
+// document is laid out for the printer's page here. false when nothing could be painted.
 bool printDocument(QTextDocument &doc, QPrinter &printer, const QString &footer);
+// Runs `paint` on the printer. When the printer prints to a PDF file, the pages go to a part
+// file beside it, moved over the file only when whole: a full disk leaves the old file. Gives
+// the reason a file could not be written, an empty text when `paint` failed, nothing on success.
+std::optional<QString> printWhole(QPrinter &printer, const std::function<bool(QPrinter &)> &paint);
 // Paints a window's image on one page, scaled down to fit when it is larger.
 bool printImage(QWidget *window, QPrinter &printer);
 

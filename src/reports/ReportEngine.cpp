@@ -2,6 +2,7 @@
 
 #include "Print_Reports.h"
 #include "core/NumberPattern.h"
+#include "core/OutputFile.h"
 #include "store/Database.h"
 #include "store/ReportQueries.h"
 
@@ -12,9 +13,10 @@
 #include <QTime>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <kainjow/mustache.hpp>
 
@@ -460,6 +462,40 @@ Node buildTree(const ReportTemplate &t, const Report::Prepared &p, int columnsCa
     return root;
 }
 
+// Whether the table's laid-out rectangle crosses from one page to the next.
+bool acrossPages(const QTextDocument &doc, QTextTable *table)
+{
+    const qreal page = doc.pageSize().height();
+    const QRectF r = doc.documentLayout()->frameBoundingRect(table);
+    return std::floor(r.top() / page) != std::floor((r.bottom() - 0.5) / page);
+}
+
+// A table that fits on a page is never split across two (a year block of a pivot leaving its
+// first line alone at the foot of a page): it starts on the next page instead. A table taller
+// than a page breaks where the page ends, its heading rows repeated.
+void keepTablesWhole(QTextDocument &doc)
+{
+    if (doc.pageSize().height() <= 0)
+        return;
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables << table;
+    // In document order: moving one lays out everything after it again.
+    for (QTextTable *table : std::as_const(tables)) {
+        if (!acrossPages(doc, table))
+            continue;
+        QTextTableFormat format = table->format();
+        const auto policy = format.pageBreakPolicy();
+        format.setPageBreakPolicy(policy | QTextFormat::PageBreak_AlwaysBefore);
+        table->setFormat(format);
+        if (acrossPages(doc, table)) {
+            format.setPageBreakPolicy(policy);
+            table->setFormat(format);
+        }
+    }
+}
+
 } // namespace
 
 std::optional<QString> Report::checkBody() const
@@ -486,8 +522,10 @@ std::unique_ptr<QTextDocument> Report::layout(QPaintDevice *device, const QSizeF
         doc->setHtml(html(columns));
         doc->setPageSize(body);
         // Wide figures wrap into more blocks of fewer years rather than run off the page.
-        if (columns <= 1 || doc->size().width() <= body.width() + 0.5)
+        if (columns <= 1 || doc->size().width() <= body.width() + 0.5) {
+            keepTablesWhole(*doc);
             return doc;
+        }
     }
 }
 
@@ -512,48 +550,29 @@ bool Report::print(QPrinter &printer) const
 
 std::optional<QString> Report::writePdf(const QString &path, QPrinter *pageSetup) const
 {
-    const QFileInfo target(path);
-    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
-    if (target.isDir())
-        return QStringLiteral("Cannot write %1: it is a folder.").arg(shown);
-    // Written beside the target and moved into place at the end: a failure leaves no part file.
-    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!part.open())
-        return QStringLiteral("Cannot write %1: %2").arg(shown, part.errorString());
-    part.close();
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        if (pageSetup)
-            copyPageSetup(*pageSetup, printer);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
-        printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-        printer.setDocName(title());
-        printer.setCreator(QStringLiteral("Tarvik"));
-        if (!print(printer))
-            return QStringLiteral("Cannot write %1: the page has no room for the report.").arg(shown);
-    }
-    if (QFileInfo(part.fileName()).size() == 0)
-        return QStringLiteral("Cannot write %1.").arg(shown);
-    if (target.exists() && !QFile::remove(target.absoluteFilePath()))
-        return QStringLiteral("Cannot write %1: the file there cannot be replaced.").arg(shown);
-    if (!part.rename(target.absoluteFilePath()))
-        return QStringLiteral("Cannot write %1: %2").arg(shown, part.errorString());
-    part.setAutoRemove(false);
-    // A temporary file is the owner's alone; the report is a document like any other.
-    QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QPrinter printer(QPrinter::HighResolution);
+    if (pageSetup)
+        copyPageSetup(*pageSetup, printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setDocName(title());
+    printer.setCreator(QStringLiteral("Tarvik"));
+    if (auto e = Print_Reports::printWhole(printer, [this](QPrinter &p) { return print(p); }))
+        return QStringLiteral("Cannot write %1: %2").arg(shown, e->isEmpty() ? QStringLiteral("the page has no room for the report.") : *e + QLatin1Char('.'));
     return std::nullopt;
 }
 
 std::optional<QString> Report::writeHtml(const QString &path) const
 {
-    QSaveFile f(path);
-    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(shown, f.errorString());
-    f.write(html().toUtf8());
-    if (!f.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(shown, f.errorString());
+    OutputFile f(path);
+    const QString shown = f.shownTarget();
+    if (auto e = f.open())
+        return QStringLiteral("Cannot write %1: %2.").arg(shown, *e);
+    f.device()->write(html().toUtf8());
+    if (auto e = f.commit())
+        return QStringLiteral("Cannot write %1: %2.").arg(shown, *e);
     return std::nullopt;
 }
 

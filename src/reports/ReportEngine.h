@@ -69,7 +69,7 @@ public:
     // years when the template's number does not fit the width of the page.
     std::unique_ptr<QTextDocument> layout(QPaintDevice *device, const QSizeF &body) const;
     // Lays the report out on the printer's pages and paints them, each with its footer
-    // (title, date printed, page n of m). False when the printer has no page area.
+    // (title, date printed, page n of m). false when the printer has no page area.
     bool print(QPrinter &printer) const;
     // Writes a PDF; on failure nothing is left at `path` and the text says why.
     std::optional<QString> writePdf(const QString &path, QPrinter *pageSetup = nullptr) const;

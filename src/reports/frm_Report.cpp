@@ -160,8 +160,12 @@ void frm_Report::printReport()
     const QPageLayout before = printer.pageLayout();
     printer.setPageOrientation(m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(m_report->title());
-    if (Print_Reports::askPrinter(printer, this) && !m_report->print(printer))
-        m_ctx.messages.plain(QStringLiteral("The printer could not print %1.").arg(m_report->title()));
+    if (Print_Reports::askPrinter(printer, this)) {
+        if (auto e = Print_Reports::printWhole(printer, [this](QPrinter &p) { return m_report->print(p); }))
+            m_ctx.messages.plain(e->isEmpty() ? QStringLiteral("The printer could not print %1.").arg(m_report->title())
+                                              : QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(printer.outputFileName()), *e),
+                                 Messages::Icon::Exclamation);
+    }
     printer.setPageLayout(before);
 }
 
@@ -260,9 +264,10 @@ void frm_Report::closeEvent(QCloseEvent *event)
 
 void showBenchmarkingAgain(Context &ctx)
 {
-    if (!ctx.g.Main_Window)
+    QWidget *main = ctx.shell ? ctx.shell->mainWindow() : nullptr;
+    if (!main)
         return;
-    auto *w = ctx.g.Main_Window->findChild<QWidget *>(QStringLiteral("Frm_Benchmarking"));
+    auto *w = main->findChild<QWidget *>(QStringLiteral("Frm_Benchmarking"));
     if (!w)
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
@@ -280,7 +285,7 @@ frm_Report *openReport(Context &ctx, ReportKind kind)
             showBenchmarkingAgain(ctx);
         return nullptr;
     }
-    auto *parent = qobject_cast<QWidget *>(ctx.g.Main_Window.data());
+    QWidget *parent = ctx.shell ? ctx.shell->mainWindow() : nullptr;
     auto *w = new frm_Report(ctx, kind, std::get<std::shared_ptr<Report>>(opened), parent);
     if (!w->hasRoom()) {
         delete w;

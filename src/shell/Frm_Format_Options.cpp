@@ -2,7 +2,6 @@
 
 #include "Period_Selection.h"
 #include "engine/Calculations.h"
-#include "frm_Main.h"
 #include "masterdata/frm_Investment_Data.h"
 #include "views/Frm_Value_Simulation.h"
 #include "widgets/Controls.h"
@@ -34,11 +33,12 @@ bool holdsUnsavedEdits(const QObject *window)
 
 // The open value simulation: the window that was active when the dialog was asked for, or
 // any the main window holds.
-Frm_Value_Simulation *openSimulation(const Global_Variables &g)
+Frm_Value_Simulation *openSimulation(ShellServices &shell)
 {
-    if (auto *w = qobject_cast<Frm_Value_Simulation *>(g.Pending_Form.data()))
+    if (auto *w = qobject_cast<Frm_Value_Simulation *>(shell.pendingForm()))
         return w;
-    return g.Main_Window ? g.Main_Window->findChild<Frm_Value_Simulation *>() : nullptr;
+    QWidget *main = shell.mainWindow();
+    return main ? main->findChild<Frm_Value_Simulation *>() : nullptr;
 }
 
 } // namespace
@@ -101,8 +101,8 @@ Frm_Format_Options::Frm_Format_Options(Context &ctx, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     Form_Load();
-    connect(Cmb_Quantity, &QComboBox::activated, this, [this] { m_ctx.g.Recalc_Needed = True; });
-    connect(Cmb_Decimals, &QComboBox::editTextChanged, this, [this] { m_ctx.g.Recalc_Needed = True; });
+    connect(Cmb_Quantity, &QComboBox::activated, this, [this] { m_ctx.g.Recalc_Needed = true; });
+    connect(Cmb_Decimals, &QComboBox::editTextChanged, this, [this] { m_ctx.g.Recalc_Needed = true; });
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Format_Options::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Format_Options::Cmd_Cancel_Click);
 }
@@ -122,7 +122,7 @@ void Frm_Format_Options::Form_Load()
     Cmb_Decimals->setEditText(QString::number(g.Decimals));
     // Filling the decimals box counts as a change of it: even a cancelled dialog leaves the
     // next view to recalculate.
-    m_ctx.g.Recalc_Needed = True;
+    m_ctx.g.Recalc_Needed = true;
 }
 
 void Frm_Format_Options::Cmd_OK_Click()
@@ -147,8 +147,7 @@ void Frm_Format_Options::Cmd_OK_Click()
         }
     }
     reopenViews();
-    if (auto *main = qobject_cast<frm_Main *>(g.Main_Window.data()))
-        main->refreshTitleAndStatus();
+    g.dataEvents.raiseState();
     close();
 }
 
@@ -158,8 +157,9 @@ void Frm_Format_Options::reopenViews()
     Calculations *engine = m_ctx.calculations;
     const bool calculated = engine && engine->Calculate_All();
     // A data window with typed edits stays as it is, open.
-    if (holdsUnsavedEdits(g.Pending_Form)) {
-        g.Pending_Form = nullptr;
+    ShellServices *shell = m_ctx.shell;
+    if (shell && holdsUnsavedEdits(shell->pendingForm())) {
+        shell->forgetPendingForm();
         return;
     }
     if (!calculated) {
@@ -169,13 +169,15 @@ void Frm_Format_Options::reopenViews()
         return;
     }
     if (g.Menu_State == MenuState::ValueSimulation) {
-        if (Frm_Value_Simulation *simulation = openSimulation(g))
+        if (!shell)
+            return;
+        if (Frm_Value_Simulation *simulation = openSimulation(*shell))
             simulation->recomputeForNumberFormat();
-        g.Pending_Form = nullptr;
+        shell->forgetPendingForm();
         return;
     }
-    if (m_ctx.shell)
-        m_ctx.shell->Open_Analysis_Form();
+    if (shell)
+        shell->Open_Analysis_Form();
 }
 
 void Frm_Format_Options::Cmd_Cancel_Click()

@@ -110,7 +110,7 @@ void Frm_Select_Business_Units::Cmd_OK_Click()
     } else {
         Fill_Menu_Table(g);
     }
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
     g.dataEvents.raise(); // an open view follows the unit chosen
     close();
 }

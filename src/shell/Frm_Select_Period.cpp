@@ -241,6 +241,7 @@ void Frm_Select_Period::Cmd_OK_Click()
     }
     g.Period_From = *from;
     g.Period_To = qint16(*to);
+    g.dataEvents.raiseState();
     close();
     if (m_ctx.shell)
         m_ctx.shell->Open_Analysis_Form();

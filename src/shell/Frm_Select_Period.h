@@ -57,9 +57,9 @@ private:
     State m_state;
     // The request the dialog was opened for; OK opens nothing when another command has
     // changed it meanwhile (the dialog does not block the main window).
-    qint16 m_menuState = 0;
+    MenuState m_menuState = MenuState::UnitChosen;
     qint32 m_unit = 0;
-    qint16 m_recalc = 0;
+    bool m_recalc = false;
     // The From year the To list was last filled for.
     QString m_toListFrom;
     // Last member: gone first, so that fromTyped never runs while ~QDialog tears down the box.

@@ -20,7 +20,6 @@
 #include "views/frm_Value_Drivers.h"
 
 #include <QMdiSubWindow>
-#include <QStatusBar>
 #include <QWidget>
 
 namespace tarvik::Period_Selection {
@@ -41,7 +40,7 @@ void showPeriodDialog(Context &ctx, frm_Main &main)
 
 } // namespace
 
-QWidget *createAnalysisForm(Context &ctx, qint16 code)
+QWidget *createAnalysisForm(Context &ctx, MenuState code)
 {
     switch (code) {
     case MenuState::InvestmentData:
@@ -96,7 +95,7 @@ void Select_Period(Context &ctx, frm_Main &main)
         break;
     }
     if (g.Period_Dialog_Requested) {
-        g.Period_Dialog_Requested = False;
+        g.Period_Dialog_Requested = false;
         showPeriodDialog(ctx, main);
     } else if (periodWithinLimits(g)) {
         Open_Analysis_Form(ctx, main);
@@ -107,22 +106,22 @@ void Select_Period(Context &ctx, frm_Main &main)
 
 void closePendingForm(Context &ctx)
 {
-    if (QObject *pending = ctx.g.Pending_Form) {
-        // Failures are ignored: it may have closed already.
-        if (auto *w = qobject_cast<QWidget *>(pending)) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-                sub->close();
-            else
-                w->close();
-        }
-        ctx.g.Pending_Form = nullptr;
+    if (!ctx.shell)
+        return;
+    // Failures are ignored: it may have closed already.
+    if (QWidget *w = ctx.shell->pendingForm()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            sub->close();
+        else
+            w->close();
     }
+    ctx.shell->forgetPendingForm();
 }
 
 void Open_Analysis_Form(Context &ctx, frm_Main &main)
 {
     closePendingForm(ctx);
-    const qint16 code = ctx.g.Menu_State;
+    const MenuState code = ctx.g.Menu_State;
     // The cash flow data window runs Check_Cash_Flow_Years in its own load; running it here as
     // well would only repeat its messages.
     switch (code) {
@@ -136,10 +135,6 @@ void Open_Analysis_Form(Context &ctx, frm_Main &main)
     }
     if (QWidget *form = createAnalysisForm(ctx, code))
         main.showChild(form);
-    else if (code >= MenuState::CashFlowReport && code <= MenuState::ValueSimulation)
-        // Rather than nothing at all: the command has no window in this version.
-        main.statusBar()->showMessage(QStringLiteral("This analysis has no window in this version of Tarvik yet."),
-                                      10000);
 }
 
 } // namespace tarvik::Period_Selection

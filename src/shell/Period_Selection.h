@@ -24,8 +24,8 @@ void closePendingForm(Context &ctx);
 // fails (after the error report) nothing opens. Codes without a window open nothing.
 void Open_Analysis_Form(Context &ctx, frm_Main &main);
 
-// The window for a Menu_State code, or null when the code has none (yet).
-QWidget *createAnalysisForm(Context &ctx, qint16 code);
+// The window for a Menu_State code, or null when the code has none.
+QWidget *createAnalysisForm(Context &ctx, MenuState code);
 
 } // namespace Period_Selection
 } // namespace tarvik

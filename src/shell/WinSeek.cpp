@@ -205,7 +205,7 @@ void WinSeek::Cmd_Update_Click()
                               QStringLiteral("Database Connection"), Messages::Icon::Exclamation);
         return;
     }
-    m_ctx.g.Recalc_Needed = True;
+    m_ctx.g.Recalc_Needed = true;
     m_ctx.g.dataEvents.raise();
     cmd_Exit->setText(QStringLiteral("Close"));
     cmd_Exit->setFocus();

@@ -113,6 +113,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
         m_followPending = true;
         QTimer::singleShot(0, this, &frm_Main::followData);
     });
+    connect(&m_ctx.g.dataEvents, &DataEvents::stateChanged, this, &frm_Main::refreshTitleAndStatus);
     // F1 anywhere in the program explains the window the user is in.
     auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
     f1->setObjectName(QStringLiteral("F1"));
@@ -121,7 +122,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
         QWidget *focus = QApplication::focusWidget();
         showHelpFor(focus ? focus->window() : QApplication::activeWindow());
     });
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frm_Main::updateExportChart);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frm_Main::updateActions);
     resize(1200, 800);
 }
 
@@ -140,8 +141,11 @@ QAction *frm_Main::addEntry(QMenu *menu, const char *name, const QString &captio
 {
     QAction *a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(name));
+    // Queued: a command runs from the event loop however it was triggered. An accessibility
+    // action (AT-SPI DoAction) triggers inside its own call, and a window or modal dialog started
+    // there does not take the mouse as one started by a click or a key does.
     if (slot)
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, slot, Qt::QueuedConnection);
     return a;
 }
 
@@ -164,81 +168,102 @@ static void addSeparator(QMenu *menu, const char *name, bool visible = true)
 void frm_Main::buildMenus()
 {
     QMenu *file = addMenu(nullptr, "File", QStringLiteral("&File"));
-    addEntry(file, "mnu_database", QStringLiteral("&Database Connection..."), &frm_Main::mnu_database_Click);
+    mnu_database = addEntry(file, "mnu_database", QStringLiteral("&Database Connection..."), &frm_Main::mnu_database_Click);
     addSeparator(file, "line10", false);
-    addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Set&up..."), &frm_Main::mnu_Print_Setup_Click);
-    addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Pre&view..."), nullptr)->setVisible(false);
-    addEntry(file, "mnu_Print", QStringLiteral("&Print..."), &frm_Main::mnu_Print_Click);
-    addEntry(file, "mnu_Export", QStringLiteral("&Export..."), &frm_Main::mnu_Export_Click);
-    addEntry(file, "mnu_Export_Chart", QStringLiteral("Export C&hart..."), &frm_Main::mnu_Export_Chart_Click)
-        ->setEnabled(false);
+    mnu_Print_Setup = addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Set&up..."), &frm_Main::mnu_Print_Setup_Click);
+    // Print Preview and the Reports menu's entries are part of the menu table but have no
+    // command: they stay, hidden, so that the table governs what it names.
+    mnu_Print_Preview = addEntry(file, "mnu_Print_Preview", QStringLiteral("Print Pre&view..."), nullptr);
+    mnu_Print_Preview->setVisible(false);
+    mnu_Print = addEntry(file, "mnu_Print", QStringLiteral("&Print..."), &frm_Main::mnu_Print_Click);
+    mnu_Export = addEntry(file, "mnu_Export", QStringLiteral("&Export..."), &frm_Main::mnu_Export_Click);
+    mnu_Export_Chart = addEntry(file, "mnu_Export_Chart", QStringLiteral("Export C&hart..."), &frm_Main::mnu_Export_Chart_Click);
+    mnu_Export_Chart->setEnabled(false);
     addSeparator(file, "line01");
-    addEntry(file, "mnu_exit", QStringLiteral("E&xit"), &frm_Main::mnu_exit_Click)->setShortcut(QKeySequence::Quit);
+    mnu_exit = addEntry(file, "mnu_exit", QStringLiteral("E&xit"), &frm_Main::mnu_exit_Click);
+    mnu_exit->setShortcut(QKeySequence::Quit);
 
     QMenu *dataMenu = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
+    mnu_Data = dataMenu->menuAction();
     QMenu *units = addMenu(dataMenu, "mnu_Business_Units", QStringLiteral("&Business Units"));
-    addEntry(units, "mnu_Select_Business_Units", QStringLiteral("&Select..."),
-             &frm_Main::mnu_Select_Business_Units_Click);
-    addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("&Edit / Add..."),
-             &frm_Main::mnu_Edit_Business_Units_Click);
+    mnu_Business_Units = units->menuAction();
+    mnu_Select_Business_Units = addEntry(units, "mnu_Select_Business_Units", QStringLiteral("&Select..."),
+                                         &frm_Main::mnu_Select_Business_Units_Click);
+    mnu_Edit_Business_Units = addEntry(units, "mnu_Edit_Business_Units", QStringLiteral("&Edit / Add..."),
+                                       &frm_Main::mnu_Edit_Business_Units_Click);
     addSeparator(dataMenu, "line0");
-    addEntry(dataMenu, "mnu_Investment_Data", QStringLiteral("&Investment Data"), &frm_Main::mnu_Investment_Data_Click);
-    addEntry(dataMenu, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"), &frm_Main::mnu_Cash_Flow_Data_Click);
-    addEntry(dataMenu, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
-             &frm_Main::mnu_Import_Cash_Flow_Click);
+    mnu_Investment_Data = addEntry(dataMenu, "mnu_Investment_Data", QStringLiteral("&Investment Data"),
+                                   &frm_Main::mnu_Investment_Data_Click);
+    mnu_Cash_Flow_Data = addEntry(dataMenu, "mnu_Cash_Flow_Data", QStringLiteral("&Cash Flow Data"),
+                                  &frm_Main::mnu_Cash_Flow_Data_Click);
+    mnu_Import_Cash_Flow = addEntry(dataMenu, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
+                                    &frm_Main::mnu_Import_Cash_Flow_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
+    mnu_Analysis = analysis->menuAction();
     QMenu *cashFlow = addMenu(analysis, "mnu_Cash_Flow_Analysis", QStringLiteral("Cash &Flow Analysis"));
-    addEntry(cashFlow, "mnu_Cash_Flow", QStringLiteral("Cash Flow &Report"), &frm_Main::mnu_Cash_Flow_Click);
-    addEntry(cashFlow, "mnu_OCF_OCFD", QStringLiteral("&OCF/OCFD"), &frm_Main::mnu_OCF_OCFD_Click);
-    addEntry(cashFlow, "mnu_NPV_Development", QStringLiteral("&NPV Development"), &frm_Main::mnu_NPV_Development_Click);
+    mnu_Cash_Flow_Analysis = cashFlow->menuAction();
+    mnu_Cash_Flow = addEntry(cashFlow, "mnu_Cash_Flow", QStringLiteral("Cash Flow &Report"), &frm_Main::mnu_Cash_Flow_Click);
+    mnu_OCF_OCFD = addEntry(cashFlow, "mnu_OCF_OCFD", QStringLiteral("&OCF/OCFD"), &frm_Main::mnu_OCF_OCFD_Click);
+    mnu_NPV_Development = addEntry(cashFlow, "mnu_NPV_Development", QStringLiteral("&NPV Development"),
+                                   &frm_Main::mnu_NPV_Development_Click);
     QMenu *sil = addMenu(analysis, "mnu_SIL_Analysis", QStringLiteral("Strategic &Investment Analysis"));
-    addEntry(sil, "mnu_SIL", QStringLiteral("Strategic Investment &Ledger"), &frm_Main::mnu_SIL_Click);
-    addEntry(sil, "mnu_Categorized_OCFD", QStringLiteral("&Categorized OCFD"), &frm_Main::mnu_Categorized_OCFD_Click);
-    addEntry(sil, "mnu_SI", QStringLiteral("S&trategic Investments"), &frm_Main::mnu_SI_Click);
+    mnu_SIL_Analysis = sil->menuAction();
+    mnu_SIL = addEntry(sil, "mnu_SIL", QStringLiteral("Strategic Investment &Ledger"), &frm_Main::mnu_SIL_Click);
+    mnu_Categorized_OCFD = addEntry(sil, "mnu_Categorized_OCFD", QStringLiteral("&Categorized OCFD"),
+                                    &frm_Main::mnu_Categorized_OCFD_Click);
+    mnu_SI = addEntry(sil, "mnu_SI", QStringLiteral("S&trategic Investments"), &frm_Main::mnu_SI_Click);
     QMenu *value = addMenu(analysis, "mnu_Value", QStringLiteral("&Value Driver Analysis"));
-    addEntry(value, "mnu_CVA_Value_Drivers", QStringLiteral("CVA Value &Drivers"),
-             &frm_Main::mnu_CVA_Value_Drivers_Click);
-    addEntry(value, "mnu_Margins", QStringLiteral("&Margins"), &frm_Main::mnu_Margins_Click);
-    addEntry(value, "mnu_Real_Sales", QStringLiteral("&Real Sales"), &frm_Main::mnu_Real_Sales_Click);
-    addEntry(analysis, "mnu_Value_Creation", QStringLiteral("Value &Creation"), &frm_Main::mnu_Value_Creation_Click);
-    addEntry(analysis, "mnu_Value_Simulation", QStringLiteral("Value &Simulation"),
-             &frm_Main::mnu_Value_Simulation_Click);
+    mnu_Value = value->menuAction();
+    mnu_CVA_Value_Drivers = addEntry(value, "mnu_CVA_Value_Drivers", QStringLiteral("CVA Value &Drivers"),
+                                     &frm_Main::mnu_CVA_Value_Drivers_Click);
+    mnu_Margins = addEntry(value, "mnu_Margins", QStringLiteral("&Margins"), &frm_Main::mnu_Margins_Click);
+    mnu_Real_Sales = addEntry(value, "mnu_Real_Sales", QStringLiteral("&Real Sales"), &frm_Main::mnu_Real_Sales_Click);
+    mnu_Value_Creation = addEntry(analysis, "mnu_Value_Creation", QStringLiteral("Value &Creation"),
+                                  &frm_Main::mnu_Value_Creation_Click);
+    mnu_Value_Simulation = addEntry(analysis, "mnu_Value_Simulation", QStringLiteral("Value &Simulation"),
+                                    &frm_Main::mnu_Value_Simulation_Click);
     addSeparator(analysis, "line13");
-    addEntry(analysis, "mnu_Benchmarking", QStringLiteral("&Benchmarking"), &frm_Main::mnu_Benchmarking_Click);
+    mnu_Benchmarking = addEntry(analysis, "mnu_Benchmarking", QStringLiteral("&Benchmarking"),
+                                &frm_Main::mnu_Benchmarking_Click);
 
     QMenu *options = addMenu(nullptr, "mnu_Options", QStringLiteral("&Options"));
-    addEntry(options, "mnu_Format_Options", QStringLiteral("&Number Format"), &frm_Main::mnu_Format_Options_Click);
+    mnu_Options = options->menuAction();
+    mnu_Format_Options = addEntry(options, "mnu_Format_Options", QStringLiteral("&Number Format"),
+                                  &frm_Main::mnu_Format_Options_Click);
     addSeparator(options, "line1");
-    addEntry(options, "mnu_Select_Period", QStringLiteral("&Select Period"), &frm_Main::mnu_Select_Period_Click);
+    mnu_Select_Period = addEntry(options, "mnu_Select_Period", QStringLiteral("&Select Period"),
+                                 &frm_Main::mnu_Select_Period_Click);
 
     QMenu *reports = addMenu(nullptr, "mnu_Reports", QStringLiteral("&Reports"));
+    mnu_Reports = reports->menuAction();
     addEntry(reports, "mnu_Monthly_Reports", QStringLiteral("&Monthly Reports"), nullptr);
     addEntry(reports, "mnu_quarterly_Reports", QStringLiteral("&Quarterly Reports"), nullptr);
     addEntry(reports, "mnu_Annual_Reports", QStringLiteral("&Annual Reports"), nullptr);
-    reports->menuAction()->setVisible(false);
+    mnu_Reports->setVisible(false);
 
     QMenu *global = addMenu(nullptr, "mnu_Maintenance", QStringLiteral("&Global Data"));
-    addEntry(global, "mnu_CPI", QStringLiteral("&CPI"), &frm_Main::mnu_CPI_Click);
+    mnu_Maintenance = global->menuAction();
+    mnu_CPI = addEntry(global, "mnu_CPI", QStringLiteral("&CPI"), &frm_Main::mnu_CPI_Click);
     addSeparator(global, "Line41");
-    addEntry(global, "mnu_Currency", QStringLiteral("C&urrency"), &frm_Main::mnu_Currency_Click);
+    mnu_Currency = addEntry(global, "mnu_Currency", QStringLiteral("C&urrency"), &frm_Main::mnu_Currency_Click);
 
     QMenu *help = addMenu(nullptr, "mnu_Help", QStringLiteral("&Help"));
-    addEntry(help, "mnu_Tarvik_Help", QStringLiteral("Tarvik &Help..."), &frm_Main::mnu_Tarvik_Help_Click);
+    mnu_Help = help->menuAction();
+    mnu_Tarvik_Help = addEntry(help, "mnu_Tarvik_Help", QStringLiteral("Tarvik &Help..."), &frm_Main::mnu_Tarvik_Help_Click);
     addSeparator(help, "Line2");
-    addEntry(help, "mnu_support", QStringLiteral("&Support / Feedback"), &frm_Main::mnu_support_Click);
-    addEntry(help, "mnu_Powerpoint", QStringLiteral("Tarvik &PowerPoint Presentation"),
-             &frm_Main::mnu_Powerpoint_Click);
-    addEntry(help, "mnu_General_Information", QStringLiteral("Tarvik &General Information"),
-             &frm_Main::mnu_General_Information_Click);
+    mnu_support = addEntry(help, "mnu_support", QStringLiteral("&Support / Feedback"), &frm_Main::mnu_support_Click);
+    mnu_Powerpoint = addEntry(help, "mnu_Powerpoint", QStringLiteral("Tarvik &PowerPoint Presentation"),
+                              &frm_Main::mnu_Powerpoint_Click);
+    mnu_General_Information = addEntry(help, "mnu_General_Information", QStringLiteral("Tarvik &General Information"),
+                                       &frm_Main::mnu_General_Information_Click);
     addSeparator(help, "Line5");
-    addEntry(help, "mnu_about", QStringLiteral("&About Tarvik..."), &frm_Main::mnu_about_Click);
+    mnu_about = addEntry(help, "mnu_about", QStringLiteral("&About Tarvik..."), &frm_Main::mnu_about_Click);
 }
 
 bool frm_Main::Form_Load()
 {
     Global_Variables &g = m_ctx.g;
-    g.Main_Window = this;
     g.DB_Path = LocalFileName;
     if (g.Main_Database.isValid())
         Database::close(g.Main_Database);
@@ -258,7 +283,7 @@ bool frm_Main::Form_Load()
         return false;
     }
     g.Quantity_Divisor = 1;
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
     g.Decimals = 0;
     g.Menu_State = MenuState::NoUnit;
     Update_Menus();
@@ -387,8 +412,9 @@ void frm_Main::refreshTitleAndStatus()
     m_statusPeriod->setText(from > 0 && g.Period_To >= from ? QStringLiteral("Period: %1-%2").arg(from).arg(g.Period_To)
                                                             : QStringLiteral("Period: not chosen"));
     const QString suffix = g.Quantity_Suffix.toString().trimmed();
-    m_statusFormat->setText(QStringLiteral("Format: %1 decimals%2")
+    m_statusFormat->setText(QStringLiteral("Format: %1 %2%3")
                                 .arg(g.Decimals)
+                                .arg(g.Decimals == 1 ? QStringLiteral("decimal") : QStringLiteral("decimals"))
                                 .arg(suffix.isEmpty() ? QString() : QStringLiteral(", in ") + suffix + currency));
 }
 
@@ -428,8 +454,8 @@ void frm_Main::followData()
         closeChildWithNote(sub, QStringLiteral("%1 was closed: the calculation failed.").arg(title));
         return;
     }
-    const qint16 code = qint16(view->property("tarvikMenuState").toInt());
-    if (code >= MenuState::CategorizedOcfd && code <= MenuState::ValueCreation) {
+    const auto code = MenuState(view->property("tarvikMenuState").toInt());
+    if (usesPeriod(code)) {
         PeriodLimitsResult limits = PeriodLimitsResult::Ok;
         const auto failure = Find_Period_Limits(g, limits);
         if (failure || limits != PeriodLimitsResult::Ok || !periodWithinLimits(g)) {
@@ -452,18 +478,60 @@ void frm_Main::followData()
 
 void frm_Main::Update_Menus()
 {
-    Menu_Operations::Update_Menus(m_ctx.g, this);
-    // The import writes what the cash flow data window edits: offered when that window is.
-    if (auto *import = findChild<QAction *>(QStringLiteral("mnu_Import_Cash_Flow")))
-        import->setEnabled(findChild<QAction *>(QStringLiteral("mnu_Cash_Flow_Data"))->isEnabled());
-    updateExportChart();
+    Fill_Menu_Table(m_ctx.g);
+    updateActions();
     refreshTitleAndStatus();
 }
 
-void frm_Main::updateExportChart()
+void frm_Main::updateActions()
 {
-    if (auto *entry = findChild<QAction *>(QStringLiteral("mnu_Export_Chart")))
-        entry->setEnabled(qobject_cast<ChartView *>(activeChild()) != nullptr);
+    const MenuTable &table = m_ctx.g.Menu_Table;
+    const auto on = [&table](MenuEntry entry) { return table.isOn(entry); };
+    // The import writes what the cash flow data window edits: offered when that window is.
+    const bool cashFlowDataOffered = on(MenuEntry::Cash_Flow_Data);
+    const bool chartShown = qobject_cast<ChartView *>(activeChild()) != nullptr;
+
+    mnu_database->setEnabled(on(MenuEntry::Database));
+    mnu_Print_Preview->setEnabled(on(MenuEntry::Print_Preview));
+    mnu_Print_Setup->setEnabled(on(MenuEntry::Print_Setup));
+    mnu_Print->setEnabled(on(MenuEntry::Print));
+    mnu_exit->setEnabled(on(MenuEntry::Exit));
+    mnu_Export_Chart->setEnabled(chartShown);
+    mnu_Data->setEnabled(on(MenuEntry::Data));
+    mnu_Business_Units->setEnabled(on(MenuEntry::Business_Units));
+    mnu_Select_Business_Units->setEnabled(on(MenuEntry::Select_Business_Units));
+    mnu_Edit_Business_Units->setEnabled(on(MenuEntry::Edit_Business_Units));
+    mnu_Investment_Data->setEnabled(on(MenuEntry::Investment_Data));
+    mnu_Cash_Flow_Data->setEnabled(cashFlowDataOffered);
+    mnu_Import_Cash_Flow->setEnabled(cashFlowDataOffered);
+    mnu_Analysis->setEnabled(on(MenuEntry::Analysis));
+    mnu_Cash_Flow_Analysis->setEnabled(on(MenuEntry::Cash_Flow_Analysis));
+    mnu_Cash_Flow->setEnabled(on(MenuEntry::Cash_Flow));
+    mnu_OCF_OCFD->setEnabled(on(MenuEntry::OCF_OCFD));
+    mnu_NPV_Development->setEnabled(on(MenuEntry::NPV_Development));
+    mnu_SIL_Analysis->setEnabled(on(MenuEntry::SIL_Analysis));
+    mnu_Categorized_OCFD->setEnabled(on(MenuEntry::Categorized_OCFD));
+    mnu_SI->setEnabled(on(MenuEntry::SI));
+    mnu_Value->setEnabled(on(MenuEntry::Value));
+    mnu_CVA_Value_Drivers->setEnabled(on(MenuEntry::CVA_Value_Drivers));
+    mnu_Margins->setEnabled(on(MenuEntry::Margins));
+    mnu_Real_Sales->setEnabled(on(MenuEntry::Real_Sales));
+    mnu_Value_Creation->setEnabled(on(MenuEntry::Value_Creation));
+    mnu_Value_Simulation->setEnabled(on(MenuEntry::Value_Simulation));
+    mnu_Benchmarking->setEnabled(on(MenuEntry::Benchmarking));
+    mnu_Options->setEnabled(on(MenuEntry::Options));
+    mnu_Format_Options->setEnabled(on(MenuEntry::Format_Options));
+    mnu_Select_Period->setEnabled(on(MenuEntry::Select_Period));
+    mnu_Reports->setEnabled(on(MenuEntry::Reports));
+    mnu_Maintenance->setEnabled(on(MenuEntry::Maintenance));
+    mnu_CPI->setEnabled(on(MenuEntry::CPI));
+    mnu_Currency->setEnabled(on(MenuEntry::Currency));
+    mnu_Help->setEnabled(on(MenuEntry::Help));
+    mnu_Tarvik_Help->setEnabled(on(MenuEntry::Tarvik_Help));
+    mnu_support->setEnabled(on(MenuEntry::Support));
+    mnu_Powerpoint->setEnabled(on(MenuEntry::Powerpoint));
+    mnu_General_Information->setEnabled(on(MenuEntry::General_Information));
+    mnu_about->setEnabled(on(MenuEntry::About));
 }
 
 void frm_Main::mnu_Export_Chart_Click()
@@ -474,7 +542,24 @@ void frm_Main::mnu_Export_Chart_Click()
 
 void frm_Main::Check_Investments()
 {
-    Menu_Operations::Check_Investments(m_ctx, this);
+    Menu_Operations::Check_Investments(m_ctx);
+    updateActions();
+    refreshTitleAndStatus();
+}
+
+QWidget *frm_Main::mainWindow()
+{
+    return this;
+}
+
+QWidget *frm_Main::pendingForm() const
+{
+    return m_pendingForm;
+}
+
+void frm_Main::forgetPendingForm()
+{
+    m_pendingForm = nullptr;
 }
 
 void frm_Main::Open_Analysis_Form()
@@ -493,7 +578,7 @@ void frm_Main::showChild(QObject *window)
             w->deleteLater();
             return;
         }
-    w->setProperty("tarvikMenuState", m_ctx.g.Menu_State);
+    w->setProperty("tarvikMenuState", int(m_ctx.g.Menu_State));
     w->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -564,7 +649,7 @@ void frm_Main::mnu_Edit_Business_Units_Click()
     showTopLevel(m_businessUnits, [](Context &ctx) -> QWidget * { return new frm_Business_Units(ctx); });
 }
 
-void frm_Main::openDataWindow(qint16 code)
+void frm_Main::openDataWindow(MenuState code)
 {
     if (!closeActiveChild())
         return;
@@ -612,7 +697,7 @@ void frm_Main::mnu_Import_Cash_Flow_Click()
     });
 }
 
-void frm_Main::openView(qint16 code)
+void frm_Main::openView(MenuState code)
 {
     m_ctx.g.Menu_State = code;
     if (!Prepare_Form_Data())
@@ -620,7 +705,7 @@ void frm_Main::openView(qint16 code)
     Open_Analysis_Form();
 }
 
-void frm_Main::openPeriodView(qint16 code)
+void frm_Main::openPeriodView(MenuState code)
 {
     m_ctx.g.Menu_State = code;
     if (!Prepare_Form_Data())
@@ -686,7 +771,7 @@ void frm_Main::mnu_Benchmarking_Click()
 
 void frm_Main::mnu_Format_Options_Click()
 {
-    m_ctx.g.Pending_Form = activeChild();
+    m_pendingForm = activeChild();
     // A fresh dialog each time: its load reads the format in force now.
     for (Frm_Format_Options *old : findChildren<Frm_Format_Options *>(Qt::FindDirectChildrenOnly))
         old->close();
@@ -699,8 +784,8 @@ void frm_Main::mnu_Format_Options_Click()
 
 void frm_Main::mnu_Select_Period_Click()
 {
-    m_ctx.g.Pending_Form = activeChild();
-    m_ctx.g.Period_Dialog_Requested = True;
+    m_pendingForm = activeChild();
+    m_ctx.g.Period_Dialog_Requested = true;
     Period_Selection::Select_Period(m_ctx, *this);
 }
 

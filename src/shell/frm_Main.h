@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -33,7 +34,7 @@ public:
     // the Database Connection dialog.
     bool Open_Database();
     // Closes the open view, runs the calculation when results are stale, applies the menus.
-    // False when the calculation failed.
+    // false when the calculation failed.
     bool Prepare_Form_Data();
 
     QMdiArea *mdiArea() const { return m_mdi; }
@@ -66,6 +67,11 @@ public:
     void Check_Investments() override;
     void Open_Analysis_Form() override;
     void showChild(QObject *window) override;
+    QWidget *mainWindow() override;
+    QWidget *pendingForm() const override;
+    void forgetPendingForm() override;
+    // Remembers the window Select Period or Number Format closes before the view opens again.
+    void setPendingForm(QWidget *window) { m_pendingForm = window; }
 
 public slots:
     void mnu_database_Click();
@@ -116,12 +122,13 @@ private:
     QAction *addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)());
     QMenu *addMenu(QMenu *parent, const char *name, const QString &caption);
     void scheduleLinkCheck();
-    void updateExportChart();
-    // The commands with codes 3 to 6 and 13: no period needed.
-    void openView(qint16 code);
-    // The commands with codes 7 to 12: through the period selection.
-    void openPeriodView(qint16 code);
-    void openDataWindow(qint16 code);
+    // Every entry's enabled state: the menu table's flags, and what the active child offers.
+    void updateActions();
+    // The views shown without an analysis period.
+    void openView(MenuState code);
+    // The views of an analysis period: through the period selection.
+    void openPeriodView(MenuState code);
+    void openDataWindow(MenuState code);
     // Shows a top-level window of the program without blocking, one instance at a time.
     void showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &), QWidget *made = nullptr);
     // The answer to a data change: the open view recalculates and refreshes in place, or
@@ -132,6 +139,53 @@ private:
 
     Context &m_ctx;
     Calculations m_calculations{m_ctx};
+    QPointer<QWidget> m_pendingForm;
+
+    // The entries, named as their objectName.
+    QAction *mnu_database = nullptr;
+    QAction *mnu_Print_Setup = nullptr;
+    QAction *mnu_Print_Preview = nullptr;
+    QAction *mnu_Print = nullptr;
+    QAction *mnu_Export = nullptr;
+    QAction *mnu_Export_Chart = nullptr;
+    QAction *mnu_exit = nullptr;
+    QAction *mnu_Data = nullptr;
+    QAction *mnu_Business_Units = nullptr;
+    QAction *mnu_Select_Business_Units = nullptr;
+    QAction *mnu_Edit_Business_Units = nullptr;
+    QAction *mnu_Investment_Data = nullptr;
+    QAction *mnu_Cash_Flow_Data = nullptr;
+    QAction *mnu_Import_Cash_Flow = nullptr;
+    QAction *mnu_Analysis = nullptr;
+    QAction *mnu_Cash_Flow_Analysis = nullptr;
+    QAction *mnu_Cash_Flow = nullptr;
+    QAction *mnu_OCF_OCFD = nullptr;
+    QAction *mnu_NPV_Development = nullptr;
+    QAction *mnu_SIL_Analysis = nullptr;
+    QAction *mnu_SIL = nullptr;
+    QAction *mnu_Categorized_OCFD = nullptr;
+    QAction *mnu_SI = nullptr;
+    QAction *mnu_Value = nullptr;
+    QAction *mnu_CVA_Value_Drivers = nullptr;
+    QAction *mnu_Margins = nullptr;
+    QAction *mnu_Real_Sales = nullptr;
+    QAction *mnu_Value_Creation = nullptr;
+    QAction *mnu_Value_Simulation = nullptr;
+    QAction *mnu_Benchmarking = nullptr;
+    QAction *mnu_Options = nullptr;
+    QAction *mnu_Format_Options = nullptr;
+    QAction *mnu_Select_Period = nullptr;
+    QAction *mnu_Reports = nullptr;
+    QAction *mnu_Maintenance = nullptr;
+    QAction *mnu_CPI = nullptr;
+    QAction *mnu_Currency = nullptr;
+    QAction *mnu_Help = nullptr;
+    QAction *mnu_Tarvik_Help = nullptr;
+    QAction *mnu_support = nullptr;
+    QAction *mnu_Powerpoint = nullptr;
+    QAction *mnu_General_Information = nullptr;
+    QAction *mnu_about = nullptr;
+
     QMdiArea *m_mdi = nullptr;
     QLabel *m_statusUnit = nullptr;
     QLabel *m_statusPeriod = nullptr;

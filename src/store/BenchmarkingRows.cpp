@@ -84,7 +84,7 @@ std::optional<Error> changeUnitMark(const QSqlDatabase &db, int unitId, MarkChan
     if (!found)
         return std::nullopt;
     const bool marked = change == MarkChange::Toggle ? selected.toInt() == 0 : change == MarkChange::Select;
-    // Yes/no fields hold True (-1) or False (0).
+    // Yes/no fields hold -1 for yes and 0 for no.
     return execute(db, QStringLiteral("UPDATE main.Business_Units_Local SET Selected = :selected WHERE ID = :id"),
                    {{":selected", marked ? -1 : 0}, {":id", unitId}});
 }

@@ -39,6 +39,21 @@ std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out)
     return read(db, false, out);
 }
 
+std::optional<Error> withIdOrName(const QSqlDatabase &db, std::optional<qint32> id, const QString &name,
+                                  QList<BusinessUnitRow> &out)
+{
+    out.clear();
+    QSqlQuery q(db);
+    if (auto e = exec(q,
+                      QString::fromLatin1(Columns) + QStringLiteral(" WHERE ID = :id UNION ") +
+                          QString::fromLatin1(Columns) + QStringLiteral(" WHERE Name = :name ORDER BY ID"),
+                      {{":id", id ? QVariant(*id) : QVariant(QMetaType(QMetaType::Int))}, {":name", name}}))
+        return e;
+    while (q.next())
+        out.append(rowOf(q));
+    return std::nullopt;
+}
+
 std::optional<Error> load(const QSqlDatabase &db, qint32 id, BusinessUnitRow &out, bool &found)
 {
     found = false;

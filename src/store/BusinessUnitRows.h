@@ -32,6 +32,10 @@ namespace BusinessUnitRows {
 std::optional<Error> named(const QSqlDatabase &db, QList<BusinessUnitRow> &out);
 // Every unit, named or not, in the same order.
 std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out);
+// The units whose ID is `id` (when given) or whose name is exactly `name`, by ID: a lookup whose
+// cost does not grow with the number of units when the ID matches.
+std::optional<Error> withIdOrName(const QSqlDatabase &db, std::optional<qint32> id, const QString &name,
+                                  QList<BusinessUnitRow> &out);
 // The unit `id` as stored now; `found` says whether there is one.
 std::optional<Error> load(const QSqlDatabase &db, qint32 id, BusinessUnitRow &out, bool &found);
 // Inserts the unit when its id is 0 (the id then receives the new ID), updates it otherwise

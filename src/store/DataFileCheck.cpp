@@ -3,12 +3,19 @@
 #include "Database.h"
 #include "Sql.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include <map>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace tarvik::DataFileCheck {
 
@@ -54,10 +61,62 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-} // namespace
+// Whether the table's rows cannot share `key`: a rowid key, or a unique index over some of the
+// key's columns, each NOT NULL (a unique index admits many NULLs, which GROUP BY takes for one).
+std::optional<Error> keyProven(const QSqlDatabase &db, const QString &schema, const QString &table,
+                               const QStringList &key, bool &proven)
+{
+    proven = false;
+    QSqlQuery q(db);
+    // PRAGMA takes no bound values; schema and table are our own names, index names the file's.
+    if (auto e = exec(q, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(table))))
+        return e;
+    QSet<QString> notNull, primary;
+    QString primaryType;
+    while (q.next()) {
+        const QString name = q.value(1).toString().toLower();
+        if (q.value(3).toInt() != 0)
+            notNull << name;
+        if (q.value(5).toInt() != 0) {
+            primary << name;
+            primaryType = q.value(2).toString().trimmed().toUpper();
+        }
+    }
+    QSet<QString> keyColumns;
+    for (const QString &c : key)
+        keyColumns << c.toLower();
+    if (keyColumns.size() == 1 && primary == keyColumns && primaryType == QLatin1String("INTEGER")) {
+        proven = true;
+        return std::nullopt;
+    }
+    if (auto e = exec(q, QStringLiteral("PRAGMA %1.index_list(%2)").arg(schema, quoted(table))))
+        return e;
+    QStringList unique;
+    while (q.next())
+        if (q.value(2).toInt() != 0 && q.value(4).toInt() == 0)
+            unique << q.value(1).toString();
+    for (const QString &index : unique) {
+        if (auto e = exec(q, QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, quoted(index))))
+            return e;
+        bool covered = true, any = false;
+        while (q.next()) {
+            const QString column = q.value(2).toString().toLower();
+            any = true;
+            if (q.value(1).toInt() < 0 || !keyColumns.contains(column) || !notNull.contains(column))
+                covered = false;
+        }
+        if (any && covered) {
+            proven = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
 
-std::optional<Error> checkTables(const QSqlDatabase &db, const QString &schema, const QString &path,
-                                 const QStringList &tables)
+// The columns and keys of `tables`; a key is walked over the rows unless `proveKeys` lets the
+// schema prove it.
+std::optional<Error> checkShapes(const QSqlDatabase &db, const QString &schema, const QString &path,
+                                 const QStringList &tables, bool proveKeys)
 {
     for (const QString &table : tables) {
         const auto shape = shapes().find(table);
@@ -76,6 +135,13 @@ std::optional<Error> checkTables(const QSqlDatabase &db, const QString &schema, 
             if (!present.contains(column.toLower()))
                 return Error::database(QStringLiteral("The table '%2' of the file '%1' has no column '%3'.")
                                            .arg(shown(path), table, column));
+        if (proveKeys) {
+            bool proven = false;
+            if (auto e = keyProven(db, schema, table, shape->second.key, proven))
+                return e;
+            if (proven)
+                continue;
+        }
         QStringList key;
         for (const QString &column : shape->second.key)
             key << quoted(column);
@@ -94,8 +160,81 @@ std::optional<Error> checkTables(const QSqlDatabase &db, const QString &schema, 
     return std::nullopt;
 }
 
-std::optional<Error> check(const QString &path, const QStringList &tables)
+// A file shorter than the pages its header counts has lost its tail; SQLite may open it and
+// fail only on the first read of a missing page. The count is valid only when written by the
+// same change as the header (offsets 24 and 92), and a write-ahead log may hold newer pages.
+std::optional<QString> lengthFault(const QString &path)
 {
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 0)
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    const QByteArray h = f.read(100);
+    if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("file is not a database");
+    const auto be32 = [&](int at) {
+        return quint32(quint8(h[at])) << 24 | quint32(quint8(h[at + 1])) << 16 | quint32(quint8(h[at + 2])) << 8 |
+               quint32(quint8(h[at + 3]));
+    };
+    qint64 pageSize = (quint8(h[16]) << 8) | quint8(h[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = be32(28);
+    if (pages == 0 || be32(24) != be32(92))
+        return std::nullopt;
+    if (f.size() < qint64(pages) * pageSize)
+        return QStringLiteral("it holds %1 of the %2 bytes its header counts").arg(f.size()).arg(qint64(pages) * pageSize);
+    return std::nullopt;
+}
+
+// The file as it is: device, inode and birth, and its schema version. A file replaced by
+// another (moved over, restored, copied in anew) gets another identity.
+QString identityOf(const QString &path, int version)
+{
+    const QFileInfo info(path);
+    const QDateTime born = info.birthTime();
+    QString id = QString::number(born.isValid() ? born.toMSecsSinceEpoch() : 0);
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    id = QStringLiteral("%1:%2:").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)) + id;
+#endif
+    return id + QStringLiteral(":v%1").arg(version);
+}
+
+std::optional<Error> versionOf(const QSqlDatabase &db, int &version)
+{
+    QVariant v;
+    if (auto e = scalar(db, QStringLiteral("PRAGMA user_version"), v))
+        return e;
+    version = v.toInt();
+    return std::nullopt;
+}
+
+// The identity the local file open on `db` keeps for the data file `path`; empty when none.
+QString knownIdentity(const QSqlDatabase &db, const QString &path)
+{
+    QVariant has;
+    if (scalar(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'Data_File_Checks'"),
+               has) ||
+        has.toInt() == 0)
+        return {};
+    QVariant known;
+    if (scalar(db, QStringLiteral("SELECT Identity FROM main.Data_File_Checks WHERE Path = :path"), known,
+               {{":path", path}}))
+        return {};
+    return known.toString();
+}
+
+// check() at `depth`; `known` is the identity the local file keeps for it. `full` tells
+// whether the full check ran.
+std::optional<Error> checkFile(const QString &path, const QStringList &tables, Depth depth, const QString &known,
+                               bool &full)
+{
+    full = depth == Depth::Full;
     const QFileInfo file(path);
     if (!file.isFile())
         return Error{ErrorNumber::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(shown(path))};
@@ -105,21 +244,44 @@ std::optional<Error> check(const QString &path, const QStringList &tables)
     if (auto e = Database::openPlain(path, true, db))
         return notADatabase(path, e->description);
     std::optional<Error> result;
-    {
+    if (const auto fault = lengthFault(path))
+        result = notADatabase(path, *fault);
+    if (!result && !full) {
+        int version = 0;
+        if (auto e = versionOf(db, version))
+            result = notADatabase(path, e->description);
+        else
+            full = known.isEmpty() || identityOf(path, version) != known;
+    }
+    if (!result && full) {
         QVariant verdict;
-        // A truncated or damaged file may still open; its pages tell.
+        // A damaged file may still open; its pages tell.
         if (auto e = scalar(db, QStringLiteral("PRAGMA quick_check(1)"), verdict))
             result = notADatabase(path, e->description);
         else if (verdict.toString() != QLatin1String("ok"))
             result = notADatabase(path, verdict.toString());
     }
     if (!result)
-        result = checkTables(db, QStringLiteral("main"), path, tables);
+        result = checkShapes(db, QStringLiteral("main"), path, tables, !full);
     Database::close(db);
     return result;
 }
 
-std::optional<Error> checkLinks(const QSqlDatabase &db)
+} // namespace
+
+std::optional<Error> checkTables(const QSqlDatabase &db, const QString &schema, const QString &path,
+                                 const QStringList &tables)
+{
+    return checkShapes(db, schema, path, tables, false);
+}
+
+std::optional<Error> check(const QString &path, const QStringList &tables)
+{
+    bool full = true;
+    return checkFile(path, tables, Depth::Full, {}, full);
+}
+
+std::optional<Error> checkLinks(const QSqlDatabase &db, Depth depth, QStringList *fullyChecked)
 {
     const QString localPath = Database::localPathOf(db);
     QSqlQuery q(db);
@@ -137,9 +299,36 @@ std::optional<Error> checkLinks(const QSqlDatabase &db)
         }
         tables[k] << q.value(0).toString();
     }
-    for (qsizetype k = 0; k < files.size(); ++k)
-        if (auto e = check(files.at(k), tables.at(k)))
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const QString known = depth == Depth::Known ? knownIdentity(db, files.at(k)) : QString();
+        bool full = true;
+        if (auto e = checkFile(files.at(k), tables.at(k), depth, known, full))
             return e;
+        if (full && fullyChecked)
+            *fullyChecked << files.at(k);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> recordChecked(const QSqlDatabase &db, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QSqlDatabase data;
+        if (auto e = Database::openPlain(path, true, data))
+            return e;
+        int version = 0;
+        const auto unread = versionOf(data, version);
+        Database::close(data);
+        if (unread)
+            return unread;
+        const QString identity = identityOf(path, version);
+        if (identity.isEmpty())
+            continue;
+        if (auto e = execute(db, QStringLiteral("INSERT OR REPLACE INTO main.Data_File_Checks (Path, Identity) "
+                                                "VALUES (:path, :identity)"),
+                             {{":path", path}, {":identity", identity}}))
+            return e;
+    }
     return std::nullopt;
 }
 

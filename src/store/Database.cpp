@@ -255,12 +255,18 @@ std::optional<Error> relink(QSqlDatabase &db, const QString &dataPath)
         return e;
     if (auto e = checkDataFile(dataPath, names))
         return e;
+    // Every page too: starts trust the file from now on.
+    if (auto e = DataFileCheck::check(dataPath, names))
+        return e;
+    const QString connect = connectText(dataPath, localPathOf(db));
     {
         Transaction t(db);
         if (auto e = t.begun())
             return e;
         if (auto e = execute(db, QStringLiteral("UPDATE main.Linked_Tables SET Connect = :connect"),
-                             {{":connect", connectText(dataPath, localPathOf(db))}}))
+                             {{":connect", connect}}))
+            return e;
+        if (auto e = DataFileCheck::recordChecked(db, {connectPath(connect, localPathOf(db))}))
             return e;
         if (auto e = t.commit())
             return e;

@@ -12,7 +12,7 @@ namespace tarvik::Schema {
 
 namespace {
 
-// Yes/no fields hold True (-1) or False (0). Row_Version counts the writes of a master row
+// Yes/no fields hold -1 for yes and 0 for no. Row_Version counts the writes of a master row
 // (an investment's also those of its outlays): a save names the version it read, and finds
 // the row changed when that is no longer the stored one.
 const char *const DataTables[] = {
@@ -125,6 +125,11 @@ const char *const LocalTables[] = {
         Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1),
         Year INTEGER))",
     R"(INSERT INTO Ledger_Year (Row_ID, Year) VALUES (1, NULL))",
+    // The data files that passed the full check, by what they were then: a start trusts a file
+    // with the same identity and reads only what does not grow with the data.
+    R"(CREATE TABLE Data_File_Checks (
+        Path TEXT PRIMARY KEY,
+        Identity TEXT NOT NULL))",
 };
 
 const char *const Categories[] = {"R & D", "Machinery", "Infrastructure", "Marketing",

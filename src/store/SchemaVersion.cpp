@@ -44,6 +44,9 @@ std::optional<Error> localStep(QSqlDatabase &db, int from)
         // The ledger query reads Ledger_Year since this version.
         return execute(db, QStringLiteral("UPDATE main.Stored_Queries SET SQL = :sql WHERE Name = 'Q_SIL'"),
                        {{":sql", Schema::qSilSql()}});
+    case 2:
+        return execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Data_File_Checks ("
+                                          "Path TEXT PRIMARY KEY, Identity TEXT NOT NULL)"));
     default:
         return std::nullopt;
     }
@@ -84,7 +87,7 @@ std::optional<Error> dataStep(QSqlDatabase &db, const QString &schema, int from)
                                    .arg(schema));
         return std::nullopt;
     }
-    case 2: {
+    case 3: {
         // Row versions for the saves' checks (rows stored before count as version 1) and the
         // change history.
         for (const QString &table : Schema::versionedTableNames()) {

@@ -29,7 +29,7 @@ public:
     Snapshot(const Snapshot &) = delete;
     Snapshot &operator=(const Snapshot &) = delete;
 
-    // True when there is a row.
+    // true when there is a row.
     bool moveFirst() { return advance(); }
     bool moveNext() { return advance(); }
     bool eof() const { return !m_atRow; }

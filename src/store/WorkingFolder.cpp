@@ -1,14 +1,18 @@
 #include "WorkingFolder.h"
 
+#include "DataFileCheck.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "Schema.h"
+#include "SchemaVersion.h"
+#include "Sql.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlQuery>
 #include <QVersionNumber>
 
 namespace tarvik::WorkingFolder {
@@ -60,7 +64,135 @@ std::optional<Error> writeStamp(const QDir &target, const QString &version)
     return std::nullopt;
 }
 
+// The full check of the new data file, kept in the local file, so that the first start
+// already trusts it.
+std::optional<Error> recordNewFiles(const QString &local)
+{
+    QSqlDatabase db;
+    if (auto e = Database::openPlain(local, false, db))
+        return e;
+    QStringList checked;
+    auto e = DataFileCheck::checkLinks(db, DataFileCheck::Depth::Full, &checked);
+    if (!e)
+        e = DataFileCheck::recordChecked(db, checked);
+    Database::close(db);
+    return e;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+Error refused(const QString &text)
+{
+    return Error{ErrorNumber::FileAccess, text};
+}
+
+// The schema version of a Tarvik file, or the reason it is not one. `linkedData` receives the
+// data files a local file links to.
+std::optional<Error> readTarvikFile(const QString &path, bool local, int &version, QStringList &linkedData)
+{
+    QSqlDatabase db;
+    if (auto e = Database::openPlain(path, true, db))
+        return refused(QStringLiteral("The file %1 is not a Tarvik database (%2).").arg(native(path), e->description));
+    std::optional<Error> result;
+    {
+        QVariant v;
+        if (auto e = scalar(db, QStringLiteral("PRAGMA user_version"), v))
+            result = e;
+        version = v.toInt();
+        QVariant tables;
+        const QString table = local ? QStringLiteral("Linked_Tables") : QStringLiteral("Business_Units");
+        if (!result && !scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :name"),
+                               tables, {{":name", table}}) &&
+            tables.toInt() == 0)
+            result = refused(QStringLiteral("The file %1 is not a Tarvik %2 (it has no table %3).")
+                                 .arg(native(path), local ? QStringLiteral("local file") : QStringLiteral("data file"),
+                                      table));
+        if (!result && local && version <= SchemaVersion::Current) {
+            QSqlQuery q(db);
+            if (auto e = exec(q, QStringLiteral("SELECT DISTINCT Connect FROM Linked_Tables")))
+                result = e;
+            while (!result && q.next()) {
+                const QString data = Database::connectPath(q.value(0).toString(), path);
+                if (!data.isEmpty() && !linkedData.contains(data))
+                    linkedData << data;
+            }
+        }
+    }
+    Database::close(db);
+    return result;
+}
+
+// Writes and removes a file in the folder, and opens each database file for writing.
+std::optional<Error> tryWrite(const QString &folder, const QStringList &files)
+{
+    const QString what = QStringLiteral("Tarvik must be able to write there. Make the folder and its files "
+                                        "writable for you, or copy them into a folder of your own.");
+    QFile probe(QDir(folder).absoluteFilePath(WriteCheckName));
+    const bool written = probe.open(QIODevice::WriteOnly) && probe.write("x", 1) == 1 && probe.flush();
+    const QString reason = probe.errorString();
+    probe.close();
+    if (written)
+        probe.remove();
+    if (!written)
+        return refused(QStringLiteral("The folder %1 cannot be written (%2).\n%3").arg(native(folder), reason, what));
+    for (const QString &path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite))
+            return refused(
+                QStringLiteral("The file %1 cannot be written (%2).\n%3").arg(native(path), f.errorString(), what));
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<Error> check(const QString &dirPath)
+{
+    const QDir dir(dirPath);
+    if (!QFileInfo(dirPath).isDir())
+        return refused(QStringLiteral("The folder %1 does not exist.").arg(native(dirPath)));
+    const QString local = dir.absoluteFilePath(LocalFileName);
+    if (!QFileInfo(local).isFile())
+        return refused(QStringLiteral("The folder %1 holds no Tarvik files (%2 and %3).\nChoose a folder made with "
+                                      "File > New Working Folder... or tarvik-cli init, or make new files in this "
+                                      "folder with File > New Working Folder...")
+                           .arg(native(dirPath), LocalFileName, DataFileName));
+    int version = 0;
+    QStringList dataFiles;
+    if (auto e = readTarvikFile(local, true, version, dataFiles))
+        return e;
+    const auto newer = [](const QString &path, int v) {
+        return refused(QStringLiteral("The file %1 was written by a newer version of Tarvik (schema %2; this program "
+                                      "reads schema %3 and older).\nOpen the folder with the newer program, or "
+                                      "choose another folder.")
+                           .arg(native(path))
+                           .arg(v)
+                           .arg(SchemaVersion::Current));
+    };
+    if (version > SchemaVersion::Current)
+        return newer(local, version);
+    QStringList folders{dir.absolutePath()};
+    for (const QString &data : dataFiles) {
+        if (!QFileInfo(data).isFile())
+            return refused(QStringLiteral("The data file %1 that %2 links to is missing.\nCopy the data file "
+                                          "there, or choose another folder.")
+                               .arg(native(data), native(local)));
+        QStringList none;
+        if (auto e = readTarvikFile(data, false, version, none))
+            return e;
+        if (version > SchemaVersion::Current)
+            return newer(data, version);
+        if (!folders.contains(QFileInfo(data).absolutePath()))
+            folders << QFileInfo(data).absolutePath();
+    }
+    for (const QString &folder : folders)
+        if (auto e = tryWrite(folder, {}))
+            return e;
+    return tryWrite(dir.absolutePath(), QStringList{local} + dataFiles);
+}
 
 QStringList supportDirs()
 {
@@ -111,6 +243,8 @@ std::optional<Error> create(const QString &dirPath, bool demo, int currentYear, 
         if (e)
             return fail(*e);
     }
+    if (auto e = recordNewFiles(local))
+        return fail(*e);
     if (auto e = copySupportFiles(dir, sources))
         return fail(*e);
     const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();

@@ -24,6 +24,15 @@ std::optional<Error> create(const QString &dir, bool demo, int currentYear,
 std::optional<Error> refreshSupportFiles(const QString &dir, const QString &programVersion,
                                          const QStringList &sources = supportDirs());
 
+// Whether the program can work in `dir`: it holds the local file and the data file that file
+// links to, neither written by a newer program, and the folder and both files can be written
+// (tried by writing, not by reading permission bits). The error says what is wrong and what
+// to do. Nothing in the folder is changed either way.
+std::optional<Error> check(const QString &dir);
+
+// The file the write check of `dir` writes and removes again.
+inline const QString WriteCheckName = QStringLiteral(".tarvik-write-check");
+
 // Whether version text `a` is older than `b` ("2.0.1" < "2.1.0").
 bool olderVersion(const QString &a, const QString &b);
 

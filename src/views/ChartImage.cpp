@@ -1,10 +1,11 @@
 #include "ChartImage.h"
 
+#include "core/OutputFile.h"
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace tarvik {
@@ -46,47 +47,36 @@ std::optional<QString> writeImage(const QString &path, ImageFormat format, QSize
 {
     if (size.width() < 1 || size.height() < 1 || size.width() > LargestSide || size.height() > LargestSide)
         return failure(path, QStringLiteral("the size %1x%2 is not possible").arg(size.width()).arg(size.height()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(path, file.errorString());
+    OutputFile file(path);
+    if (auto e = file.open())
+        return failure(path, *e);
     const QRectF target(QPointF(0, 0), QSizeF(size));
     if (format == ImageFormat::Png) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            file.cancelWriting();
+        if (image.isNull())
             return failure(path, QStringLiteral("not enough memory for a picture of this size"));
-        }
         image.fill(Qt::white);
         QPainter painter(&image);
         draw(&painter, target);
         painter.end();
-        if (!image.save(&file, "PNG")) {
-            file.cancelWriting();
-            return failure(path, file.errorString());
-        }
+        if (!image.save(file.device(), "PNG") && !file.failed())
+            file.fail(QStringLiteral("the picture could not be encoded"));
     } else {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(file.device());
         svg.setSize(size);
         svg.setResolution(96); // the size in CSS pixels
         svg.setViewBox(target);
         svg.setTitle(QStringLiteral("Tarvik chart"));
         QPainter painter;
-        if (!painter.begin(&svg)) {
-            file.cancelWriting();
-            return failure(path, file.errorString());
-        }
+        if (!painter.begin(&svg))
+            return failure(path, file.failed() ? *file.commit() : QStringLiteral("the picture could not be started"));
         painter.fillRect(target, Qt::white);
         draw(&painter, target);
-        painter.end();
-        if (file.error() != QFileDevice::NoError) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return failure(path, reason);
-        }
+        painter.end(); // the generator writes the document here
     }
-    if (!file.commit())
-        return failure(path, file.errorString());
+    if (auto e = file.commit())
+        return failure(path, *e);
     return std::nullopt;
 }
 

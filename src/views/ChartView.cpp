@@ -19,11 +19,18 @@ ChartView::ChartView(Context &ctx, const QString &name, const QString &caption, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(VtChart1);
     connect(VtChart1, &VtChart::exportRequested, this, &ChartView::exportChart);
+    VtChart1->setEmptyText(emptyText());
+}
+
+QString ChartView::emptyText() const
+{
+    return m_ctx.g.Current_BU_Name + QStringLiteral(" has no figures for the period");
 }
 
 void ChartView::refresh()
 {
     VtChart1->clear();
+    VtChart1->setEmptyText(emptyText());
     Form_Load();
     VtChart1->setRepaint(true);
 }

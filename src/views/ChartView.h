@@ -33,6 +33,8 @@ protected:
     // Year text as the row labels show it: with the blank a non-negative number carries
     // where asked, else plain digits.
     static QString yearText(int year, bool leadingBlank);
+    // What the chart says when it has no value: "<unit> has no figures for the period".
+    QString emptyText() const;
     // Quantity_Suffix followed by Currency_Abbreviation.
     QString valueAxisTitle() const;
     // Last_Year − Start_Year + 1, never below 0.

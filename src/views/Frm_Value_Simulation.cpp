@@ -7,6 +7,8 @@
 #include "widgets/Controls.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -134,8 +136,14 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     layout->addWidget(frame, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
-    for (QLineEdit *box : {Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD})
+    // The WACC box and the button only for the Tab pressed in them.
+    Txt_WACC->installEventFilter(this);
+    Cmd_Calculate->installEventFilter(this);
+    for (QLineEdit *box : {Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD}) {
         box->installEventFilter(this);
+        // Typing makes a box one the user was in, however the focus came to it.
+        connect(box, &QLineEdit::textEdited, this, [this, box] { m_entered.insert(box); });
+    }
     // A typed change makes the shown results stale: an old value never stands beside new
     // inputs.
     for (QLineEdit *box : {Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD, Txt_WACC})
@@ -162,9 +170,48 @@ void Frm_Value_Simulation::setCaptions()
 
 bool Frm_Value_Simulation::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut)
-        if (auto *box = qobject_cast<QLineEdit *>(watched))
+    auto *box = qobject_cast<QLineEdit *>(watched);
+    const bool margin = box && box != Txt_WACC;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        m_userTab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        if (margin)
+            m_entered.insert(box);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (margin)
+            m_entered.insert(box);
+        break;
+    case QEvent::FocusIn:
+        if (margin) {
+            // Only the user's own ways into a box make it one the user was in. The focus that
+            // the window hands round while it opens and shows does not, although Qt gives some
+            // of those moves the reason of a Tab.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            const bool tabbed = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_userTab;
+            if (tabbed || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
+                m_entered.insert(box);
+        }
+        m_userTab = false;
+        break;
+    case QEvent::FocusOut: {
+        if (!margin)
+            break;
+        // The menu bar, a menu or another window holding the focus for a while is no leaving:
+        // the user comes back to the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason ||
+            reason == Qt::ActiveWindowFocusReason)
+            break;
+        if (m_entered.remove(box))
             marginLeft(box);
+        break;
+    }
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Context.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -59,6 +60,10 @@ private:
     bool anyEmpty() const;
 
     Context &m_ctx;
+    // The margin boxes the user went into and has not left yet.
+    QSet<QLineEdit *> m_entered;
+    bool m_userTab = false; // a Tab key is moving the focus
+
 };
 
 } // namespace tarvik

@@ -9,14 +9,15 @@
 #include <QCursor>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QStackedBarSeries>
 #include <QTimer>
-#include <QToolTip>
 #include <QValueAxis>
 
 #include <cmath>
@@ -41,6 +42,17 @@ VtChart::VtChart(QWidget *parent)
     setObjectName(QStringLiteral("VtChart1"));
     setRenderHint(QPainter::Antialiasing);
     setChart(new QChart);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    m_hover = new QLabel(this);
+    m_hover->setObjectName(QStringLiteral("lbl_Hover"));
+    m_hover->setFrameShape(QFrame::Box);
+    m_hover->setMargin(4);
+    m_hover->setAutoFillBackground(true);
+    m_hover->setForegroundRole(QPalette::ToolTipText);
+    m_hover->setBackgroundRole(QPalette::ToolTipBase);
+    m_hover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hover->hide();
 }
 
 VtChart::~VtChart() = default;
@@ -279,6 +291,15 @@ std::optional<VtChart::Fit> VtChart::regression(int series) const
     return Fit{slope, my - slope * mx};
 }
 
+QString VtChart::ratioText(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QLocale().toString(value == 0 ? 0.0 : value, 'f', 2);
+    const int magnitude = int(std::floor(std::log10(std::abs(value))));
+    const int decimals = qBound(2, 1 - magnitude, 12);
+    return QLocale().toString(value, 'f', decimals);
+}
+
 QString VtChart::tooltipText(int column, int row) const
 {
     const std::optional<double> value = data(column, row);
@@ -288,7 +309,87 @@ QString VtChart::tooltipText(int column, int row) const
     if (series.isEmpty())
         series = m_title;
     return series + QLatin1Char('\n') + rowLabel(row).trimmed() + QStringLiteral(": ") +
-           formatNumber(*value, m_valuePattern);
+           (m_valuePattern == RatioPattern ? ratioText(*value) : formatNumber(*value, m_valuePattern));
+}
+
+void VtChart::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    markDirty();
+}
+
+QString VtChart::emptyNote() const
+{
+    if (m_emptyText.isEmpty())
+        return {};
+    for (const auto &column : m_data)
+        for (const auto &value : column)
+            if (value)
+                return {};
+    QString years;
+    if (rowCount() > 0)
+        years = QLatin1Char(' ') + m_rowLabels.first().trimmed() +
+                (rowCount() > 1 ? QStringLiteral("-") + m_rowLabels.last().trimmed() : QString());
+    return m_emptyText + years + QLatin1Char('.');
+}
+
+std::pair<int, int> VtChart::pointAt(const QPoint &pos)
+{
+    ensureBuilt();
+    if (m_type == Bars2d)
+        return m_hoveredBar;
+    QChart *c = chart();
+    const QList<QAbstractSeries *> all = c->series();
+    if (all.isEmpty())
+        return {0, 0};
+    std::pair<int, int> best{0, 0};
+    double nearest = HitRadius + 0.5;
+    for (int col = 1; col <= columnCount(); ++col)
+        for (int r = 1; r <= rowCount(); ++r) {
+            const std::optional<double> v = m_data[size_t(col - 1)][size_t(r - 1)];
+            if (!v)
+                continue;
+            const QPointF at = mapFromScene(c->mapToScene(c->mapToPosition(QPointF(r - 1, *v), all.first())));
+            const double d = std::hypot(at.x() - pos.x(), at.y() - pos.y());
+            if (d < nearest) {
+                nearest = d;
+                best = {col, r};
+            }
+        }
+    return best;
+}
+
+void VtChart::updateHover(const QPoint &pos)
+{
+    const auto [column, row] = pointAt(pos);
+    const QString text = column > 0 ? tooltipText(column, row) : QString();
+    if (text.isEmpty()) {
+        m_hover->hide();
+        return;
+    }
+    m_hover->setText(text);
+    m_hover->adjustSize();
+    // Beside the pointer, inside the chart.
+    QPoint at = viewport()->mapTo(this, pos) + QPoint(14, 16);
+    at.setX(qMin(at.x(), width() - m_hover->width() - 2));
+    at.setY(qMin(at.y(), height() - m_hover->height() - 2));
+    m_hover->move(qMax(0, at.x()), qMax(0, at.y()));
+    m_hover->raise();
+    m_hover->show();
+}
+
+void VtChart::mouseMoveEvent(QMouseEvent *event)
+{
+    // The bars learn of the pointer first (their hover signals), then the value follows.
+    QChartView::mouseMoveEvent(event);
+    updateHover(event->position().toPoint());
+}
+
+void VtChart::leaveEvent(QEvent *event)
+{
+    m_hoveredBar = {0, 0};
+    m_hover->hide();
+    QChartView::leaveEvent(event);
 }
 
 QChart *VtChart::builtChart()
@@ -302,6 +403,8 @@ void VtChart::ensureBuilt()
     if (!m_dirty)
         return;
     m_dirty = false;
+    m_hoveredBar = {0, 0};
+    m_hover->hide();
     QChart *old = chart();
     setChart(buildChart(true));
     delete old;
@@ -318,8 +421,10 @@ QChart *VtChart::buildChart(bool interactive)
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     QString title = m_title.toHtmlEscaped();
-    if (!m_note.isEmpty())
-        title += QStringLiteral("<br><span style=\"font-weight:normal; font-size:small\">") + m_note.toHtmlEscaped() +
+    const QString empty = emptyNote();
+    const QString note = m_note.isEmpty() ? empty : m_note;
+    if (!note.isEmpty())
+        title += QStringLiteral("<br><span style=\"font-weight:normal; font-size:small\">") + note.toHtmlEscaped() +
                  QStringLiteral("</span>");
     chart->setTitle(title);
 
@@ -377,9 +482,9 @@ QChart *VtChart::buildChart(bool interactive)
             if (interactive)
                 connect(set, &QBarSet::hovered, this, [this, c](bool status, int index) {
                     if (status)
-                        QToolTip::showText(QCursor::pos(), tooltipText(c, index + 1), this);
-                    else
-                        QToolTip::hideText();
+                        m_hoveredBar = {c, index + 1};
+                    else if (m_hoveredBar == std::pair<int, int>{c, index + 1})
+                        m_hoveredBar = {0, 0};
                 });
             bars->append(set);
         }
@@ -422,13 +527,6 @@ QChart *VtChart::buildChart(bool interactive)
                 s->setColor(pen.color());
                 s->setPointsVisible(true);
                 s->setMarkerSize(LinePenWidth * 3);
-                if (interactive)
-                    connect(s, &QLineSeries::hovered, this, [this, c](const QPointF &point, bool state) {
-                        if (state)
-                            QToolTip::showText(QCursor::pos(), tooltipText(c, qRound(point.x()) + 1), this);
-                        else
-                            QToolTip::hideText();
-                    });
                 chart->addSeries(s);
                 s->attachAxis(categories);
                 s->attachAxis(values);
@@ -478,6 +576,9 @@ QChart *VtChart::buildChart(bool interactive)
     values->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
     chart->setLocale(QLocale());
     chart->setLocalizeNumbers(true);
+    // No value at all: no made-up 0 to 1 scale beside the note that says so.
+    if (!empty.isEmpty())
+        values->setVisible(false);
 
     chart->legend()->setVisible(legend);
     chart->legend()->setAlignment(Qt::AlignBottom);

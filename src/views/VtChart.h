@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCategoryAxis;
+class QLabel;
 class QPainter;
 class QPrinter;
 
@@ -90,8 +91,17 @@ public:
     // The value axis' major and minor grid lines.
     void setValueGridPens(const QPen &major, const QPen &minor);
 
-    // The number pattern of the values in the hover tooltips.
+    // The number pattern of the values in the hover tooltips; RatioPattern for ratios.
     void setValuePattern(const QString &pattern) { m_valuePattern = pattern; }
+    // Ratios keep their sign and size: at least two decimals and two significant digits
+    // (-0.0011 stays "-0.0011", 0.1234 shows "0.12").
+    static inline const QString RatioPattern = QStringLiteral("ratio");
+    static QString ratioText(double value);
+    // What the chart says, under its title and instead of a value axis, when it has no value
+    // at all: "Mill has no figures for the period" (the years of the rows follow).
+    void setEmptyText(const QString &text);
+    // The text that a chart without values shows; empty while it has a value.
+    QString emptyNote() const;
 
     // ---- Reading back ----
     std::optional<double> data(int column, int row) const;
@@ -112,6 +122,10 @@ public:
     QChart *builtChart();
     // The tooltip text of a point: series, year, formatted value; empty for an empty point.
     QString tooltipText(int column, int row) const;
+    // The point under `pos` (viewport pixels): the bar it is on, or the nearest point of a
+    // line within HitRadius pixels; {0, 0} for none.
+    static constexpr int HitRadius = 8;
+    std::pair<int, int> pointAt(const QPoint &pos);
 
     // ---- Drawing elsewhere ----
     // Draws the chart into `target`, laid out as for a window of `target`'s size in pixels.
@@ -127,6 +141,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void ensureBuilt();
@@ -138,6 +154,8 @@ private:
     void setYearLabels(QCategoryAxis *axis, int every) const;
     QColor colorOf(int series) const;
     std::vector<std::optional<double>> &currentColumnData();
+    // Shows the hover value of the point under `pos`, or hides it.
+    void updateHover(const QPoint &pos);
 
     int m_type = Lines2d; // what a view that sets no type shows
     bool m_stacked = false;
@@ -150,6 +168,12 @@ private:
     QString m_title;
     QString m_note;
     QString m_valueAxisTitle;
+    QString m_emptyText;
+    // The bar the pointer is on, as the bars report it ({0, 0}: none).
+    std::pair<int, int> m_hoveredBar{0, 0};
+    // The hover value: a label of its own, shown for as long as the pointer is on the point
+    // (a tooltip times out and needs the pointer exactly on a line's marker).
+    QLabel *m_hover = nullptr;
     QString m_valuePattern = QStringLiteral("#,#0.00");
     std::map<int, QColor> m_seriesColors;
     std::map<int, StatLine> m_statLines;

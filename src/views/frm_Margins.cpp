@@ -42,7 +42,7 @@ void frm_Margins::Form_Load()
     chart->setColumnLabelCount(4);
     chart->setColumnCount(4);
     chart->setRowCount(n);
-    chart->setValuePattern(QStringLiteral("0.00")); // margins are ratios
+    chart->setValuePattern(VtChart::RatioPattern);
     for (int r = 1; r <= n; ++r) {
         const int year = from + r - 1;
         chart->setRow(r);

@@ -8,7 +8,7 @@ namespace tarvik {
 
 void dataChanged(Context &ctx, bool checkInvestments)
 {
-    ctx.g.Recalc_Needed = True;
+    ctx.g.Recalc_Needed = true;
     if (checkInvestments && ctx.shell)
         ctx.shell->Check_Investments();
     ctx.g.dataEvents.raise();

@@ -30,7 +30,7 @@ public:
     void validate() { m_flag = false; }
     bool flag() const { return m_flag; }
 
-    // A typed change. False when it does not count (the flag is off).
+    // A typed change. false when it does not count (the flag is off).
     bool edit(bool rowShown)
     {
         if (!m_flag)

@@ -39,7 +39,7 @@ public:
     ExportTable table(bool selectionOnly) const;
 
     // Writes the whole grid to `path` (".xlsx" a workbook, else CSV); a failure is shown and
-    // leaves no file. True when written.
+    // leaves no file. true when written.
     bool exportTo(const QString &path);
 
 public slots:

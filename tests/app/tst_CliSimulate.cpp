@@ -139,10 +139,13 @@ void CliSimulateTest::refusals_data()
     QTest::newRow("OCFD margin 0")   << QStringList{"0.2", "-0.02", "-0.03", "0"}   << "8"   << "--ocfd must not be 0: the margins give no CVA index";
     QTest::newRow("WACC empty")      << Margins                                      << ""    << "--wacc needs a number, such as 0.12";
     QTest::newRow("WACC with text")  << Margins                                      << "8 %" << "--wacc needs a number, such as 0.12";
+    QTest::newRow("WACC -100 %")     << Margins                                      << "-100" << "5 The future WACC must be above \u2212100 %";
+    QTest::newRow("WACC below")      << Margins                                      << "-250,5" << "5 The future WACC must be above \u2212100 %";
+    QTest::newRow("beyond a number") << QStringList{"1e306", "-0.02", "-0.03", "0.1"} << "8" << "6 The value is too large for a number with these inputs";
     // clang-format on
 }
 
-// Refused before anything runs: nothing is written.
+// Refused, or failed on inputs that value nothing: exit 1, one line, nothing written.
 void CliSimulateTest::refusals()
 {
     QFETCH(QStringList, margins);

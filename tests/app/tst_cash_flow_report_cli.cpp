@@ -113,6 +113,7 @@ void CashFlowReportCliTest::sameFiguresAsTheCli()
         g.Quantity_Suffix = Variant(suffix);
         g.Decimals = qint16(decimals);
         main.findChild<QAction *>(QStringLiteral("mnu_Cash_Flow"))->trigger();
+        QCoreApplication::sendPostedEvents(&main, QEvent::MetaCall); // commands run from the event loop
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
         auto *report = qobject_cast<frm_Cash_Flow *>(main.mdiArea()->subWindowList().first()->widget());

@@ -67,6 +67,8 @@ class CliImportExportTest : public QObject
 private slots:
     void initCopiesTheHelp();
     void importWritesAllOrNothing();
+    void importRefusesLinesThatAreNotWhole_data();
+    void importRefusesLinesThatAreNotWhole();
     void workbooks_data();
     void workbooks();
     void workbookOptionsAreChecked_data();
@@ -105,6 +107,32 @@ void CliImportExportTest::importWritesAllOrNothing()
     QCOMPARE(done.code, 0);
     QCOMPARE(done.out, QStringLiteral("Imported the figures of 2 year(s) into Nordic Paper Mills.\n"));
     QCOMPARE(d.figures(1, 2019, 2021), (QStringList{"2019|1000.5|800", before.at(1), "2021||7"}));
+}
+
+void CliImportExportTest::importRefusesLinesThatAreNotWhole_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("short line")      << QByteArray("Year,Sales\n2020\n") << "Line 2: 1 field where the header has 2";
+    QTest::newRow("cut off")         << QByteArray("Year,Sales,Costs\n2019,1,2\n2020,7") << "Line 3: 2 fields where the header has 3";
+    QTest::newRow("long line")       << QByteArray("Year,Sales\n2020,1,9\n") << "Line 2: 3 fields where the header has 2";
+    QTest::newRow("quote and digit") << QByteArray("Year,Sales\n2020,\"100\"5\n")
+                                     << "Line 2: the field \"1005\" is not one value (text after its closing quote)";
+    QTest::newRow("endless line")    << QByteArray("Year,Sales\n2020,") + QByteArray(200000, '7')
+                                     << "Line 2 is longer than 65536 characters: the file is not a CSV file of figures; nothing was written";
+}
+
+// A line that is not whole never reaches the stored figures: the file is refused, nothing written.
+void CliImportExportTest::importRefusesLinesThatAreNotWhole()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, problem);
+    Demo d;
+    const QStringList before = d.figures(1, 2019, 2021);
+    const Run r = cli({"import-cash-flow", d.dir, "--unit", "1", d.file(QStringLiteral("f.csv"), csv)});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.split(QLatin1Char('\n')).first(), QStringLiteral("tarvik-cli import-cash-flow: ") + problem);
+    QCOMPARE(d.figures(1, 2019, 2021), before);
 }
 
 void CliImportExportTest::workbooks_data()

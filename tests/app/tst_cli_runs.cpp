@@ -39,7 +39,39 @@ struct Folder
     QString local() const { return dir + QLatin1Char('/') + LocalFileName; }
     QString data() const { return dir + QLatin1Char('/') + DataFileName; }
     QByteArray dumps() const { return dumpOf(local()) + dumpOf(data()); }
+    // Both files byte for byte (a missing one reads empty).
+    QByteArray bytes() const
+    {
+        QByteArray all;
+        for (const QString &path : {local(), data()}) {
+            QFile file(path);
+            all += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+            all += '\0';
+        }
+        return all;
+    }
 };
+
+// Overwrites the first bytes of the page holding the root of `table`, as a disk fault would:
+// the file still opens and lists its tables, but its pages no longer read.
+bool damagePage(const QString &path, const QString &table)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"),
+            {QStringLiteral("-readonly"), path,
+             QStringLiteral("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                            "WHERE name = '%1'")
+                 .arg(table)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return false;
+    const QStringList page = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+    if (page.size() != 2)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((page.at(0).toLongLong() - 1) * page.at(1).toLongLong()))
+        return false;
+    return file.write(QByteArray(16, char(0xff))) == 16;
+}
 
 } // namespace
 
@@ -53,6 +85,8 @@ private slots:
     void copiedFolderIsItsOwn();
     void brokenDataFileRefused_data();
     void brokenDataFileRefused();
+    void damagedPagesRefused_data();
+    void damagedPagesRefused();
     void storedValueNoNumber_data();
     void storedValueNoNumber();
 };
@@ -155,11 +189,18 @@ void CliRunsTest::brokenDataFileRefused_data()
     QTest::newRow("duplicate CPI")  << "CREATE TABLE t AS SELECT * FROM CPI; DROP TABLE CPI; ALTER TABLE t RENAME TO CPI; "
                                        "INSERT INTO CPI SELECT * FROM CPI WHERE Currency_id = 1 AND Year = 2020"
                                     << "3000 The table 'CPI' of the file '%1' holds more than one row for Currency_id = 1, Year = 2020.";
+    // Opening upgrades a file of an older schema; a foreign one is refused before that write.
+    QTest::newRow("older, no table") << "DROP TABLE Sub_Investment; PRAGMA user_version = 1" << "3000 The file '%1' has no table 'Sub_Investment'.";
+    QTest::newRow("nullable key")   << "CREATE TABLE t AS SELECT * FROM CPI; DROP TABLE CPI; "
+                                       "CREATE TABLE CPI (ID INTEGER PRIMARY KEY, Currency_id REAL, Year INTEGER, CPI REAL, Locked INTEGER, UNIQUE (Currency_id, Year)); "
+                                       "INSERT INTO CPI SELECT ID, Currency_id, Year, CPI, Locked FROM t; DROP TABLE t; UPDATE CPI SET Year = NULL WHERE Currency_id = 1 AND Year IN (2020, 2021)"
+                                    << "3000 The table 'CPI' of the file '%1' holds more than one row for Currency_id = 1, Year = .";
     // clang-format on
 }
 
 // A data file that cannot be read as the program reads it is refused when the folder is
-// opened, naming the file and what is wrong, before any command reads it.
+// opened, naming the file and what is wrong, before any command reads or writes either file.
+// The folder's start knows the file from init, and the full check finds the same.
 void CliRunsTest::brokenDataFileRefused()
 {
     QFETCH(QString, damage);
@@ -184,7 +225,8 @@ void CliRunsTest::brokenDataFileRefused()
         QVERIFY(alter(f.data(), damage));
     }
     const QString shown = QDir::toNativeSeparators(QFileInfo(f.data()).absoluteFilePath());
-    for (const QString &command : {QStringLiteral("units"), QStringLiteral("calculate")}) {
+    const QByteArray before = f.bytes();
+    for (const QString &command : {QStringLiteral("units"), QStringLiteral("calculate"), QStringLiteral("check")}) {
         QStringList args{command, f.dir};
         if (command == QLatin1String("calculate"))
             args << QStringLiteral("--unit") << QStringLiteral("1");
@@ -193,6 +235,50 @@ void CliRunsTest::brokenDataFileRefused()
         const QString expected = QStringLiteral("tarvik-cli %1: ").arg(command) + message.arg(shown);
         QVERIFY2(r.err.startsWith(expected), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+        QVERIFY(f.bytes() == before);
+    }
+}
+
+void CliRunsTest::damagedPagesRefused_data()
+{
+    QTest::addColumn<QString>("how"); // "replaced": a damaged copy moved over the file; "in place"
+    QTest::addColumn<QString>("command");
+    // clang-format off
+    QTest::newRow("replaced, units")     << "replaced" << "units";
+    QTest::newRow("replaced, calculate") << "replaced" << "calculate";
+    QTest::newRow("in place, check")     << "in place" << "check";
+    // clang-format on
+}
+
+// A damaged page is found by reading every page: at the start of any command when the data
+// file is not the one the folder last checked whole, and by check whatever the folder knows.
+// A file that passes is remembered only by a command that succeeds.
+void CliRunsTest::damagedPagesRefused()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, command);
+    Folder f;
+    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    if (how == QLatin1String("replaced")) {
+        const QString copy = f.data() + QStringLiteral(".new");
+        QVERIFY(QFile::copy(f.data(), copy));
+        QVERIFY(damagePage(copy, QStringLiteral("Cash_Flow_Data")));
+        QVERIFY(QFile::remove(f.data()));
+        QVERIFY(QFile::rename(copy, f.data()));
+    } else {
+        QVERIFY(damagePage(f.data(), QStringLiteral("Cash_Flow_Data")));
+    }
+    const QByteArray before = f.bytes();
+    QStringList args{command, f.dir};
+    if (command == QLatin1String("calculate"))
+        args << QStringLiteral("--unit") << QStringLiteral("1");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const test::Run r = cli(args);
+        QCOMPARE(r.code, 1);
+        const QString shown = QDir::toNativeSeparators(QFileInfo(f.data()).absoluteFilePath());
+        const QString expected = QStringLiteral("tarvik-cli %1: 3000 The file '%2' is not a database (").arg(command, shown);
+        QVERIFY2(r.err.startsWith(expected), qPrintable(r.err));
+        QVERIFY(f.bytes() == before);
     }
 }
 

@@ -50,6 +50,8 @@ private slots:
     void spreadsheetFormat();
     void tabSeparated();
     void csvFollowsRfc4180();
+    void csvNumbersInPlainDigits_data();
+    void csvNumbersInPlainDigits();
     void workbookHoldsNumbers();
     void failedWriteLeavesNoFile_data();
     void failedWriteLeavesNoFile();
@@ -133,6 +135,33 @@ void TableExportTest::csvFollowsRfc4180()
     QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral(",2020,2021\r\n"
                                                             "Sales,1234.5,-0.25\r\n"
                                                             "\"Note, \"\"quoted\"\"\",\"two\nlines\",tab\there\r\n"));
+}
+
+void TableExportTest::csvNumbersInPlainDigits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("written");
+    // clang-format off
+    QTest::newRow("round billions")  << 2.4e9      << "2400000000";
+    QTest::newRow("negative")        << -1.992e9   << "-1992000000";
+    QTest::newRow("round millions")  << 4.08e8     << "408000000";
+    QTest::newRow("small ratio")     << -0.0011    << "-0.0011";
+    QTest::newRow("tiny")            << 1.5e-7     << "0.00000015";
+    QTest::newRow("all digits")      << 1234567.891234567 << "1234567.891234567";
+    QTest::newRow("negative zero")   << -0.0       << "0";
+    // clang-format on
+}
+
+// Every digit of the value and no exponent: a spreadsheet reads back the number the workbook holds.
+void TableExportTest::csvNumbersInPlainDigits()
+{
+    QFETCH(double, value);
+    QFETCH(QString, written);
+    ExportTable t;
+    t.rows = {{figure(value, QStringLiteral("x"), QStringLiteral("#,##0"))}};
+    const QString csv = toCsv(t);
+    QCOMPARE(csv, written + QStringLiteral("\r\n"));
+    QCOMPARE(written.toDouble(), value == 0 ? 0.0 : value);
 }
 
 void TableExportTest::workbookHoldsNumbers()

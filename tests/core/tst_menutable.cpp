@@ -22,14 +22,26 @@ static QStringList governed()
             "4,2", "4,3", "5,1", "6,1", "6,2", "6,3", "7,1", "7,2", "7,3", "7,4", "7,5", "7,6"};
 }
 
+// The entry each cell of governed() drives, in the same order.
+static QList<MenuEntry> entries()
+{
+    using E = MenuEntry;
+    return {E::Database, E::Print_Preview, E::Print_Setup, E::Print, E::Exit, E::Data, E::Business_Units,
+            E::Select_Business_Units, E::Edit_Business_Units, E::Investment_Data, E::Cash_Flow_Data, E::Analysis,
+            E::Cash_Flow_Analysis, E::Cash_Flow, E::OCF_OCFD, E::NPV_Development, E::SIL_Analysis,
+            E::Categorized_OCFD, E::SI, E::Value, E::CVA_Value_Drivers, E::Margins, E::Real_Sales,
+            E::Value_Creation, E::Value_Simulation, E::Benchmarking, E::Options, E::Format_Options,
+            E::Select_Period, E::Reports, E::Maintenance, E::CPI, E::Currency, E::Help, E::Tarvik_Help,
+            E::Support, E::Powerpoint, E::General_Information, E::About};
+}
+
 static QStringList disabledCells(const Global_Variables &g)
 {
     QStringList off;
-    for (const QString &cell : governed()) {
-        const auto parts = cell.split(QLatin1Char(','));
-        if (!g.Menu_Table[parts[0].toInt()][parts[1].toInt()])
-            off << cell;
-    }
+    const QList<MenuEntry> driven = entries();
+    for (qsizetype i = 0; i < governed().size(); ++i)
+        if (!g.Menu_Table.isOn(driven.at(i)))
+            off << governed().at(i);
     return off;
 }
 
@@ -56,9 +68,9 @@ void MenuTableTest::rows()
     Global_Variables g;
     // Each row sets every cell, whatever the state before.
     for (qint16 before : {qint16(-1), qint16(9), qint16(1000)}) {
-        g.Menu_State = before;
+        g.Menu_State = MenuState(before);
         Fill_Menu_Table(g);
-        g.Menu_State = qint16(state);
+        g.Menu_State = MenuState(state);
         Fill_Menu_Table(g);
         QCOMPARE(disabledCells(g), disabled);
     }
@@ -67,13 +79,13 @@ void MenuTableTest::rows()
 void MenuTableTest::noOutlaysChangesThreeCells()
 {
     Global_Variables g;
-    g.Menu_State = 11;
+    g.Menu_State = MenuState::Margins;
     Fill_Menu_Table(g);
     g.Menu_State = MenuState::NoOutlays;
     Fill_Menu_Table(g);
     QCOMPARE(disabledCells(g), (QStringList{"2,6", "3,1", "4,1", "5,1"}));   // 4,3 stays on from state 11
 
-    g.Menu_State = -1;
+    g.Menu_State = MenuState::NoUnit;
     Fill_Menu_Table(g);
     g.Menu_State = MenuState::NoOutlays;
     Fill_Menu_Table(g);
@@ -84,11 +96,11 @@ void MenuTableTest::noOutlaysChangesThreeCells()
 void MenuTableTest::unknownCodeLeavesTable()
 {
     Global_Variables g;
-    QCOMPARE(disabledCells(g).size(), governed().size());   // all False before the first fill
-    g.Menu_State = 0;
+    QCOMPARE(disabledCells(g).size(), governed().size());   // all off before the first fill
+    g.Menu_State = MenuState::UnitChosen;
     Fill_Menu_Table(g);
     const QStringList before = disabledCells(g);
-    g.Menu_State = 15;
+    g.Menu_State = MenuState(15);
     Fill_Menu_Table(g);
     QCOMPARE(disabledCells(g), before);
 }

@@ -58,7 +58,7 @@ void choose(Fixture &f, int unit)
     g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
     g.Current_Currency_ID = qint32(currencyOf(f, unit));
     Load_Currency_Abbreviation(g, f.messages);
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
 }
 
 // The one-investment unit of the demand example: outlay 1000 in December 1995, in use from
@@ -195,7 +195,7 @@ void CalculationsTest::demandExample()
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList());
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Recalc_Needed, false);
     QCOMPARE(f.g.Exchange_Rate, 1.0);
     QCOMPARE(f.g.Start_Year, qint16(1995));
 
@@ -687,7 +687,7 @@ void CalculationsTest::secondRunIsIdentical()
     const auto trials = c.Demand_Trials;
     const auto npv = c.NPV_Demand_Series;
     const double rate = c.Unit_Rate;
-    f.g.Recalc_Needed = True;
+    f.g.Recalc_Needed = true;
     QVERIFY(c.Calculate_All());
     QVERIFY(tablesOf(f) == first);
     QVERIFY(c.Investment_Flows == flows);
@@ -830,7 +830,7 @@ void CalculationsTest::badInput()
     QCOMPARE(f.messages.texts(), messages);
     for (const auto &r : f.messages.records)
         QCOMPARE(r.title, QStringLiteral("Tarvik"));
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
     QVERIFY(tablesOf(f) == before);
 }
 
@@ -860,7 +860,7 @@ void CalculationsTest::yearsMissingCurrentOrPreviousYear()
     choose(f, good);
     QVERIFY(!c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList{"9 Subscript out of range"});
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
     // The failed run is undone as a whole, the tables it rewrote before failing included.
     const Tables after = tablesOf(f);
     QCOMPARE(after.ledger, before.ledger);
@@ -905,7 +905,7 @@ void CalculationsTest::runsFollowTheConnection()
     QCOMPARE(openHandlesOn(f.localPath()), 0);
     QCOMPARE(openHandlesOn(f.dataPath()), 0);
     QVERIFY(!Database::open(f.localPath(), f.g.Main_Database));
-    f.g.Recalc_Needed = True;
+    f.g.Recalc_Needed = true;
     QVERIFY(c.Calculate_All());
     QVERIFY(tablesOf(f) == first);
 
@@ -941,7 +941,7 @@ void CalculationsTest::unitAfterUnit()
         choose(f, unit.toInt());
         QVERIFY(kept.Calculate_All());
         const Tables tables = tablesOf(f);
-        f.g.Recalc_Needed = True;
+        f.g.Recalc_Needed = true;
         Calculations fresh(f.ctx);
         QVERIFY(fresh.Calculate_All());
         QVERIFY(tablesOf(f) == tables);

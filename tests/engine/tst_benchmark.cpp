@@ -61,7 +61,7 @@ struct Bench
         g.Current_Currency_ID =
             qint32(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
         Load_Currency_Abbreviation(g, f.messages);
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
     }
     // The unit's own value drivers, as the value creation view gets them.
     QVariantMap single(int unit)
@@ -210,7 +210,7 @@ void BenchmarkTest::rowsInUnitOrder()
     QVERIFY(b.benchmark(usd, {third, first, second}));
     QCOMPARE(b.rowUnits(), (QList<int>{first, second, third}));
     QCOMPARE(b.f.g.Current_BU_ID, qint32(second));
-    QCOMPARE(b.f.g.Recalc_Needed, True);
+    QCOMPARE(b.f.g.Recalc_Needed, true);
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(0));
     // The report header keeps the chosen unit's name, with the benchmark's currency and period.
     QCOMPARE(b.f.rows(QStringLiteral("SELECT Business_Unit, Currency_Abbreviation FROM Report_Header")),
@@ -231,7 +231,7 @@ void BenchmarkTest::recalculationAfterwardsInOwnCurrency()
     QVERIFY(b.benchmark(usd, {states, nordic}));
     QCOMPARE(b.f.rows(results), before); // not rewritten by the benchmark
     QCOMPARE(b.f.g.Current_BU_ID, qint32(nordic));
-    QCOMPARE(b.f.g.Recalc_Needed, True);
+    QCOMPARE(b.f.g.Recalc_Needed, true);
 
     // The next single-unit view recalculates the chosen unit in its own currency.
     b.choose(nordic);
@@ -248,7 +248,7 @@ void BenchmarkTest::noUnitSelected()
     const int unit = b.unit(QStringLiteral("Alone"), QStringLiteral("USD"));
     b.choose(unit);
     b.f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales) VALUES (?, 5)"), {unit});
-    b.f.g.Recalc_Needed = False;
+    b.f.g.Recalc_Needed = false;
     QVERIFY(!b.benchmark(usd, {}));
     QCOMPARE(b.f.messages.texts(), QStringList{QStringLiteral("There are no Business Units selected!")});
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Data Missing"));
@@ -256,7 +256,7 @@ void BenchmarkTest::noUnitSelected()
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
     QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")),
              QStringList{QStringLiteral("%1|5").arg(unit)});
-    QCOMPARE(b.f.g.Recalc_Needed, False);
+    QCOMPARE(b.f.g.Recalc_Needed, false);
 }
 
 void BenchmarkTest::comparisonCurrencyWithoutRate_data()
@@ -326,7 +326,7 @@ void BenchmarkTest::failureEndsTheRun()
     QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")), QStringList{QStringLiteral("99|5")});
     QCOMPARE(b.f.g.Current_BU_ID, qint32(after));
     QCOMPARE(b.f.g.Benchmark_Mode, quint8(1));
-    QCOMPARE(b.f.g.Recalc_Needed, True);
+    QCOMPARE(b.f.g.Recalc_Needed, true);
 }
 
 void BenchmarkTest::cancelLeavesEverythingAsItWas_data()
@@ -377,7 +377,7 @@ void BenchmarkTest::cancelLeavesEverythingAsItWas()
     QCOMPARE(g.Last_Year.toDouble(), before.Last_Year.toDouble());
     QCOMPARE(g.Investment_Count, before.Investment_Count);
     QCOMPARE(g.Benchmark_Mode, quint8(1));
-    QCOMPARE(g.Recalc_Needed, True);
+    QCOMPARE(g.Recalc_Needed, true);
     QVERIFY(b.f.messages.texts().isEmpty());
 
     // The next run is not hindered by the one cancelled.

@@ -104,7 +104,7 @@ void DriversTest::incompleteSales()
     QFETCH(int, menuState);
     QFETCH(bool, warned);
     Run r(1995, 2000, 1999, 0);
-    r.f.g.Menu_State = qint16(menuState);
+    r.f.g.Menu_State = MenuState(menuState);
     r.f.g.Quantity_Divisor = 1000;
     r.period(1996, 1998);
     r.set(CashFlowColumn::Sales, 1996, {100, 200, 0});

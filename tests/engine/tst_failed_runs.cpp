@@ -29,7 +29,7 @@ void choose(Fixture &f, int unit)
     g.Current_Currency_ID =
         f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
     Load_Currency_Abbreviation(g, f.messages);
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
 }
 
 enum class Run { Calculation, ValueDrivers, Benchmark };

@@ -36,7 +36,7 @@ struct CpiWindow
     void cpi(int currency, int year, double value, bool locked = false)
     {
         f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI, Locked) VALUES (?, ?, ?, ?)"),
-               {currency, year, value, locked ? True : False});
+               {currency, year, value, locked ? -1 : 0});
     }
 };
 
@@ -200,7 +200,7 @@ void tst_Frm_CPI::checks()
     CpiWindow c;
     c.cpi(c.sek, 2000, 50);
     c.f.g.Current_Currency_ID = currency ? qint32(c.sek) : 0;
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     Frm_CPI w(c.f.ctx);
     QVERIFY(showActive(w));
     // Every box is typed while all are on; the chosen function then switches some off.
@@ -219,7 +219,7 @@ void tst_Frm_CPI::checks()
         QCOMPARE(c.f.messages.records.at(0).icon, Messages::Icon::None);
     }
     QCOMPARE(series(c.f, c.sek), rows);
-    QCOMPARE(c.f.g.Recalc_Needed, message.isEmpty() ? True : False);
+    QCOMPARE(c.f.g.Recalc_Needed, message.isEmpty());
     if (!focus.isEmpty())
         QVERIFY(focused(w, focus.constData()));
 }
@@ -233,10 +233,10 @@ void tst_Frm_CPI::yearSeriesCarriesSingleFactor()
     choose(w, 1, 2);
     fill(w, QStringLiteral("1990"), QStringLiteral("100"), QStringLiteral("1992"), QStringLiteral("0.1"));
     c.f.messages.clear();
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     click(w, "Cmd_Update");
     QCOMPARE(c.f.messages.texts(), QStringList());
-    QCOMPARE(c.f.g.Recalc_Needed, True);
+    QCOMPARE(c.f.g.Recalc_Needed, true);
 
     QSqlQuery q(c.f.g.Main_Database);
     QVERIFY(q.exec(QStringLiteral("SELECT Year, CPI FROM CPI ORDER BY Year")));
@@ -283,12 +283,12 @@ void tst_Frm_CPI::yearSeriesWithLockedYearWritesNothing()
     choose(w, 1, 2);
     fill(w, QStringLiteral("1989"), QStringLiteral("100"), QStringLiteral("1992"), QStringLiteral("0.1"));
     c.f.messages.clear();
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     click(w, "Cmd_Update");
     QCOMPARE(c.f.messages.texts(),
              QStringList{"There are locked CPI values in the selected period! The changes could not be done"});
     QCOMPARE(series(c.f, c.sek), (QStringList{"1989|90|0", "1991|105|-1"}));
-    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QCOMPARE(c.f.g.Recalc_Needed, false);
 }
 
 void tst_Frm_CPI::yearSeriesFailingMidwayWritesNothing()
@@ -303,11 +303,11 @@ void tst_Frm_CPI::yearSeriesFailingMidwayWritesNothing()
     choose(w, 1, 2);
     fill(w, QStringLiteral("1990"), QStringLiteral("100"), QStringLiteral("1993"), QStringLiteral("0.1"));
     c.f.messages.clear();
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     click(w, "Cmd_Update");
     QCOMPARE(c.f.messages.texts(), QStringList{"3000: disk full"});
     QCOMPARE(series(c.f, c.sek), QStringList{"1990|80|0"}); // 1990 and 1991 rolled back
-    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QCOMPARE(c.f.g.Recalc_Needed, false);
 }
 
 void tst_Frm_CPI::lockedRowsAreNeverChanged_data()
@@ -342,11 +342,11 @@ void tst_Frm_CPI::lockedRowsAreNeverChanged()
     choose(w, function, period);
     fill(w, start, QStringLiteral("999"), end, QString());
     c.f.messages.clear();
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     click(w, "Cmd_Update");
     QCOMPARE(c.f.messages.texts(), QStringList{message});
     QCOMPARE(series(c.f, c.sek), (QStringList{"1990|100|0", "1991|105|-1", "1992|110|0"}));
-    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QCOMPARE(c.f.g.Recalc_Needed, false);
 }
 
 void tst_Frm_CPI::deletes_data()
@@ -382,12 +382,12 @@ void tst_Frm_CPI::deletes()
     choose(w, 2, period);
     fill(w, start, QString(), end, QString());
     c.f.messages.clear();
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     click(w, "Cmd_Update");
     QCOMPARE(c.f.messages.texts(), messages);
     QCOMPARE(series(c.f, c.sek), rows);
     QCOMPARE(series(c.f, c.nok), QStringList{"1991|9|-1"});
-    QCOMPARE(c.f.g.Recalc_Needed, True);
+    QCOMPARE(c.f.g.Recalc_Needed, true);
     if (rows.isEmpty())
         QCOMPARE(control<FlexGrid>(w, "Flexdata")->textMatrix(1, 1), QString());
 }

@@ -167,10 +167,10 @@ void tst_Frm_Currency::editExistingCurrency()
     QCOMPARE(text(w, "Txt_Rate_From_USD"), QStringLiteral("1 SEK = 0.125 USD "));
     QCOMPARE(text(w, "Txt_Rate_to_USD"), QStringLiteral("1 USD = 8 SEK"));
     // Saving a currency leaves the results as they were.
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
     type(w, "Txt_Name", QStringLiteral("Sverige"));
     click(w, "Cmd_Save");
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Recalc_Needed, false);
     QCOMPARE(f.rows(CurrencyRows).at(0), QStringLiteral("Sverige|SEK|0.125"));
 }
 

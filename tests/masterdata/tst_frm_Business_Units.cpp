@@ -181,11 +181,11 @@ void tst_frm_Business_Units::editSavesEveryField()
     QCOMPARE(f.rows(UnitRows), QStringList{row});
     QCOMPARE(buttons(w), QStringLiteral("A--DC F"));
     // Saving a unit leaves the results as they were.
-    QCOMPARE(f.g.Recalc_Needed, True);
-    f.g.Recalc_Needed = False;
+    QCOMPARE(f.g.Recalc_Needed, true);
+    f.g.Recalc_Needed = false;
     type(w, "Txt_Shares", QStringLiteral("7"));
     click(w, "Cmd_Save");
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Recalc_Needed, false);
 }
 
 // The box groups the stored shares, shows the plain number while typed in, and a grouped
@@ -225,7 +225,7 @@ void tst_frm_Business_Units::savingSelectedUnitRefreshesState()
     f.g.Current_BU_Name = QStringLiteral("Alpha");
     f.g.Current_Currency_ID = 1;
     f.g.Currency_Abbreviation = Variant(QStringLiteral("SEK"));
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
     frm_Business_Units w(f.ctx);
     w.show();
     QVERIFY(pick(w, "Cmb_Business_Units", QStringLiteral("Alpha")));
@@ -236,7 +236,7 @@ void tst_frm_Business_Units::savingSelectedUnitRefreshesState()
     QCOMPARE(f.g.Current_BU_Name, QStringLiteral("Alpha Two"));
     QCOMPARE(f.g.Current_Currency_ID, qint32(2));
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("USD"));
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
 }
 
 void tst_frm_Business_Units::showingRowsNeverStartsEditing()
@@ -320,7 +320,7 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
     f.g.Current_BU_ID = qint32(gone);
     f.g.Menu_State = MenuState::UnitChosen;
     Fill_Menu_Table(f.g);
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
 
     frm_Business_Units w(f.ctx);
     w.show();
@@ -341,13 +341,13 @@ void tst_frm_Business_Units::deleteSelectedUnitResetsMenusAndCascades()
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = ?"), {keep}).toInt(), 1);
 
     QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
     QCOMPARE(shell.updates, 1);
     QCOMPARE(f.g.Current_BU_ID, qint32(gone));
-    QVERIFY(!f.g.Menu_Table[2][5]); // Investment Data
-    QVERIFY(!f.g.Menu_Table[2][6]); // Cash Flow Data
-    QVERIFY(!f.g.Menu_Table[3][1]); // Analysis
-    QVERIFY(f.g.Menu_Table[2][4]);  // Edit / Add stays
+    QVERIFY(!f.g.Menu_Table.isOn(MenuEntry::Investment_Data));
+    QVERIFY(!f.g.Menu_Table.isOn(MenuEntry::Cash_Flow_Data));
+    QVERIFY(!f.g.Menu_Table.isOn(MenuEntry::Analysis));
+    QVERIFY(f.g.Menu_Table.isOn(MenuEntry::Edit_Business_Units)); // stays
 
     // "Gone" was the first in name order: the next unit shows.
     QCOMPARE(buttons(w), QStringLiteral("A--DC F"));

@@ -167,7 +167,7 @@ void tst_frm_Cash_Flow_Data::groupedVolumeEditsAsPlainNumber()
              {c.unit});
     qobject_cast<QSqlTableModel *>(grid(w)->model())->select();
     QVERIFY(showActive(w));
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     const QStringList before = c.rows();
     QCOMPARE(shown(w, 1, ColVolume), QStringLiteral("1,234,567.5"));
     QTableView *g = grid(w);
@@ -179,7 +179,7 @@ void tst_frm_Cash_Flow_Data::groupedVolumeEditsAsPlainNumber()
     finish(editor, Qt::Key_Return);
     g->setCurrentIndex(g->model()->index(4, ColSales));
     QCOMPARE(c.rows(), before);
-    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QCOMPARE(c.f.g.Recalc_Needed, false);
     QTest::qWait(10);
     QCOMPARE(c.f.messages.texts(), QStringList());
 }
@@ -189,12 +189,12 @@ void tst_frm_Cash_Flow_Data::changedRowIsWrittenAndMarksResultsStale()
     CashFlowUnit c;
     frm_Cash_Flow_Data w(c.f.ctx);
     QVERIFY(showActive(w));
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     QLineEdit *editor = typeInto(w, 1, ColSales, QStringLiteral("2500.5"));
     QVERIFY(editor);
-    QCOMPARE(c.f.g.Recalc_Needed, False); // nothing written while typing
+    QCOMPARE(c.f.g.Recalc_Needed, false); // nothing written while typing
     finish(editor, Qt::Key_Return);
-    QCOMPARE(c.f.g.Recalc_Needed, True);
+    QCOMPARE(c.f.g.Recalc_Needed, true);
     QCOMPARE(c.rows().at(1), QStringLiteral("1996|2500.5|0|0|0|0"));
     QCOMPARE(c.rows().at(0), QStringLiteral("1995|0|0|0|0|0"));
     QCOMPARE(shown(w, 1, ColSales), QStringLiteral("2,500.50"));
@@ -208,7 +208,7 @@ void tst_frm_Cash_Flow_Data::rowIsWrittenWhenLeft()
     CashFlowUnit c;
     frm_Cash_Flow_Data w(c.f.ctx);
     QVERIFY(showActive(w));
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     QLineEdit *editor = typeInto(w, 2, ColSales, QStringLiteral("10"));
     QVERIFY(editor);
     finish(editor, Qt::Key_Tab); // to Costs of the same row: still pending
@@ -218,10 +218,10 @@ void tst_frm_Cash_Flow_Data::rowIsWrittenWhenLeft()
     QTest::keyClicks(editor, QStringLiteral("4"));
     finish(editor, Qt::Key_Tab);
     QCOMPARE(c.rows().at(2), QStringLiteral("1997|0|0|0|0|0"));
-    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QCOMPARE(c.f.g.Recalc_Needed, false);
     grid(w)->setCurrentIndex(grid(w)->model()->index(5, ColSales)); // another row: written
     QCOMPARE(c.rows().at(2), QStringLiteral("1997|10|4|0|0|0"));
-    QCOMPARE(c.f.g.Recalc_Needed, True);
+    QCOMPARE(c.f.g.Recalc_Needed, true);
 }
 
 void tst_frm_Cash_Flow_Data::nonNumbersAreRefused_data()
@@ -246,7 +246,7 @@ void tst_frm_Cash_Flow_Data::nonNumbersAreRefused()
     CashFlowUnit c;
     frm_Cash_Flow_Data w(c.f.ctx);
     QVERIFY(showActive(w));
-    c.f.g.Recalc_Needed = False;
+    c.f.g.Recalc_Needed = false;
     const QStringList before = c.rows();
     // A valid change earlier in the same row is not written either.
     QLineEdit *editor = typeInto(w, 3, col == ColSales ? ColNsi : ColSales, QStringLiteral("99"));
@@ -261,7 +261,7 @@ void tst_frm_Cash_Flow_Data::nonNumbersAreRefused()
                                  .arg(text, caption)});
     QCOMPARE(c.f.messages.records.at(0).title, QStringLiteral("Invalid data"));
     QCOMPARE(c.rows(), before);
-    QCOMPARE(c.f.g.Recalc_Needed, False);
+    QCOMPARE(c.f.g.Recalc_Needed, false);
     grid(w)->setCurrentIndex(grid(w)->model()->index(0, ColSales));
     QCOMPARE(c.rows(), before);
     QCOMPARE(shown(w, 3, col), col == ColVolume ? QStringLiteral("0") : QStringLiteral("0.00"));

@@ -80,6 +80,8 @@ private slots:
     void badRowWritesNothingAndNamesIt();
     void goodImportEqualsTyping();
     void decimalSeparatorCanBeChosen();
+    void bytesThatAreNoTextAreNamedNotShown_data();
+    void bytesThatAreNoTextAreNamedNotShown();
 };
 
 // One failing line stops the whole import: it is listed with its line number, Import is not
@@ -101,6 +103,40 @@ void ImportCashFlowTest::badRowWritesNothingAndNamesIt()
              QStringLiteral("Nothing can be imported until every line is right: 2 line(s) cannot be taken."));
 }
 
+void ImportCashFlowTest::bytesThatAreNoTextAreNamedNotShown_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    // clang-format off
+    QTest::newRow("picture")         << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x1b[2J", 17) << 1;
+    QTest::newRow("escape in a row") << QByteArray("Year,Sales\n1996,1\x1b[31m0\n") << 2;
+    QTest::newRow("broken UTF-8")    << QByteArray("Year,Sales\n1996,10\n1997,\xff\xfe\n") << 3;
+    // clang-format on
+}
+
+// A file that is no text is refused with a reason a user can read; its bytes never reach the
+// window, where control characters would show as garbage or act on a terminal.
+void ImportCashFlowTest::bytesThatAreNoTextAreNamedNotShown()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    Unit u;
+    Frm_Import_Cash_Flow w(u.f.ctx);
+    const QStringList before = u.rows();
+    QVERIFY(!w.loadFile(u.file(bytes)));
+    QCOMPARE(items(w.lst_Problems),
+             QStringList{QStringLiteral("Line %1 is not text in UTF-8: the file is not a CSV file of figures").arg(line)});
+    QCOMPARE(w.lbl_Mapping->text(), QString());
+    QCOMPARE(w.Grid_Preview->rowCount(), 0);
+    QVERIFY(!w.Cmd_Import->isEnabled());
+    w.Cmd_Import_Click();
+    QCOMPARE(u.rows(), before);
+    for (const QString &shown : {w.lbl_Mapping->text(), w.lbl_Status->text(), items(w.lst_Problems).join('\n')})
+        for (const QChar c : shown)
+            QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, qPrintable(shown));
+    test::screenshot(&w, QStringLiteral("Frm_Import_Cash_Flow_binary_") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+}
+
 // The same figures typed into the cash flow data grid and imported from a file leave the
 // same rows, and both mark the results stale.
 void ImportCashFlowTest::goodImportEqualsTyping()
@@ -120,7 +156,7 @@ void ImportCashFlowTest::goodImportEqualsTyping()
     QCOMPARE(typed.f.messages.texts(), QStringList());
 
     Unit imported;
-    imported.f.g.Recalc_Needed = False;
+    imported.f.g.Recalc_Needed = false;
     Frm_Import_Cash_Flow w(imported.f.ctx);
     QVERIFY(w.loadFile(imported.file("Sales;Costs;Year;Working Capital;N_S_I;production volume\n"
                                      "2500.5;1200;1996;300;0;0\n0;0;1997;0;40;12\n")));
@@ -140,7 +176,7 @@ void ImportCashFlowTest::goodImportEqualsTyping()
     QTest::mouseClick(w.Cmd_Import, Qt::LeftButton);
     QCOMPARE(imported.rows(), typed.rows());
     QCOMPARE(imported.rows().at(1), QStringLiteral("1996|2500.5|1200|300|0|0"));
-    QCOMPARE(imported.f.g.Recalc_Needed, True);
+    QCOMPARE(imported.f.g.Recalc_Needed, true);
     QCOMPARE(imported.f.messages.texts(), QStringList{"The figures of 2 year(s) have been imported."});
 }
 

@@ -630,7 +630,7 @@ void InvestmentDataTest::save_editedInvestmentReplacesOutlays()
 {
     Scene s;
     auto *w = s.open();
-    s.f.g.Recalc_Needed = False;
+    s.f.g.Recalc_Needed = false;
     selectInvestment(w, QStringLiteral("Alpha"));
     typeInto(child<QLineEdit>(w, "Txt_Name"), QStringLiteral("Alpha 2"));
     chooseCategory(w, QStringLiteral("Environment"));
@@ -651,7 +651,7 @@ void InvestmentDataTest::save_editedInvestmentReplacesOutlays()
         (QStringList{"2500|2010|1|0", "13|2011|2|0"}));
     QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID <> ?"), {s.alpha}),
              QStringList{"2"});
-    QCOMPARE(s.f.g.Recalc_Needed, True);
+    QCOMPARE(s.f.g.Recalc_Needed, true);
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(w->mode(), frm_Investment_Data::Mode::Browsing);
     QCOMPARE(focusName(w), QStringLiteral("Cmd_Add"));
@@ -807,7 +807,7 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
         s.f.exec(QStringLiteral("UPDATE Sub_Investment SET Tmp = -1 WHERE Amount = 99"));
     }
     auto *w = s.open();
-    s.f.g.Recalc_Needed = False;
+    s.f.g.Recalc_Needed = false;
     QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), 3),
              marked ? QStringLiteral("3,599") : QStringLiteral("3,500"));
     selectInvestment(w, QStringLiteral("Alpha"));
@@ -830,7 +830,7 @@ void InvestmentDataTest::undo_afterEditingRestoresStoredValues()
     QCOMPARE(s.f.rows(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {s.alpha}), QStringList{"Alpha"});
     // Removing a marked outlay changes what the results were computed from; an Undo that
     // removes nothing leaves them current.
-    QCOMPARE(s.f.g.Recalc_Needed, marked ? True : False);
+    QCOMPARE(s.f.g.Recalc_Needed, marked);
     QCOMPARE(s.shell.checks, marked ? 1 : 0);
     QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), 3), QStringLiteral("3,500"));
 }
@@ -901,7 +901,7 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
 {
     Scene s;
     auto *w = s.open();
-    s.f.g.Recalc_Needed = False;
+    s.f.g.Recalc_Needed = false;
     selectInvestment(w, QStringLiteral("Alpha"));
     s.f.messages.script = {Messages::Answer::Yes};
     QTest::mouseClick(child<QPushButton>(w, "Cmd_Delete"), Qt::LeftButton);
@@ -918,7 +918,7 @@ void InvestmentDataTest::delete_removesInvestmentWithItsOutlays()
     QCOMPARE(s.f.rows(QStringLiteral("SELECT count(*) FROM Sub_Investment WHERE Investment_ID = ?"), {s.alpha}),
              QStringList{"0"});
     QCOMPARE(s.outlays().size(), 2); // Beta's and the other unit's
-    QCOMPARE(s.f.g.Recalc_Needed, True);
+    QCOMPARE(s.f.g.Recalc_Needed, true);
     QCOMPARE(s.shell.checks, 1);
     QCOMPARE(summaryRow(child<FlexGrid>(w, "Flexdata"), QStringLiteral("Alpha")), -1);
     QCOMPARE(focusName(w), QStringLiteral("Cmd_Add"));

@@ -38,7 +38,7 @@ struct ReportFixture
         g.Quantity_Divisor = divisor;
         g.Quantity_Suffix = Variant(suffix);
         g.Decimals = decimals;
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         g.Menu_State = MenuState::CashFlowReport;
         if (!calc.Calculate_All())
             return false;

@@ -48,6 +48,8 @@ private slots:
     void numbersFollowTheFormatInForce();
     void longYearRangesWrapIntoBlocks();
     void wideFiguresGetNarrowerBlocks();
+    void yearBlocksMoveWholeToTheNextPage_data();
+    void yearBlocksMoveWholeToTheNextPage();
     void longLedgerRepeatsItsHeaderOnEveryPage();
     void pdfThatCannotBeWritten_data();
     void pdfThatCannotBeWritten();
@@ -262,6 +264,61 @@ void ReportEngineTest::wideFiguresGetNarrowerBlocks()
     const int years = r.f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Results")).toInt();
     QVERIFY(doc->toHtml().count(QStringLiteral("123,456,789,012,345.000")) >= years);
     QVERIFY(doc->toHtml().count(QStringLiteral("<table")) > (years + 9) / 10);
+}
+
+void ReportEngineTest::yearBlocksMoveWholeToTheNextPage_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("decimals");
+    // clang-format off
+    QTest::newRow("landscape")             << true  << 0;
+    QTest::newRow("portrait")              << false << 0;
+    QTest::newRow("portrait, 3 decimals")  << false << 3;
+    // clang-format on
+}
+
+// A year block of the cash flow report is never split across pages: one that does not fit
+// below the blocks before it starts the next page, each page holding whole blocks from the
+// Year heading to the Cash Flow line. Every block is printed once.
+void ReportEngineTest::yearBlocksMoveWholeToTheNextPage()
+{
+    QFETCH(bool, landscape);
+    QFETCH(int, decimals);
+    ReportFixture r;
+    QVERIFY(r.calculate(1, 1, QString(), qint16(decimals)));
+    const auto report = opened(r.f.ctx, ReportKind::CashFlow);
+    QVERIFY(report);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cash-flow.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        QVERIFY(report->print(printer));
+    }
+    const QStringList pages = test::pdfPages(pdf);
+    if (pages.isEmpty())
+        QFAIL("pdftotext (poppler-utils) is needed to read the PDF");
+    QVERIFY(pages.size() >= 2);
+    // Lines of the page's text as laid out: a block's heading, its first and its last line.
+    const QRegularExpression heading(QStringLiteral("^[ \\t]*Year\\s"), QRegularExpression::MultilineOption);
+    const QRegularExpression first(QStringLiteral("^[ \\t]*Sales\\s"), QRegularExpression::MultilineOption);
+    const QRegularExpression last(QStringLiteral("^[ \\t]*Cash Flow[ \\t]+(?!Report)"), QRegularExpression::MultilineOption);
+    const QRegularExpression year(QStringLiteral("\\b(19|20)\\d\\d\\b"));
+    int years = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        const int headings = int(pages.at(i).count(heading));
+        QVERIFY2(headings > 0, qPrintable(QStringLiteral("page %1 holds no block").arg(i + 1)));
+        QCOMPARE(int(pages.at(i).count(first)), headings);
+        QCOMPARE(int(pages.at(i).count(last)), headings);
+        for (auto m = heading.globalMatch(pages.at(i)); m.hasNext();) {
+            const auto h = m.next();
+            const qsizetype end = pages.at(i).indexOf(QLatin1Char('\n'), h.capturedEnd());
+            years += int(pages.at(i).mid(h.capturedEnd(), end - h.capturedEnd()).count(year));
+        }
+    }
+    QCOMPARE(years, r.f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Results")).toInt());
 }
 
 // A ledger of many investments runs over several pages, each with the table's header and

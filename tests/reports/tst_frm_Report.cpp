@@ -1,4 +1,5 @@
 #include "ReportFixture.h"
+#include "support/SmallDisk.h"
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
 #include "support/Screenshot.h"
@@ -20,17 +21,25 @@ using test::ReportFixture;
 namespace {
 
 // Stands for the main window: it owns the benchmarking window, hidden while its report is open.
-struct MainWindow
+struct MainWindow : ShellServices
 {
     explicit MainWindow(ReportFixture &r)
+        : ctx(r.f.ctx)
     {
         benchmarking = new QWidget(&main);
         benchmarking->setObjectName(QStringLiteral("Frm_Benchmarking"));
-        r.f.g.Main_Window = &main;
+        ctx.shell = this;
         main.show();
         benchmarking->hide();
     }
+    ~MainWindow() override { ctx.shell = nullptr; }
+    void Update_Menus() override {}
+    void Check_Investments() override {}
+    void Open_Analysis_Form() override {}
+    void showChild(QObject *) override {}
+    QWidget *mainWindow() override { return &main; }
     QList<frm_Report *> reports() const { return main.findChildren<frm_Report *>(); }
+    Context &ctx;
     QWidget main;
     QWidget *benchmarking;
 };
@@ -88,6 +97,8 @@ private slots:
     void failedBenchmarkReportShowsTheBenchmarkingWindow();
     void pageWithoutRoom();
     void pdfExport();
+    void pdfOnAFullDisk_data();
+    void pdfOnAFullDisk();
     void printDoesNothingWithoutItsView_data();
     void printDoesNothingWithoutItsView();
     void printOpensAReportWindowEachTime();
@@ -294,6 +305,48 @@ void ReportWindowTest::pdfExport()
     w->close();
 }
 
+void ReportWindowTest::pdfOnAFullDisk_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<qint64>("free");
+    QTest::newRow("Save as PDF, 12 kB free")   << false << qint64(12288);
+    QTest::newRow("Save as PDF, nothing free") << false << qint64(0);
+    QTest::newRow("Print to File, 12 kB free") << true  << qint64(12288);
+    QTest::newRow("Print to File, nothing free") << true << qint64(0);
+}
+
+// A PDF that does not fit on the disk is said so, and the file there before stays as it was.
+void ReportWindowTest::pdfOnAFullDisk()
+{
+    QFETCH(bool, print);
+    QFETCH(qint64, free);
+    ReportFixture r;
+    QVERIFY(r.calculate(1));
+    MainWindow m(r);
+    frm_Report *w = openReport(r.f.ctx, ReportKind::CashFlow);
+    QVERIFY(w);
+    const QByteArray old = "the report of last week";
+    test::SmallDisk disk(128 * 1024, free, {{QStringLiteral("cash.pdf"), old}});
+    if (!disk.mounted()) {
+        qInfo("%s; a file-size limit stands in for it", qPrintable(disk.why()));
+        disk.limitThisProcess();
+    }
+    const QString target = disk.path(QStringLiteral("cash.pdf"));
+    if (print) {
+        PrinterAnswer answer(true, target);
+        w->printReport();
+    } else {
+        QVERIFY(!w->exportPdf(target));
+    }
+    const QString reason = disk.mounted() ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    QCOMPARE(r.f.messages.texts(), QStringList{QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(target), reason)});
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(QDir(disk.path(QString())).entryList({QStringLiteral(".cash.pdf.*")}, QDir::Files | QDir::Hidden), QStringList());
+    w->close();
+}
+
 void ReportWindowTest::printDoesNothingWithoutItsView_data()
 {
     QTest::addColumn<int>("state");
@@ -322,7 +375,7 @@ void ReportWindowTest::printDoesNothingWithoutItsView()
     PrinterAnswer answer(false);
     QWidget active;
     active.setObjectName(view);
-    r.f.g.Menu_State = qint16(state);
+    r.f.g.Menu_State = MenuState(state);
     Print_Reports::Print_Report(r.f.ctx, view.isEmpty() ? nullptr : &active);
     QCOMPARE(answer.asked, 0);
     QVERIFY(m.reports().isEmpty());
@@ -405,10 +458,10 @@ void ReportWindowTest::printsTheViewsImageOrGrid()
     layout->addWidget(grid);
     window.resize(600, 400);
     window.show();
-    r.f.g.Menu_State = qint16(state);
+    r.f.g.Menu_State = MenuState(state);
     Print_Reports::Print_Report(r.f.ctx, &window);
     QCOMPARE(answer.asked, 1);
-    QVERIFY(r.f.messages.records.isEmpty());
+    QVERIFY2(r.f.messages.records.isEmpty(), qPrintable(r.f.messages.texts().join(QLatin1Char('\n'))));
     QVERIFY(QFileInfo(pdf).size() > 0);
     if (!text.isEmpty()) {
         const QStringList pages = test::pdfPages(pdf);

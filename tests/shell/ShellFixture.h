@@ -25,8 +25,12 @@ struct Shell
         Database::close(f.g.Main_Database); // the window's load opens it
     }
     ~Shell() { fixture.ctx.shell = nullptr; }
-    // Triggers the menu entry named `command`.
-    void run(const char *command) { main.findChild<QAction *>(QString::fromLatin1(command))->trigger(); }
+    // Triggers the menu entry named `command` and runs it (commands run from the event loop).
+    void run(const char *command)
+    {
+        main.findChild<QAction *>(QString::fromLatin1(command))->trigger();
+        QCoreApplication::sendPostedEvents(&main, QEvent::MetaCall);
+    }
     QList<QMdiSubWindow *> children() const { return main.mdiArea()->subWindowList(); }
     Fixture &fixture;
     frm_Main main;

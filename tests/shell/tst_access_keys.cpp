@@ -78,7 +78,8 @@ void AccessKeysTest::childWindowsLeaveTheMenuKeys()
 
     QStringList clashes;
     int windows = 0;
-    for (qint16 code = MenuState::InvestmentData; code <= MenuState::ValueSimulation; ++code) {
+    for (auto n = qint16(MenuState::InvestmentData); n <= qint16(MenuState::ValueSimulation); ++n) {
+        const auto code = MenuState(n);
         f.g.Menu_State = code;
         std::unique_ptr<QWidget> w(Period_Selection::createAnalysisForm(f.ctx, code));
         if (!w)

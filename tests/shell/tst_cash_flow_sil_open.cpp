@@ -81,8 +81,8 @@ void AnalysisOpenTest::demoUnits()
 
     s.run("mnu_Cash_Flow");
     QVERIFY(f.messages.records.isEmpty());
-    QCOMPARE(f.g.Menu_State, qint16(MenuState::CashFlowReport));
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Menu_State, MenuState::CashFlowReport);
+    QCOMPARE(f.g.Recalc_Needed, false);
     QCOMPARE(s.children().size(), 1);
     QVERIFY(s.children().first()->isMaximized());
     auto *report = qobject_cast<frm_Cash_Flow *>(s.children().first()->widget());
@@ -130,11 +130,15 @@ void AnalysisOpenTest::failedRunOpensNothing()
     QCOMPARE(s.children().size(), 1);
 
     choose(f, QStringLiteral("Closed Plant"));
+    // The open view answers the change of unit before the next command, as in the event loop:
+    // its run fails too and it closes.
+    QCoreApplication::sendPostedEvents(&s.main, QEvent::MetaCall);
+    QCOMPARE(s.children().size(), 0);
     f.messages.clear();
     s.run(command.toLatin1().constData());
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("9 Subscript out of range")});
     QCOMPARE(s.children().size(), 0);
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
 
     f.messages.clear();
     s.run(command.toLatin1().constData());
@@ -162,7 +166,7 @@ void AnalysisOpenTest::currentResultsAreNotRecalculated()
     s.run("mnu_SIL");
     s.run("mnu_Cash_Flow");
     QCOMPARE(salesOf2025(), before);
-    f.g.Recalc_Needed = True;
+    f.g.Recalc_Needed = true;
     s.run("mnu_Cash_Flow");
     QCOMPARE(salesOf2025(), QStringLiteral("1"));
 }

@@ -118,7 +118,7 @@ void ChartOpenTest::followsItsData()
     const double before = chart->data(1, row).value_or(0);
     f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = Sales + 1000000 WHERE BU_id = ? AND Year = 2030"),
            {f.g.Current_BU_ID});
-    f.g.Recalc_Needed = True;
+    f.g.Recalc_Needed = true;
     f.g.dataEvents.raise();
     QTRY_VERIFY(chart->data(1, row).value_or(0) != before);
     QCOMPARE(s.children().size(), 1);

@@ -37,7 +37,7 @@ struct Period
         g.Start_Year = qint16(startYear);
         g.First_Year = firstYear;
         g.Last_Year = lastYear;
-        g.Recalc_Needed = False;
+        g.Recalc_Needed = false;
         g.Menu_State = MenuState::CategorizedOcfd;
     }
     ~Period() { f.ctx.shell = nullptr; }
@@ -109,6 +109,8 @@ private slots:
     void newRequestReplacesOpenDialog();
     void valueDriverViewsFillBusinessRatio();
     void focusGoesFromToToOk();
+    void returnInAYearBoxPressesOk_data();
+    void returnInAYearBoxPressesOk();
 };
 
 void PeriodTest::limits_data()
@@ -152,8 +154,8 @@ void PeriodTest::limits()
     QFETCH(int, upper);
     Period p(cpiFirst, cpiLast, startYear, firstYear, lastYear);
     QVERIFY(p.ok);
-    p.f.g.Menu_State = qint16(menuState);
-    p.f.g.Period_Dialog_Requested = True; // as Options > Select Period leaves it
+    p.f.g.Menu_State = MenuState(menuState);
+    p.f.g.Period_Dialog_Requested = true; // as Options > Select Period leaves it
     Period_Selection::Select_Period(p.f.ctx, p.main);
     if (!message.isEmpty()) {
         QCOMPARE(p.f.messages.texts(), QStringList{message});
@@ -161,12 +163,12 @@ void PeriodTest::limits()
         QCOMPARE(p.f.messages.records.first().icon, Messages::Icon::None);
         QVERIFY(!p.dialog());
         // Cleared only when the dialog is shown.
-        QCOMPARE(p.f.g.Period_Dialog_Requested, True);
+        QCOMPARE(p.f.g.Period_Dialog_Requested, true);
         if (cpiFirst == 0)
             return;
     } else {
         QCOMPARE(p.f.messages.texts(), QStringList());
-        QCOMPARE(p.f.g.Period_Dialog_Requested, False);
+        QCOMPARE(p.f.g.Period_Dialog_Requested, false);
         Frm_Select_Period *d = p.dialog();
         QVERIFY(d);
         QVERIFY(d->isVisible());
@@ -207,13 +209,13 @@ void PeriodTest::keptPeriodOpensAtOnce()
     pending->setAttribute(Qt::WA_DeleteOnClose);
     pending->show();
     QPointer<QWidget> watch(pending);
-    p.f.g.Pending_Form = pending;
+    p.main.setPendingForm(pending);
     Period_Selection::Select_Period(p.f.ctx, p.main);
     QVERIFY(!p.dialog());
     QCOMPARE(p.f.messages.texts(), QStringList());
     // Open_Analysis_Form ran: the pending window is gone.
     QTRY_VERIFY(!watch);
-    QVERIFY(!p.f.g.Pending_Form);
+    QVERIFY(!p.main.pendingForm());
 
     // A kept period that no longer fits the limits asks again, at the limits.
     p.f.g.Period_To = 2006;
@@ -232,7 +234,7 @@ void PeriodTest::selectPeriodCommandAsksAgain()
     p.main.mnu_Select_Period_Click();
     Frm_Select_Period *d = p.dialog();
     QVERIFY(d);
-    QCOMPARE(p.f.g.Period_Dialog_Requested, False);
+    QCOMPARE(p.f.g.Period_Dialog_Requested, false);
     test::screenshot(d, QStringLiteral("Frm_Select_Period"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Analysis Period"));
     QCOMPARE(d->lbl_Heading->text(), QStringLiteral("Select Analysis Period"));
@@ -252,7 +254,7 @@ void PeriodTest::fromAfterToEmptiesTo()
     QVERIFY(p.ok);
     p.f.g.Period_From = 1995;
     p.f.g.Period_To = 1998;
-    p.f.g.Period_Dialog_Requested = True;
+    p.f.g.Period_Dialog_Requested = true;
     Period_Selection::Select_Period(p.f.ctx, p.main);
     Frm_Select_Period *d = p.dialog();
     QVERIFY(d);
@@ -291,7 +293,7 @@ void PeriodTest::okKeepsThePeriod()
     auto *pending = new QWidget;
     pending->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> watch(pending);
-    p.f.g.Pending_Form = pending;
+    p.main.setPendingForm(pending);
     Period_Selection::Select_Period(p.f.ctx, p.main); // no period yet: the dialog, at the limits
     QPointer<Frm_Select_Period> d = p.dialog();
     QVERIFY(d);
@@ -305,6 +307,8 @@ void PeriodTest::okKeepsThePeriod()
     QCOMPARE(p.f.g.Period_From.toDouble(), 1997.0);
     QCOMPARE(p.f.g.Period_To, qint16(2003));
     QCOMPARE(p.f.messages.texts(), QStringList());
+    // The status bar shows the period at once, not when the next view opens.
+    QCOMPARE(p.main.findChild<QLabel *>(QStringLiteral("status_Period"))->text(), QStringLiteral("Period: 1997-2003"));
     QTRY_VERIFY(!d);
     QTRY_VERIFY(!watch); // Open_Analysis_Form closed the window that was active
 }
@@ -339,7 +343,7 @@ void PeriodTest::okRefuses()
     QVERIFY(p.ok);
     p.f.g.Period_From = 1994;
     p.f.g.Period_To = 1996;
-    p.f.g.Period_Dialog_Requested = True;
+    p.f.g.Period_Dialog_Requested = true;
     Period_Selection::Select_Period(p.f.ctx, p.main);
     Frm_Select_Period *d = p.dialog();
     QVERIFY(d);
@@ -381,7 +385,7 @@ void PeriodTest::fromTakesTextsThatAreNoYears()
     QFETCH(QStringList, toList);
     Period p(1990, 2005, 1993, 1993, 2010);
     QVERIFY(p.ok);
-    p.f.g.Period_Dialog_Requested = True;
+    p.f.g.Period_Dialog_Requested = true;
     Period_Selection::Select_Period(p.f.ctx, p.main);
     Frm_Select_Period *d = p.dialog();
     QVERIFY(d);
@@ -401,8 +405,8 @@ void PeriodTest::cancelChangesNothing()
     p.f.g.Period_To = 1996;
     auto *pending = new QWidget;
     QPointer<QWidget> watch(pending);
-    p.f.g.Pending_Form = pending;
-    p.f.g.Period_Dialog_Requested = True;
+    p.main.setPendingForm(pending);
+    p.f.g.Period_Dialog_Requested = true;
     Period_Selection::Select_Period(p.f.ctx, p.main);
     QPointer<Frm_Select_Period> d = p.dialog();
     pick(d->Cmb_Period_From, QStringLiteral("2000"));
@@ -423,7 +427,7 @@ void PeriodTest::requestChangedMeanwhile()
     QVERIFY(d);
     // The dialog does not block: another unit is chosen before OK.
     p.f.g.Current_BU_ID = 99;
-    p.f.g.Recalc_Needed = True;
+    p.f.g.Recalc_Needed = true;
     QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
     QCOMPARE(
         p.f.messages.texts(),
@@ -466,7 +470,7 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
 
     // No period yet: the command runs the calculation and asks for the period.
     main.mnu_CVA_Value_Drivers_Click();
-    QCOMPARE(g.Recalc_Needed, False);
+    QCOMPARE(g.Recalc_Needed, false);
     Frm_Select_Period *d = main.findChild<Frm_Select_Period *>();
     QVERIFY(d);
     pick(d->Cmb_Period_From, QStringLiteral("2020"));
@@ -497,7 +501,7 @@ void PeriodTest::focusGoesFromToToOk()
     QVERIFY(p.ok);
     p.f.g.Period_From = 1995;
     p.f.g.Period_To = 1998;
-    p.f.g.Period_Dialog_Requested = True;
+    p.f.g.Period_Dialog_Requested = true;
     Period_Selection::Select_Period(p.f.ctx, p.main);
     Frm_Select_Period *d = p.dialog();
     QVERIFY(d);
@@ -518,6 +522,34 @@ void PeriodTest::focusGoesFromToToOk()
     QTest::keyClick(d->Cmb_Period_From->lineEdit(), Qt::Key_Return);
     QCOMPARE(p.f.messages.records.size(), 1);
     QCOMPARE(p.f.messages.records.first().text, QStringLiteral("The From year must be one of the years 1993 to 2005."));
+}
+
+void PeriodTest::returnInAYearBoxPressesOk_data()
+{
+    QTest::addColumn<bool>("inFrom");
+    QTest::newRow("From") << true;
+    QTest::newRow("To") << false;
+}
+
+void PeriodTest::returnInAYearBoxPressesOk()
+{
+    QFETCH(bool, inFrom);
+    Period p(1990, 2005, 1993, 1993, 2010);
+    QVERIFY(p.ok);
+    Period_Selection::Select_Period(p.f.ctx, p.main);
+    QPointer<Frm_Select_Period> d = p.dialog();
+    QVERIFY(d);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QComboBox *box = inFrom ? d->Cmb_Period_From : d->Cmb_Period_To;
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), inFrom ? QStringLiteral("1995") : QStringLiteral("2001"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!d);
+    QCOMPARE(p.f.g.Period_From.toDouble(), inFrom ? 1995.0 : 1993.0);
+    QCOMPARE(p.f.g.Period_To, qint16(inFrom ? 2005 : 2001));
+    QCOMPARE(p.f.messages.texts(), QStringList());
 }
 
 QTEST_MAIN(PeriodTest)

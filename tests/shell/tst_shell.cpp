@@ -10,6 +10,7 @@
 #include "support/WindowTest.h"
 #include "support/Screenshot.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QComboBox>
@@ -63,6 +64,7 @@ private slots:
     void splashAndAbout();
     void menusFollowTheUnit();
     void selectionDialog();
+    void accessibilityActionStartsFromTheEventLoop();
     void selectionTakesFirstOfEqualNames();
     void selectionRefusesUnknownName();
     void selectionWithoutUnits();
@@ -128,19 +130,19 @@ void ShellTest::menusFollowTheUnit()
     f.addInvestment(without, QStringLiteral("Plan"), 2, 10, 2020, 1, 2030, 12);
     Shell s(f);
     QVERIFY(s.main.Form_Load());
-    QCOMPARE(f.g.Menu_State, qint16(-1));
+    QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
     const QStringList atStart = {"mnu_Print_Setup", "mnu_Print", "mnu_Investment_Data", "mnu_Cash_Flow_Data", "mnu_Analysis",
                                  "mnu_SIL_Analysis", "mnu_Value", "mnu_Value_Creation", "mnu_Value_Simulation",
                                  "mnu_Options", "mnu_Format_Options", "mnu_Select_Period"};
     QCOMPARE(disabledEntries(s.main), atStart);
 
     choose(f, QStringLiteral("With outlays"));
-    QCOMPARE(f.g.Menu_State, qint16(0));
+    QCOMPARE(f.g.Menu_State, MenuState::UnitChosen);
     QCOMPARE(disabledEntries(s.main), QStringList{QStringLiteral("mnu_Select_Period")});
-    QCOMPARE(f.g.Recalc_Needed, True);
+    QCOMPARE(f.g.Recalc_Needed, true);
 
     choose(f, QStringLiteral("Without outlays"));
-    QCOMPARE(f.g.Menu_State, qint16(1000));
+    QCOMPARE(f.g.Menu_State, MenuState::NoOutlays);
     QCOMPARE(disabledEntries(s.main), (QStringList{"mnu_Cash_Flow_Data", "mnu_Analysis", "mnu_Options", "mnu_Select_Period"}));
 }
 
@@ -181,9 +183,41 @@ void ShellTest::selectionDialog()
     QTest::keyClick(third.Cmb_Business_Units, Qt::Key_Down);
     QCOMPARE(third.Cmb_Business_Units->currentText(), QStringLiteral("Gamma"));
     // Cancel changes nothing.
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
     QTest::mouseClick(again.Cmd_Cancel, Qt::LeftButton);
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Recalc_Needed, false);
+}
+
+// Screen readers and voice control press a menu entry through its accessible action, inside
+// their own call: the dialog is started after that call returns, and then answers the mouse.
+void ShellTest::accessibilityActionStartsFromTheEventLoop()
+{
+    Fixture f;
+    const int unit = f.addUnit(QStringLiteral("Beta"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.main.show();
+    auto *units = s.main.findChild<QMenu *>(QStringLiteral("mnu_Business_Units"));
+    QVERIFY(units);
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(units);
+    QVERIFY(menu);
+    QAccessibleInterface *select = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Select..."))
+            select = menu->child(i);
+    QVERIFY(select);
+    QVERIFY(select->actionInterface());
+    select->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!s.main.findChild<Frm_Select_Business_Units *>()); // not inside the action's call
+    QTRY_VERIFY(s.main.findChild<Frm_Select_Business_Units *>() &&
+                s.main.findChild<Frm_Select_Business_Units *>()->isVisible());
+    QPointer<Frm_Select_Business_Units> d = s.main.findChild<Frm_Select_Business_Units *>();
+    test::screenshot(d, QStringLiteral("Frm_Select_Business_Units_accessible"));
+    d->Cmb_Business_Units->setCurrentIndex(0);
+    emit d->Cmb_Business_Units->activated(0);
+    QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
+    QTRY_VERIFY(!d || !d->isVisible());
+    QCOMPARE(f.g.Current_BU_ID, qint32(unit));
 }
 
 void ShellTest::selectionTakesFirstOfEqualNames()
@@ -207,13 +241,13 @@ void ShellTest::selectionRefusesUnknownName()
     Frm_Select_Business_Units d(f.ctx);
     emit d.Cmb_Business_Units->activated(0);
     d.Cmb_Business_Units->setEditText(QStringLiteral("Imaginary"));
-    f.g.Recalc_Needed = False;
+    f.g.Recalc_Needed = false;
     QTest::mouseClick(d.Cmd_OK, Qt::LeftButton);
     QCOMPARE(f.messages.texts(),
              QStringList{QStringLiteral("There is no Business Unit named \"Imaginary\". Choose one from the list.")});
     QCOMPARE(f.g.Current_BU_ID, qint32(0));
-    QCOMPARE(f.g.Menu_State, qint16(-1));
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
+    QCOMPARE(f.g.Recalc_Needed, false);
 }
 
 void ShellTest::selectionWithoutUnits()
@@ -240,7 +274,7 @@ void ShellTest::selectionWithMissingCurrency()
     QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("There is no currency information for the selected Business Unit")});
     QCOMPARE(f.g.Currency_Abbreviation.toString(), QStringLiteral("OLD"));
     QCOMPARE(f.g.Current_Currency_ID, qint32(99));   // the choice still takes effect
-    QCOMPARE(f.g.Menu_State, qint16(1000));
+    QCOMPARE(f.g.Menu_State, MenuState::NoOutlays);
 }
 
 void ShellTest::loadFailsWithoutLocalFile_data()
@@ -424,7 +458,7 @@ void ShellTest::benchmarkingRefillsLocalUnits()
     s.main.mnu_Benchmarking_Click();
     QCOMPARE(f.rows(QStringLiteral("SELECT ID, Name, Selected, Shares, CashFlowCheck FROM Business_Units_Local ORDER BY ID")),
              (QStringList{"1|One|0|1000|Not Checked", "2|Two|0|0|Not Checked"}));
-    QCOMPARE(f.g.Menu_State, qint16(14));
+    QCOMPARE(f.g.Menu_State, MenuState::Benchmarking);
     // The window opens as the one child of the main window.
     QCOMPARE(s.children().size(), 1);
     QCOMPARE(s.children().first()->widget()->objectName(), QStringLiteral("Frm_Benchmarking"));

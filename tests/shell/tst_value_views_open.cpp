@@ -75,6 +75,7 @@ private slots:
     void refusedDecimals();
     void cancelStillRecalculates();
     void simulationRecomputedInPlace();
+    void simulationOpensEmpty();
     void failedRunOpensNothing();
     void unsavedDataWindowStays();
     void benchmarkingClosesOnOk();
@@ -123,7 +124,7 @@ void ValueViewsOpenTest::dialogLoad()
     Demo d;
     d.f.g.Quantity_Divisor = 1000000;
     d.f.g.Decimals = 2;
-    d.f.g.Recalc_Needed = False;
+    d.f.g.Recalc_Needed = false;
     Frm_Format_Options *dialog = d.formatDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Format Options"));
@@ -132,7 +133,7 @@ void ValueViewsOpenTest::dialogLoad()
     QCOMPARE(dialog->Cmb_Decimals->currentText(), QStringLiteral("2"));
     QCOMPARE(dialog->Cmb_Quantity->count(), 4);
     QCOMPARE(dialog->Cmb_Decimals->count(), 3);
-    QCOMPARE(d.f.g.Recalc_Needed, True);
+    QCOMPARE(d.f.g.Recalc_Needed, true);
     test::screenshot(dialog, QStringLiteral("format_options"));
 }
 
@@ -226,12 +227,12 @@ void ValueViewsOpenTest::cancelStillRecalculates()
 {
     Demo d;
     d.s.run("mnu_Cash_Flow");
-    QCOMPARE(d.f.g.Recalc_Needed, False);
+    QCOMPARE(d.f.g.Recalc_Needed, false);
     Frm_Format_Options *dialog = d.formatDialog();
     dialog->Cmb_Quantity->setEditText(QStringLiteral("Billion"));
     QTest::mouseClick(dialog->Cmd_Cancel, Qt::LeftButton);
     QCOMPARE(d.f.g.Quantity_Divisor, 1);
-    QCOMPARE(d.f.g.Recalc_Needed, True);
+    QCOMPARE(d.f.g.Recalc_Needed, true);
     d.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = 7 WHERE BU_id = ? AND Year = 2025"),
              {d.f.g.Current_BU_ID});
     d.s.run("mnu_Cash_Flow");
@@ -240,6 +241,47 @@ void ValueViewsOpenTest::cancelStillRecalculates()
 
 // The open simulation stays, its total recomputed in the new quantity, its label with the
 // new suffix; the value per share is the same in any quantity.
+// Opening the window, again and again, and the menu bar taking the focus write nothing into
+// a box; leaving a box the user was in still writes 0 into it.
+void ValueViewsOpenTest::simulationOpensEmpty()
+{
+    Demo d;
+    QVERIFY(d.ok);
+    d.s.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d.s.main));
+    for (int open = 0; open < 3; ++open) {
+        d.s.run("mnu_Value_Simulation");
+        auto *sim = d.view<Frm_Value_Simulation>();
+        QVERIFY(sim);
+        QTest::qWait(50);
+        for (QLineEdit *box : sim->findChildren<QLineEdit *>())
+            QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName() + QStringLiteral(": ") + box->text()));
+        // Focus to the menu bar and back, without typing.
+        QLineEdit *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QLineEdit *box = focused ? focused : sim->Txt_OSM;
+        QFocusEvent toMenu(QEvent::FocusOut, Qt::MenuBarFocusReason);
+        QCoreApplication::sendEvent(box, &toMenu);
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(box, &back);
+        QVERIFY(box->text().isEmpty());
+        // Boxes the user went into, by a click and by Tab, and left by Tab: 0.
+        QTest::mouseClick(sim->Txt_WCM, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), sim->Txt_WCM);
+        QTest::keyClick(sim->Txt_WCM, Qt::Key_Tab);
+        QCOMPARE(sim->Txt_WCM->text(), QStringLiteral("0"));
+        QCOMPARE(QApplication::focusWidget(), sim->Txt_NSI);
+        QFocusEvent toMenuAgain(QEvent::FocusOut, Qt::MenuBarFocusReason);
+        QCoreApplication::sendEvent(sim->Txt_NSI, &toMenuAgain);
+        QVERIFY(sim->Txt_NSI->text().isEmpty());
+        QTest::keyClick(sim->Txt_NSI, Qt::Key_Tab);
+        QCOMPARE(sim->Txt_NSI->text(), QStringLiteral("0"));
+        QVERIFY(sim->Txt_OSM->text().isEmpty());
+        QVERIFY(sim->Txt_OCFD->text().isEmpty());
+        d.s.children().first()->close();
+        QTest::qWait(20);
+    }
+}
+
 void ValueViewsOpenTest::simulationRecomputedInPlace()
 {
     Demo d;
@@ -282,7 +324,7 @@ void ValueViewsOpenTest::failedRunOpensNothing()
         d.format(QStringLiteral("Thousand"), QStringLiteral("0"));
         QVERIFY2(!d.f.messages.records.isEmpty(), command);
         QCOMPARE(d.s.children().size(), 0);
-        QCOMPARE(d.f.g.Recalc_Needed, True);
+        QCOMPARE(d.f.g.Recalc_Needed, true);
     }
 }
 
@@ -320,7 +362,7 @@ void ValueViewsOpenTest::viewsFollowTheirData()
     Demo d;
     auto changeSales = [&](double sales) {
         d.f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = ? WHERE BU_id = ?"), {sales, d.f.g.Current_BU_ID});
-        d.f.g.Recalc_Needed = True;
+        d.f.g.Recalc_Needed = true;
         d.f.g.dataEvents.raise();
     };
     d.s.run("mnu_CVA_Value_Drivers");

@@ -41,7 +41,7 @@ QStringList freshReport(Fixture &f, Shell &s)
 {
     s.main.closeActiveChild();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    f.g.Recalc_Needed = True;
+    f.g.Recalc_Needed = true;
     frm_Cash_Flow *report = openReport(s);
     return report ? gridTexts(report->Grid1) : QStringList();
 }
@@ -101,7 +101,7 @@ void ViewsFollowTest::cpiSaveRefreshesOpenReport()
     // The same window, refreshed in place where it was scrolled to.
     QTRY_VERIFY(gridTexts(report->Grid1) != before);
     QVERIFY(alive);
-    QCOMPARE(f.g.Recalc_Needed, False);
+    QCOMPARE(f.g.Recalc_Needed, false);
     QCOMPARE(report->Grid1->horizontalScrollBar()->value(), scrolled);
     const QStringList refreshed = gridTexts(report->Grid1);
     cpi->close();
@@ -172,7 +172,7 @@ void ViewsFollowTest::titleAndStatusFollowTheUnit()
     f.g.Quantity_Suffix = Variant(QStringLiteral("T"));
     s.main.refreshTitleAndStatus();
     QCOMPARE(control<QLabel>(s.main, "status_Period")->text(), QStringLiteral("Period: 2014-2020"));
-    QCOMPARE(control<QLabel>(s.main, "status_Format")->text(), QStringLiteral("Format: 1 decimals, in TSEK"));
+    QCOMPARE(control<QLabel>(s.main, "status_Format")->text(), QStringLiteral("Format: 1 decimal, in TSEK"));
 }
 
 void ViewsFollowTest::exitKeepsUnsavedChanges_data()

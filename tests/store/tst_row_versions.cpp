@@ -423,7 +423,7 @@ void tst_row_versions::olderDataFileGetsVersionsAndHistory()
              {"DROP TABLE Change_History", "ALTER TABLE Business_Units DROP COLUMN Row_Version",
               "ALTER TABLE Currency DROP COLUMN Row_Version", "ALTER TABLE CPI DROP COLUMN Row_Version",
               "ALTER TABLE Investment DROP COLUMN Row_Version", "ALTER TABLE Cash_Flow_Data DROP COLUMN Row_Version",
-              "PRAGMA user_version = 2"})
+              "PRAGMA user_version = 3"})
             QVERIFY2(!execute(db, QString::fromLatin1(sql)), sql);
         Database::close(db);
 

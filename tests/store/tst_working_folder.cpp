@@ -68,6 +68,11 @@ private slots:
     void refreshFollowsTheStamp();
     void olderFilesAreUpgraded();
     void newerFilesAreRefusedUnchanged();
+    void checkTakesAWorkingFolder_data();
+    void checkTakesAWorkingFolder();
+    void checkRefusesWithWhatToDo_data();
+    void checkRefusesWithWhatToDo();
+    void checkRefusesAReadOnlyFolder();
 };
 
 void WorkingFolderTest::createTakesSupportFilesBestFirst()
@@ -148,7 +153,7 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
     const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
     // As files made before versions were kept: no Ledger_Year, the ledger query of then.
-    onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"),
+    onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"), QStringLiteral("DROP TABLE Data_File_Checks"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
     // And the outlays indexed by investment only, the yearly figures by their key only.
@@ -163,6 +168,9 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     QCOMPARE(v.toInt(), 1);
     QVERIFY(!scalar(db, QStringLiteral("SELECT SQL FROM main.Stored_Queries WHERE Name = 'Q_SIL'"), v));
     QCOMPARE(v.toString(), Schema::qSilSql());
+    // The table of checked data files, empty: the next start checks the data file whole.
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Data_File_Checks"), v));
+    QCOMPARE(v.toInt(), 0);
     Database::close(db);
     QVERIFY(!Database::openPlain(data, true, db));
     QVERIFY(!scalar(db,
@@ -193,6 +201,159 @@ void WorkingFolderTest::newerFilesAreRefusedUnchanged()
     const auto refused = Database::checkDataFile(data, Schema::linkedTableNames());
     QVERIFY(refused);
     QVERIFY2(refused->description.contains(QStringLiteral("newer version of Tarvik")), qPrintable(refused->description));
+}
+
+// Every file of a folder with its content, to show that a check changed nothing.
+QMap<QString, QByteArray> folderContent(const QString &dir)
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        out.insert(f.fileName(), f.isDir() ? QByteArray("<dir>") : digest(f.absoluteFilePath()));
+    return out;
+}
+
+QString nativeIn(const QTemporaryDir &tmp, const QString &name = {})
+{
+    return QDir::toNativeSeparators(name.isEmpty() ? QDir(tmp.path()).absolutePath() : tmp.filePath(name));
+}
+
+void WorkingFolderTest::checkTakesAWorkingFolder_data()
+{
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<bool>("dataElsewhere");
+    QTest::newRow("empty files") << false << false;
+    QTest::newRow("demo data") << true << false;
+    QTest::newRow("data file linked from another folder") << false << true;
+}
+
+void WorkingFolderTest::checkTakesAWorkingFolder()
+{
+    QFETCH(bool, demo);
+    QFETCH(bool, dataElsewhere);
+    QTemporaryDir tmp, other;
+    QVERIFY(!WorkingFolder::create(tmp.path(), demo, 2026, {}));
+    if (dataElsewhere) {
+        QVERIFY(QFile::rename(tmp.filePath(DataFileName), other.filePath(DataFileName)));
+        onFile(tmp.filePath(LocalFileName),
+               {QStringLiteral("UPDATE Linked_Tables SET Connect = ';DATABASE=%1'").arg(other.filePath(DataFileName))});
+    }
+    const auto before = folderContent(tmp.path());
+    const auto e = WorkingFolder::check(tmp.path());
+    QVERIFY2(!e, e ? qPrintable(e->description) : "");
+    QCOMPARE(folderContent(tmp.path()), before);
+}
+
+void WorkingFolderTest::checkRefusesWithWhatToDo_data()
+{
+    // {folder} the folder, {local} its local file, {data} its data file (native paths); the setup runs on
+    // a folder made as tarvik-cli init makes one.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected");
+    const QString what = QStringLiteral("Open the folder with the newer program, or choose another folder.");
+    QTest::newRow("empty folder")
+        << "empty"
+        << "The folder {folder} holds no Tarvik files (Tarvik_97.mdb and Tarvik_Data.mdb).\nChoose a folder made with "
+           "File > New Working Folder... or tarvik-cli init, or make new files in this folder with File > New "
+           "Working Folder...";
+    QTest::newRow("only the data file")
+        << "no local"
+        << "The folder {folder} holds no Tarvik files (Tarvik_97.mdb and Tarvik_Data.mdb).\nChoose a folder made with "
+           "File > New Working Folder... or tarvik-cli init, or make new files in this folder with File > New "
+           "Working Folder...";
+    QTest::newRow("foreign file under the local name")
+        << "text local" << "The file {local} is not a Tarvik database (file is not a database).";
+    QTest::newRow("foreign database under the local name")
+        << "foreign local" << "The file {local} is not a Tarvik local file (it has no table Linked_Tables).";
+    QTest::newRow("foreign database under the data name")
+        << "foreign data" << "The file {data} is not a Tarvik data file (it has no table Business_Units).";
+    QTest::newRow("data file missing")
+        << "no data" << "The data file {data} that {local} links to is missing.\nCopy the data file there, or choose another folder.";
+    QTest::newRow("newer local file")
+        << "newer local"
+        << QStringLiteral("The file {local} was written by a newer version of Tarvik (schema 99; this program reads schema "
+                          "{current} and older).\n") + what;
+    QTest::newRow("newer data file")
+        << "newer data"
+        << QStringLiteral("The file {data} was written by a newer version of Tarvik (schema 99; this program reads schema "
+                          "{current} and older).\n") + what;
+    // Refused even for root: the write itself fails, whatever the permissions say.
+    QTest::newRow("write check fails")
+        << "probe blocked"
+        << "The folder {folder} cannot be written (Is a directory).\nTarvik must be able to write there. Make the folder "
+           "and its files writable for you, or copy them into a folder of your own.";
+}
+
+void WorkingFolderTest::checkRefusesWithWhatToDo()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
+    if (setup != QLatin1String("empty"))
+        QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
+    if (setup == QLatin1String("no local"))
+        QVERIFY(QFile::remove(local));
+    if (setup == QLatin1String("no data"))
+        QVERIFY(QFile::remove(data));
+    if (setup == QLatin1String("text local")) {
+        QVERIFY(QFile::remove(local));
+        writeFile(local, "not a database, just text that happens to carry the name\n");
+    }
+    if (setup == QLatin1String("foreign local"))
+        onFile(local, {QStringLiteral("DROP TABLE Linked_Tables")});
+    if (setup == QLatin1String("foreign data"))
+        onFile(data, {QStringLiteral("DROP TABLE Business_Units")});
+    if (setup == QLatin1String("newer local"))
+        onFile(local, {QStringLiteral("PRAGMA user_version = 99")});
+    if (setup == QLatin1String("newer data"))
+        onFile(data, {QStringLiteral("PRAGMA user_version = 99")});
+    if (setup == QLatin1String("probe blocked")) {
+        QVERIFY(QDir(tmp.path()).mkpath(WorkingFolder::WriteCheckName + QStringLiteral("/kept")));
+    }
+    const auto before = folderContent(tmp.path());
+    const auto e = WorkingFolder::check(tmp.path());
+    QVERIFY(e);
+    expected.replace(QStringLiteral("{folder}"), nativeIn(tmp))
+        .replace(QStringLiteral("{local}"), nativeIn(tmp, LocalFileName))
+        .replace(QStringLiteral("{data}"), nativeIn(tmp, DataFileName))
+        .replace(QStringLiteral("{current}"), QString::number(SchemaVersion::Current));
+    QCOMPARE(e->description, expected);
+    QCOMPARE(folderContent(tmp.path()), before);
+}
+
+void WorkingFolderTest::checkRefusesAReadOnlyFolder()
+{
+    QTemporaryDir tmp;
+    QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
+    const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    const auto writable = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    QVERIFY(QFile::setPermissions(tmp.path(), readOnly));
+    QVERIFY(QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    QFile probe(tmp.filePath(QStringLiteral("probe")));
+    const bool stillWritable = probe.open(QIODevice::WriteOnly);
+    if (stillWritable)
+        probe.remove();
+    const auto e = stillWritable ? std::optional<Error>() : WorkingFolder::check(tmp.path());
+    QFile::setPermissions(tmp.path(), writable);
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (stillWritable)
+        QSKIP("Running with rights that write into a read-only folder (root): the refusal is tested by the "
+              "failing write check instead.");
+    QVERIFY(e);
+    QCOMPARE(e->description,
+             QStringLiteral("The folder %1 cannot be written (Permission denied).\nTarvik must be able to write "
+                            "there. Make the folder and its files writable for you, or copy them into a folder of "
+                            "your own.")
+                 .arg(nativeIn(tmp)));
+    // The folder writable again, the read-only local file is refused on its own.
+    QVERIFY(QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    const auto file = WorkingFolder::check(tmp.path());
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(file);
+    QVERIFY2(file->description.startsWith(QStringLiteral("The file %1 cannot be written (").arg(QDir::toNativeSeparators(local))),
+             qPrintable(file->description));
+    Q_UNUSED(data);
 }
 
 QTEST_GUILESS_MAIN(WorkingFolderTest)

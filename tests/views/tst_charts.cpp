@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -27,7 +28,7 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTest>
-#include <QToolTip>
+
 #include <QValueAxis>
 #include <QXmlStreamReader>
 
@@ -172,6 +173,11 @@ private slots:
     void yearLabelsAtSixtyYears_data();
     void yearLabelsAtSixtyYears();
     void tooltip();
+    void hoverValueStays_data();
+    void hoverValueStays();
+    void ratiosKeepSignAndSize_data();
+    void ratiosKeepSignAndSize();
+    void emptyChartSaysSo();
 
     // The views
     void ocfOcfd();
@@ -421,17 +427,111 @@ void ChartsTest::tooltip()
     QCOMPARE(chart.tooltipText(1, 1), QStringLiteral("Operating Cash Flow\n1996: 12,345.7"));
     QCOMPARE(chart.tooltipText(1, 2), QString());
 
-    // Hovering the bar shows it.
-    chart.setChartType(VtChart::Bars2d);
+}
+
+void ChartsTest::hoverValueStays_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QPoint>("offset"); // from the point, in pixels
+    QTest::addColumn<bool>("shown");
+    // clang-format off
+    QTest::newRow("on the bar")             << int(VtChart::Bars2d)  << QPoint(0, 30)  << true;
+    QTest::newRow("on the line's marker")   << int(VtChart::Lines2d) << QPoint(0, 0)   << true;
+    QTest::newRow("beside the line's point")<< int(VtChart::Lines2d) << QPoint(4, -5)  << true;
+    QTest::newRow("away from the line")     << int(VtChart::Lines2d) << QPoint(25, 25) << false;
+    // clang-format on
+}
+
+// The value shows while the pointer is on its bar or near its point, names series, year and
+// value, and stays there: no tooltip timeout takes it away.
+void ChartsTest::hoverValueStays()
+{
+    QFETCH(int, type);
+    QFETCH(QPoint, offset);
+    QFETCH(bool, shown);
+    VtChart chart;
+    chart.setChartType(type);
+    chart.setColumnCount(2);
+    chart.setRowCount(3);
+    chart.setValuePattern(QStringLiteral("#,#0.0"));
+    const double values[2][3] = {{5000, 9000, 7000}, {2000, 3000, 4000}};
+    for (int c = 1; c <= 2; ++c) {
+        chart.setColumn(c);
+        chart.setColumnLabel(c == 1 ? QStringLiteral("Operating Cash Flow") : QStringLiteral("OCFD"));
+        for (int r = 1; r <= 3; ++r) {
+            chart.setRow(r);
+            chart.setRowLabel(QStringLiteral(" %1").arg(2019 + r));
+            chart.setData(values[c - 1][r - 1]);
+        }
+    }
     chart.resize(800, 600);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     QChart *built = chart.builtChart();
-    const QPoint bar = chart.mapFromScene(built->mapToPosition(QPointF(0, 6000), built->series().first()));
-    QTest::mouseMove(chart.viewport(), bar - QPoint(0, 40));
-    QTest::mouseMove(chart.viewport(), bar);
-    QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), QStringLiteral("Operating Cash Flow\n1996: 12,345.7"));
+    // The 2021 value of the first series: the top of its bar, or its point on the line.
+    const QPoint point =
+        chart.mapFromScene(built->mapToScene(built->mapToPosition(QPointF(1, 9000), built->series().first())));
+    auto *hover = chart.findChild<QLabel *>(QStringLiteral("lbl_Hover"));
+    QVERIFY(hover);
+    QTest::mouseMove(chart.viewport(), QPoint(5, 5));
+    QTest::mouseMove(chart.viewport(), point + offset);
+    QTest::qWait(50);
+    QCOMPARE(hover->isVisible(), shown);
+    if (!shown)
+        return;
+    QCOMPARE(hover->text(), QStringLiteral("Operating Cash Flow\n2021: 9,000.0"));
+    QTest::qWait(3500); // the pointer rests on the point
+    QVERIFY(hover->isVisible());
+    test::screenshot(&chart, QStringLiteral("chart_hover_%1").arg(type));
+    QTest::mouseMove(chart.viewport(), QPoint(5, 5));
+    QTRY_VERIFY(!hover->isVisible());
+}
+
+void ChartsTest::ratiosKeepSignAndSize_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("small negative") << -0.0011 << "-0.0011";
+    QTest::newRow("tiny positive")  << 0.000047 << "0.000047";
+    QTest::newRow("usual")          << 0.1234  << "0.12";
+    QTest::newRow("just below 0.1") << 0.0567  << "0.057";
+    QTest::newRow("above one")      << -1.5    << "-1.50";
+    QTest::newRow("zero")           << 0.0     << "0.00";
+    // clang-format on
+}
+
+void ChartsTest::ratiosKeepSignAndSize()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QCOMPARE(VtChart::ratioText(value), shown);
+}
+
+// A unit without sales: the margins and real sales charts say that there is nothing to show
+// rather than drawing a bare 0 to 1 scale.
+void ChartsTest::emptyChartSaysSo()
+{
+    Fixture f(Fixture::Data::Empty, 1999);
+    Results r(f, 1996, 2000);
+    period(f, 1997, 1999);
+    frm_Margins margins(f.ctx);
+    frm_Real_Sales sales(f.ctx);
+    for (ChartView *w : std::initializer_list<ChartView *>{&margins, &sales}) {
+        VtChart *c = w->VtChart1;
+        QCOMPARE(c->emptyNote(), QStringLiteral("Paper Mill has no figures for the period 1997-1999."));
+        QVERIFY(c->builtChart()->title().contains(c->emptyNote()));
+        QVERIFY(!valueAxis(c->builtChart())->isVisible());
+        w->resize(1000, 650);
+        test::screenshot(w, QStringLiteral("chart_empty_") + w->objectName());
+    }
+    // With one figure the chart is an ordinary one again.
+    r.set(1998, CashFlowColumn::Sales, 100.0);
+    r.set(1998, CashFlowColumn::OS, -0.11);
+    margins.refresh();
+    QCOMPARE(margins.VtChart1->emptyNote(), QString());
+    QVERIFY(valueAxis(margins.VtChart1->builtChart())->isVisible());
+    QCOMPARE(margins.VtChart1->tooltipText(1, 2), QStringLiteral("Operating Surplus\n1998: -0.0011"));
 }
 
 void ChartsTest::ocfOcfd()

@@ -80,6 +80,8 @@ private slots:
     void emptyFieldsAreRefused();
     void noFutureDataShowsNoValue();
     void failureReport();
+    void unvaluedPoints_data();
+    void unvaluedPoints();
     void editedInputsEmptyTheResults_data();
     void editedInputsEmptyTheResults();
     void refreshKeepsTheInputs();
@@ -253,11 +255,40 @@ void ValueSimulationTest::failureReport()
     QCOMPARE(s.view().Txt_WACC->text(), QStringLiteral("8.5"));
     QVERIFY(s.view().Txt_VOB->text().isEmpty());
 
-    s.run.f.messages.clear();
-    s.run.f.exec(QStringLiteral("UPDATE Business_Units SET Shares = 10"));
-    s.typeWacc("-100");
+}
+
+void ValueSimulationTest::unvaluedPoints_data()
+{
+    QTest::addColumn<QString>("osm");
+    QTest::addColumn<QString>("wacc");
+    QTest::addColumn<QString>("message");
+    const QString tooLow = QStringLiteral("5 The future WACC must be above \u2212100 %");
+    // clang-format off
+    QTest::newRow("-100 %")                 << "0.2"   << "-100"   << tooLow;
+    QTest::newRow("below -100 %")           << "0.2"   << "-150,5" << tooLow;
+    QTest::newRow("value beyond a number")  << "1e306" << "8"      << "6 The value is too large for a number with these inputs";
+    // clang-format on
+}
+
+// A point that cannot be valued: the report's form with what is wrong, and no number in
+// either box; a value shown before goes.
+void ValueSimulationTest::unvaluedPoints()
+{
+    QFETCH(QString, osm);
+    QFETCH(QString, wacc);
+    QFETCH(QString, message);
+    Simulation s;
+    s.margins("0.2", "-0.02", "-0.03", "0.1");
+    s.typeWacc("8");
+    s.view().Cmd_Calculate_Click();
+    QVERIFY(!s.view().Txt_VOB->text().isEmpty());
+    s.type(s.view().Txt_OSM, osm);
+    s.view().Txt_WACC->setText(wacc);
     QTest::mouseClick(s.view().Cmd_Calculate, Qt::LeftButton);
-    QCOMPARE(s.messages(), QStringList{QStringLiteral("5 Invalid procedure call or argument")});
+    QCOMPARE(s.messages(), QStringList{message});
+    QCOMPARE(s.run.f.messages.records.first().icon, Messages::Icon::None);
+    QVERIFY(s.view().Txt_VOB->text().isEmpty());
+    QVERIFY(s.view().Txt_VPS->text().isEmpty());
 }
 
 void ValueSimulationTest::editedInputsEmptyTheResults_data()
@@ -313,7 +344,7 @@ void ValueSimulationTest::numberFormatRecomputation_data()
     QTest::newRow("8,5 typed: 8.5 %, not 85 %")      << "8,5" << 2028 << "4,409.73" << "4.00" << QStringList{};
     QTest::newRow("no WACC: emptied")                << ""   << 2028 << ""         << ""     << QStringList{};
     QTest::newRow("no future data any more")         << "0"  << 2027 << ""         << ""     << QStringList{NoFutureData};
-    QTest::newRow("rate of -100 %: report, emptied") << "-100" << 2028 << ""       << ""     << QStringList{"5 Invalid procedure call or argument"};
+    QTest::newRow("rate of -100 %: report, emptied") << "-100" << 2028 << ""       << ""     << QStringList{"5 The future WACC must be above \u2212100 %"};
     // clang-format on
 }
 

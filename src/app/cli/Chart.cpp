@@ -36,7 +36,7 @@ int singleUnitRun(Session &s, Calculations &calculations, const ChartKind &kind)
 struct ChartKind
 {
     const char *name;
-    qint16 menuState;
+    MenuState menuState;
     bool period; // over an analysis period
     QWidget *(*make)(Context &);
     void (*draw)(QWidget *, QPainter *, const QRectF &) = drawChartView;

@@ -28,6 +28,7 @@ enum class Folder {
              // the folder's files for itself, committed only when the body gives Ok, so that a
              // refused or failed command changes nothing and prints only what its run wrote
     Created, // the folder is only named; the command makes it
+    Checked, // opened after a full check of its data files, whatever the local file knows of them
 };
 
 // An option a command takes, by its name in the option table (Options.cpp).
@@ -125,6 +126,8 @@ private:
     bool openFolder();
     bool findUnits();
     bool m_open = false;
+    // The data files that passed a full check at opening, recorded when the command succeeds.
+    QStringList m_fullyChecked;
 };
 
 // The benchmark run over --units as the benchmarking window makes it: the comparison currency

@@ -11,6 +11,7 @@ int report(Session &s);
 int simulate(Session &s);
 int importCashFlow(Session &s);
 int chart(Session &s);
+int check(Session &s);
 
 // A new command is one row here and one file with its body.
 const QList<Command> &commands()
@@ -22,6 +23,11 @@ const QList<Command> &commands()
          {{"demo"}, {"as-of"}},
          init},
         {"units", "List the business units, currencies and CPI ranges of DIR.", Folder::Opened, {}, units},
+        {"check",
+         "Check the data files of DIR whole: every page, table, column and key.",
+         Folder::Checked,
+         {},
+         check},
         {"calculate",
          "Run the calculation of one business unit and print its results.",
          Folder::Run,

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QStringDecoder>
 
 namespace tarvik::cli {
 
@@ -17,11 +16,11 @@ int importCashFlow(Session &s)
     if (!file.open(QIODevice::ReadOnly))
         return s.refuse(
             QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(s.argument), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLocal8Bit(bytes);
+    QString problem;
+    const QByteArray bytes = CashFlowCsv::read(file, problem);
+    const QString text = problem.isEmpty() ? CashFlowCsv::decode(bytes, problem) : QString();
+    if (!problem.isEmpty())
+        return s.refuse(problem + QStringLiteral("; nothing was written"));
     const QString point =
         s.isSet(QStringLiteral("decimal-point")) ? s.value(QStringLiteral("decimal-point")) : QLocale().decimalPoint();
 

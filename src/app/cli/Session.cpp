@@ -124,7 +124,7 @@ void Session::chooseUnit()
     g.Quantity_Divisor = quantity->divisor;
     g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
     g.Decimals = decimals;
-    g.Recalc_Needed = True;
+    g.Recalc_Needed = true;
 }
 
 bool Session::unitHasOutlays(const char *nothing, int &code)
@@ -197,13 +197,25 @@ bool findUnit(const Session &s, const QList<Unit> &all, const QString &key, Unit
 bool Session::openFolder()
 {
     const QString local = dir.absoluteFilePath(LocalFileName);
-    if (auto e = Database::open(local, g.Main_Database)) {
-        failed(*e, BadInput);
-        return false;
-    }
     // A data file that is missing, no database, or lacks a table, a column or a key the
-    // program relies on is refused before anything reads it.
-    if (auto e = DataFileCheck::checkLinks(g.Main_Database)) {
+    // program relies on is refused before anything reads or writes either file (opening
+    // upgrades both). A file that passed the full check as it is now is not read again whole,
+    // so that a start costs the same with three units or three thousand.
+    {
+        QSqlDatabase probe;
+        if (auto e = Database::openPlain(local, true, probe)) {
+            failed(*e, BadInput);
+            return false;
+        }
+        const auto depth = command.folder == Folder::Checked ? DataFileCheck::Depth::Full : DataFileCheck::Depth::Known;
+        auto e = DataFileCheck::checkLinks(probe, depth, &m_fullyChecked);
+        Database::close(probe);
+        if (e) {
+            failed(*e, BadInput);
+            return false;
+        }
+    }
+    if (auto e = Database::open(local, g.Main_Database)) {
         failed(*e, BadInput);
         return false;
     }
@@ -218,6 +230,25 @@ bool Session::findUnits()
     const bool several = isSet(QStringLiteral("units"));
     if (!one && !several)
         return true;
+    if (one && !several) {
+        // One unit by its ID or exact name needs no list of them all.
+        const QString key = value(QStringLiteral("unit"));
+        bool isNumber = false;
+        const int id = key.toInt(&isNumber);
+        QList<BusinessUnitRow> rows;
+        if (auto e = BusinessUnitRows::withIdOrName(g.Main_Database, isNumber ? std::optional<qint32>(id) : std::nullopt,
+                                                    key, rows)) {
+            failed(*e, BadInput);
+            return false;
+        }
+        QList<Unit> found;
+        for (const BusinessUnitRow &r : rows)
+            found.append({int(r.id), r.name, r.currencyId.toInt()});
+        // An ID or an exact name decides as the whole list would; only a name in another case
+        // (or no unit at all) needs the list.
+        if (!found.isEmpty())
+            return findUnit(*this, found, key, unit);
+    }
     QList<Unit> all;
     if (auto e = allUnits(g.Main_Database, all)) {
         failed(*e, BadInput);
@@ -300,7 +331,7 @@ int Session::setUp(const QStringList &args)
     if (asOf)
         clock.pinYear(*asOf);
     dir = QDir(parser.positionalArguments().first());
-    if ((command.folder == Folder::Opened || command.folder == Folder::Run) && (!openFolder() || !findUnits()))
+    if (command.folder != Folder::Created && (!openFolder() || !findUnits()))
         return BadInput;
     return -1;
 }
@@ -319,6 +350,10 @@ int Session::run(const Command &command, const QStringList &args)
             return s.failed(*e, EngineFailed);
     }
     int result = command.run(s);
+    // Remembered only by a command that succeeds (inside its run), so that a refused or failed
+    // one changes nothing. Not remembering costs the next start a full check, nothing more.
+    if (result == Ok && !s.m_fullyChecked.isEmpty())
+        static_cast<void>(DataFileCheck::recordChecked(s.g.Main_Database, s.m_fullyChecked));
     if (run && result == Ok) {
         if (auto e = run->commit())
             result = s.failed(*e, EngineFailed);

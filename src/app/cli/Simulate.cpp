@@ -36,12 +36,17 @@ int simulate(Session &s)
         !typedNumber(s, "nsi", nsi, refused) || !typedNumber(s, "ocfd", ocfd, refused) ||
         !typedNumber(s, "wacc", wacc, refused))
         return refused;
-    const std::optional<double> index = simulationCvaIndex(osm, wcm, nsi, ocfd);
-    if (!index)
+    if (ocfd == 0.0)
         return s.refuse(QStringLiteral("--ocfd must not be 0: the margins give no CVA index"));
     // The window values the business with the index as it shows it, to two decimals.
+    const std::optional<double> index = shownCvaIndex(osm, wcm, nsi, ocfd);
+    if (!index)
+        return s.failed(Error::overflow(), BadInput);
     const QString indexPattern = QStringLiteral("#0.00");
-    const double shownIndex = shownNumber(*index, indexPattern);
+    const double shownIndex = *index;
+    // Refused before the run, in the report's form the window gives it.
+    if (!discountable(wacc))
+        return s.failed(*valuationError(Valuation::WaccTooLow), BadInput);
 
     if (!s.unitHasOutlays("there is nothing to simulate", refused))
         return refused;
@@ -58,7 +63,8 @@ int simulate(Session &s)
     try {
         result = simulateValue(calculations, shownIndex, wacc);
     } catch (const EngineError &e) {
-        return s.failed(e, EngineFailed);
+        // A point beyond a number is the inputs' fault, not the run's.
+        return s.failed(e, e.number == ErrorNumber::Overflow ? BadInput : EngineFailed);
     }
     if (!result)
         return BadInput; // the unit has no future to value; its message is printed

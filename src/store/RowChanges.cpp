@@ -1,0 +1,299 @@
+#include "RowChanges.h"
+
+#include "Sql.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace tarvik::RowChanges {
+
+namespace {
+
+struct TableScope
+{
+    const char *table;
+    QStringList key;
+    const char *where; // over :id
+};
+
+const QStringList IdKey{QStringLiteral("ID")};
+
+// The tables of each kind, parents first: a row is put back after the row it belongs to and
+// removed before it.
+QList<TableScope> tablesOf(RowScope::Kind kind)
+{
+    switch (kind) {
+    case RowScope::Kind::BusinessUnit:
+        return {{"Business_Units", IdKey, "ID = :id"}};
+    case RowScope::Kind::BusinessUnitWithData:
+        return {{"Business_Units", IdKey, "ID = :id"},
+                {"Investment", IdKey, "BU_ID = :id"},
+                {"Sub_Investment", IdKey, "Investment_ID IN (SELECT ID FROM Investment WHERE BU_ID = :id)"},
+                {"Cash_Flow_Data", {QStringLiteral("BU_id"), QStringLiteral("Year")}, "BU_id = :id"}};
+    case RowScope::Kind::Investment:
+        return {{"Investment", IdKey, "ID = :id"}, {"Sub_Investment", IdKey, "Investment_ID = :id"}};
+    case RowScope::Kind::CashFlow:
+        return {{"Cash_Flow_Data", {QStringLiteral("BU_id"), QStringLiteral("Year")}, "BU_id = :id"}};
+    case RowScope::Kind::Currency:
+        return {{"Currency", IdKey, "ID = :id"}};
+    case RowScope::Kind::Cpi:
+        // A currency's CPI rows are those whose Currency_id has its ID as integer part.
+        return {{"CPI", IdKey, "CAST(Currency_id AS INTEGER) = :id"}};
+    }
+    return {};
+}
+
+QList<TableScope> tablesOf(const QList<RowScope> &scopes, QList<qint64> *ids = nullptr)
+{
+    QList<TableScope> out;
+    for (const RowScope &scope : scopes)
+        for (const TableScope &t : tablesOf(scope.kind)) {
+            out << t;
+            if (ids)
+                *ids << scope.id;
+        }
+    return out;
+}
+
+// Column names come from the file: only plain names are put into a statement.
+bool plainName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QVariantList keyOf(const TableRows &rows, const QStringList &key, const QVariantList &row)
+{
+    QVariantList out;
+    for (const QString &k : key)
+        out << row.value(rows.columns.indexOf(k));
+    return out;
+}
+
+QString keyText(const QVariantList &key)
+{
+    QStringList parts;
+    for (const QVariant &v : key)
+        parts << v.toString();
+    return parts.join(QLatin1Char('/'));
+}
+
+// "Investment 12 'Paper Machine 4'": the table, the key and the name where the row has one.
+QString rowName(const TableRows &rows, const QStringList &key, const QVariantList &row)
+{
+    QString out = rows.table + QLatin1Char(' ') + keyText(keyOf(rows, key, row));
+    const qsizetype name = rows.columns.indexOf(QStringLiteral("Name"));
+    if (name >= 0 && !row.value(name).toString().isEmpty())
+        out += QStringLiteral(" '%1'").arg(row.value(name).toString());
+    return out;
+}
+
+// What differs between the rows expected and those found, one line per row.
+QStringList differences(const RowSnapshot &expected, const RowSnapshot &found, const QList<TableScope> &tables)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < tables.size() && i < expected.size() && i < found.size(); ++i) {
+        const TableRows &e = expected[i];
+        const TableRows &f = found[i];
+        const QStringList &key = tables[i].key;
+        for (const QVariantList &row : e.rows) {
+            const auto match = std::find_if(f.rows.begin(), f.rows.end(), [&](const QVariantList &other) {
+                return keyOf(f, key, other) == keyOf(e, key, row);
+            });
+            if (match == f.rows.end()) {
+                lines << QStringLiteral("%1 was deleted").arg(rowName(e, key, row));
+                continue;
+            }
+            QStringList changed;
+            for (qsizetype c = 0; c < e.columns.size(); ++c) {
+                const qsizetype at = f.columns.indexOf(e.columns[c]);
+                if (at < 0 || match->value(at) != row.value(c))
+                    changed << e.columns[c];
+            }
+            if (!changed.isEmpty())
+                lines << QStringLiteral("%1 was changed (%2)").arg(rowName(e, key, row), changed.join(QStringLiteral(", ")));
+        }
+        for (const QVariantList &row : f.rows)
+            if (std::none_of(e.rows.begin(), e.rows.end(),
+                             [&](const QVariantList &other) { return keyOf(e, key, other) == keyOf(f, key, row); }))
+                lines << QStringLiteral("%1 was added").arg(rowName(f, key, row));
+    }
+    return lines;
+}
+
+bool hasKey(const TableRows &rows, const QStringList &key, const QVariantList &rowKey)
+{
+    return std::any_of(rows.rows.begin(), rows.rows.end(),
+                       [&](const QVariantList &row) { return keyOf(rows, key, row) == rowKey; });
+}
+
+QString keyCondition(const QStringList &key)
+{
+    QStringList where;
+    for (const QString &k : key)
+        where << quoted(k) + QStringLiteral(" = ?");
+    return where.join(QStringLiteral(" AND "));
+}
+
+// Deletes the rows of `rows` that `keep` has no row for.
+std::optional<Error> removeRows(const QSqlDatabase &db, const TableRows &rows, const TableRows &keep,
+                                const QStringList &key)
+{
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(rows.table, keyCondition(key));
+    for (const QVariantList &row : rows.rows) {
+        if (hasKey(keep, key, keyOf(rows, key, row)))
+            continue;
+        QSqlQuery q(db);
+        if (auto e = exec(q, sql, keyOf(rows, key, row)))
+            return e;
+    }
+    return std::nullopt;
+}
+
+// The highest Row_Version either side holds for the row with `key`.
+qint64 highestVersion(const TableRows &a, const TableRows &b, const QStringList &key, const QVariantList &rowKey)
+{
+    qint64 highest = 0;
+    for (const TableRows *side : {&a, &b}) {
+        const qsizetype at = side->columns.indexOf(QStringLiteral("Row_Version"));
+        if (at < 0)
+            continue;
+        for (const QVariantList &row : side->rows)
+            if (keyOf(*side, key, row) == rowKey)
+                highest = std::max(highest, row.value(at).toLongLong());
+    }
+    return highest;
+}
+
+// Writes the rows of `rows`: those `present` has a row for are updated in place (a delete
+// would take their children with it), the others inserted.
+std::optional<Error> writeRows(const QSqlDatabase &db, const TableRows &rows, const TableRows &present,
+                               const QStringList &key)
+{
+    if (rows.rows.isEmpty())
+        return std::nullopt;
+    QStringList names, marks, sets;
+    for (const QString &c : rows.columns) {
+        if (!plainName(c))
+            return Error::database(QStringLiteral("The table %1 has a column that cannot be written back: %2")
+                                       .arg(rows.table, c));
+        names << quoted(c);
+        marks << QStringLiteral("?");
+        sets << quoted(c) + QStringLiteral(" = ?");
+    }
+    const qsizetype version = rows.columns.indexOf(QStringLiteral("Row_Version"));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(rows.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(rows.table, sets.join(QStringLiteral(", ")), keyCondition(key));
+    for (QVariantList row : rows.rows) {
+        const QVariantList rowKey = keyOf(rows, key, row);
+        if (version >= 0)
+            row[version] = highestVersion(rows, present, key, rowKey) + 1;
+        const bool inPlace = hasKey(present, key, rowKey);
+        if (inPlace)
+            row << rowKey;
+        QSqlQuery q(db);
+        if (auto e = exec(q, inPlace ? update : insert, row))
+            return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> capture(const QSqlDatabase &db, const QList<RowScope> &scopes, RowSnapshot &out)
+{
+    out.clear();
+    QList<qint64> ids;
+    const QList<TableScope> tables = tablesOf(scopes, &ids);
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        const TableScope &t = tables[i];
+        TableRows rows;
+        rows.table = QString::fromLatin1(t.table);
+        QStringList order;
+        for (const QString &k : t.key)
+            order << quoted(k);
+        QSqlQuery q(db);
+        if (auto e = exec(q,
+                          QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3")
+                              .arg(rows.table, QString::fromLatin1(t.where), order.join(QStringLiteral(", "))),
+                          {{":id", ids[i]}}))
+            return e;
+        const QSqlRecord record = q.record();
+        for (int c = 0; c < record.count(); ++c)
+            rows.columns << record.fieldName(c);
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < record.count(); ++c)
+                row << q.value(c);
+            rows.rows << row;
+        }
+        out << rows;
+    }
+    return std::nullopt;
+}
+
+Recorder::Recorder(const QSqlDatabase &db, QList<RowScope> scopes)
+    : m_db(db)
+    , m_scopes(std::move(scopes))
+{
+    m_ok = !capture(m_db, m_scopes, m_before);
+}
+
+std::optional<RowChange> Recorder::finish(const QString &text, const QList<RowScope> &scopes)
+{
+    RowChange change{text, scopes.isEmpty() ? m_scopes : scopes, m_before, {}};
+    if (!m_ok || capture(m_db, change.scopes, change.after) || change.after == change.before)
+        return std::nullopt;
+    return change;
+}
+
+std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction direction)
+{
+    const bool undo = direction == Direction::Undo;
+    const RowSnapshot &expected = undo ? change.after : change.before;
+    RowSnapshot &target = undo ? change.before : change.after;
+    const QList<TableScope> tables = tablesOf(change.scopes);
+    // The rows read below stay as read until the commit: a writer in between makes the
+    // write fail (busy) rather than be overwritten.
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    RowSnapshot now;
+    if (auto e = capture(db, change.scopes, now))
+        return e;
+    if (now.size() != expected.size() || now.size() != tables.size())
+        return Error::database(QStringLiteral("The rows of the change cannot be compared."));
+    if (now != expected) {
+        QStringList lines = differences(expected, now, tables);
+        if (lines.isEmpty())
+            lines << QStringLiteral("the columns of a table changed");
+        return Error::database(QStringLiteral("Another program or user changed the data since:\n%1\nNothing was "
+                                              "changed.")
+                                   .arg(lines.join(QLatin1Char('\n'))));
+    }
+    for (qsizetype i = tables.size() - 1; i >= 0; --i)
+        if (auto e = removeRows(db, expected[i], target[i], tables[i].key))
+            return e;
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (auto e = writeRows(db, target[i], expected[i], tables[i].key))
+            return e;
+    RowSnapshot written;
+    if (auto e = capture(db, change.scopes, written))
+        return e;
+    if (auto e = t.commit())
+        return e;
+    target = written;
+    return std::nullopt;
+}
+
+} // namespace tarvik::RowChanges
