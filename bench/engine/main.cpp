@@ -164,7 +164,7 @@ struct Workspace : GeneratedUnit
     // One run of the engine, then its rows read back in the order it wrote them.
     void captureRows()
     {
-        g.Recalc_Needed = True;
+        g.Recalc_Needed = true;
         if (!engine->Calculate_All())
             qFatal("the run failed: %s", qPrintable(messages.last));
         for (int t = 0; t < 3; ++t) {

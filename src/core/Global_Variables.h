@@ -16,6 +16,12 @@ struct Global_Variables
 {
     QSqlDatabase Main_Database;           // the local file with its linked data file attached
     QString DB_Path;                      // ".\Tarvik_97.mdb" once the main window loads
+    // The master data's own connection when they live on a server (invalid when the data
+    // file is attached to Main_Database), and whether this login may only read them there.
+    QSqlDatabase Data_Server;
+    bool Data_Read_Only = false;
+    // Where the master data are read and written: the server, or Main_Database.
+    const QSqlDatabase &masterData() const { return Data_Server.isValid() ? Data_Server : Main_Database; }
 
     qint32 Current_BU_ID = 0;
     QString Current_BU_Name;
@@ -50,6 +56,9 @@ struct Global_Variables
     // Raised after every change of the data the results come from.
     DataEvents dataEvents;
 };
+
+// What a reader of shared master data is told when a save, a delete or an import is refused.
+inline const QString ReadOnlyShared = QStringLiteral("You may read the shared data but not change it");
 
 // Reads a typed number after turning its first "," into "." (the text is changed).
 double Parse_Number(QString &text);

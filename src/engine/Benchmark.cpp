@@ -80,6 +80,15 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     {
     };
     const Global_Variables before = g;
+    // The marked units' rows are what the run reads from a server.
+    struct SharedUnits
+    {
+        std::optional<QList<int>> &units;
+        ~SharedUnits() { units.reset(); }
+    } sharedUnits{d->sharedUnits};
+    d->sharedUnits = QList<int>();
+    for (const RunStore::MarkedUnit &unit : marked)
+        d->sharedUnits->append(unit.id);
     int rows = 0;
     bool ok = false;
     {

@@ -1,6 +1,7 @@
 #include "Calculations.h"
 
 #include "CalculationsPrivate.h"
+#include "store/SharedData.h"
 #include "Finance.h"
 
 #include <QSet>
@@ -220,6 +221,13 @@ bool Calculations::guarded(const std::function<void()> &steps)
         Transaction run(m_ctx.g.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
         check(run.begun());
         try {
+            // Master data on a server: the run reads the local copy, refreshed from one
+            // snapshot of the server inside the run's transaction.
+            const Global_Variables &g = m_ctx.g;
+            if (runYear.outermost && g.Data_Server.isValid())
+                check(SharedData::refreshForRun(g.Main_Database, g.Data_Server,
+                                                d->sharedUnits.value_or(QList<int>{int(g.Current_BU_ID)}),
+                                                !g.Data_Read_Only));
             steps();
         } catch (const EngineError &e) {
             failure = e;

@@ -19,6 +19,9 @@ struct Calculations::Private
     // The current year of the run under way: the clock is read once per run, so that every
     // step and row takes the same year (also a run that spans midnight on 31 December).
     std::optional<int> runYear;
+    // The units whose master rows a run copies from the server (a benchmark run's marked
+    // ones); unset: the current unit.
+    std::optional<QList<int>> sharedUnits;
 };
 
 } // namespace tarvik

@@ -19,8 +19,8 @@ std::optional<Error> read(const QSqlDatabase &db, bool namedOnly, QList<Business
     out.clear();
     QSqlQuery q(db);
     const QString where = namedOnly ? QStringLiteral("WHERE Name IS NOT NULL AND Name <> '' ") : QString();
-    if (auto e = exec(q, QString::fromLatin1(Columns) + QLatin1Char(' ') + where +
-                             QStringLiteral("ORDER BY Name COLLATE NOCASE, ID")))
+    if (auto e = exec(q, QString::fromLatin1(Columns) + QLatin1Char(' ') + where + QStringLiteral("ORDER BY ") +
+                             noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID")))
         return e;
     while (q.next())
         out.append(rowOf(q));

@@ -62,7 +62,11 @@ QString sqlOf(Result which)
 
 QVariant Table::value(qsizetype row, const QString &field) const
 {
-    const qsizetype column = fields.indexOf(field);
+    // A server gives unquoted names in lower case.
+    qsizetype column = fields.indexOf(field);
+    for (qsizetype i = 0; column < 0 && i < fields.size(); ++i)
+        if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            column = i;
     return column < 0 ? QVariant() : rows.at(row).at(column);
 }
 
@@ -81,7 +85,8 @@ std::optional<Error> unitOverview(const QSqlDatabase &db, Table &out)
                        " (SELECT 1 FROM Sub_Investment s WHERE s.Investment_ID = i.ID)) AS WithOutlays, "
                        "(SELECT min(Year) FROM Cash_Flow_Data f WHERE f.BU_id = b.ID) AS FirstYear, "
                        "(SELECT max(Year) FROM Cash_Flow_Data f WHERE f.BU_id = b.ID) AS LastYear "
-                       "FROM Business_Units b LEFT JOIN Currency c ON c.ID = b.Currency_ID ORDER BY b.Name, b.ID"),
+                       "FROM Business_Units b LEFT JOIN Currency c ON c.ID = b.Currency_ID ORDER BY ") +
+            byteOrder(db, QStringLiteral("b.Name")) + QStringLiteral(", b.ID"),
         out);
 }
 
@@ -92,7 +97,8 @@ std::optional<Error> currencyOverview(const QSqlDatabase &db, Table &out)
                                   "(SELECT count(*) FROM Business_Units b WHERE b.Currency_ID = c.ID) AS Units, "
                                   "(SELECT min(Year) FROM CPI p WHERE p.Currency_id = c.ID) AS FirstYear, "
                                   "(SELECT max(Year) FROM CPI p WHERE p.Currency_id = c.ID) AS LastYear "
-                                  "FROM Currency c ORDER BY c.Abbreviation"),
+                                  "FROM Currency c ORDER BY ") +
+                       byteOrder(db, QStringLiteral("c.Abbreviation")),
                    out);
 }
 

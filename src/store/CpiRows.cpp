@@ -12,9 +12,11 @@ namespace tarvik::CpiRows {
 namespace {
 
 // The ID is held as a number whose integer part names the currency.
-QString where(const char *more = nullptr)
+// SQLite's CAST drops the fraction; the server's would round it: trunc() there.
+QString where(const QSqlDatabase &db, const char *more = nullptr)
 {
-    QString s = QStringLiteral(" WHERE CAST(Currency_id AS INTEGER) = :currency");
+    QString s = onServer(db) ? QStringLiteral(" WHERE trunc(Currency_id) = :currency")
+                             : QStringLiteral(" WHERE CAST(Currency_id AS INTEGER) = :currency");
     if (more)
         s += QStringLiteral(" AND ") + QString::fromLatin1(more);
     return s;
@@ -27,7 +29,7 @@ std::optional<Error> series(const QSqlDatabase &db, int currencyId, QList<CpiYea
     out.clear();
     QSqlQuery q(db);
     if (auto e = exec(q,
-                      QStringLiteral("SELECT Year, CPI, Locked, Row_Version FROM CPI") + where() +
+                      QStringLiteral("SELECT Year, CPI, Locked, Row_Version FROM CPI") + where(db) +
                           QStringLiteral(" ORDER BY Year"),
                       {{":currency", currencyId}}))
         return e;
@@ -40,7 +42,7 @@ std::optional<Error> anyLocked(const QSqlDatabase &db, int currencyId, int from,
 {
     QVariant count;
     if (auto e =
-            scalar(db, QStringLiteral("SELECT count(*) FROM CPI") + where("Year BETWEEN :from AND :to AND Locked <> 0"),
+            scalar(db, QStringLiteral("SELECT count(*) FROM CPI") + where(db, "Year BETWEEN :from AND :to AND Locked <> 0"),
                    count, {{":currency", currencyId}, {":from", from}, {":to", to}}))
         return e;
     locked = count.toInt() > 0;
@@ -60,7 +62,7 @@ std::optional<Error> storedYears(const QSqlDatabase &db, int currencyId, int fro
 {
     out.clear();
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Year, Row_Version FROM CPI") + where("Year BETWEEN :from AND :to"),
+    if (auto e = exec(q, QStringLiteral("SELECT ID, Year, Row_Version FROM CPI") + where(db, "Year BETWEEN :from AND :to"),
                       {{":currency", currencyId}, {":from", from}, {":to", to}}))
         return e;
     while (q.next())

@@ -10,7 +10,8 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
 {
     out.clear();
     QSqlQuery q(db);
-    const QString orderBy = order == Order::Name ? QStringLiteral("Name COLLATE NOCASE, ID") : QStringLiteral("ID");
+    const QString orderBy =
+        order == Order::Name ? noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID") : QStringLiteral("ID");
     if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD, Row_Version FROM Currency "
                                         "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ") +
                              orderBy))
@@ -24,7 +25,8 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
 std::optional<Error> fillModel(const QSqlDatabase &db, QSqlQueryModel &model)
 {
     model.setQuery(QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD, Row_Version FROM Currency "
-                                  "WHERE Name IS NOT NULL AND Name <> '' ORDER BY Name COLLATE NOCASE, ID"),
+                                  "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ") +
+                       noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID"),
                    db);
     if (model.lastError().isValid())
         return errorOf(model.lastError());

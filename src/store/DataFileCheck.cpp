@@ -290,6 +290,9 @@ std::optional<Error> checkLinks(const QSqlDatabase &db, Depth depth, QStringList
     QStringList files;
     QList<QStringList> tables;
     while (q.next()) {
+        // A server link is checked when the server is opened.
+        if (q.value(1).toString().startsWith(QLatin1String("POSTGRESQL;"), Qt::CaseInsensitive))
+            continue;
         const QString path = Database::connectPath(q.value(1).toString(), localPath);
         qsizetype k = files.indexOf(path);
         if (k < 0) {

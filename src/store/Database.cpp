@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DataFileCheck.h"
+#include "Schema.h"
 #include "SchemaVersion.h"
 #include "Sql.h"
 #include "StatementCache.h"
@@ -110,6 +111,9 @@ void close(QSqlDatabase &db)
 
 QString connectPath(const QString &connect, const QString &localPath)
 {
+    // A server link names no file.
+    if (connect.startsWith(QLatin1String("POSTGRESQL;"), Qt::CaseInsensitive))
+        return {};
     static const QRegularExpression re(QStringLiteral("DATABASE=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(connect);
     if (!m.hasMatch())
@@ -267,6 +271,10 @@ std::optional<Error> relink(QSqlDatabase &db, const QString &dataPath)
                              {{":connect", connect}}))
             return e;
         if (auto e = DataFileCheck::recordChecked(db, {connectPath(connect, localPathOf(db))}))
+            return e;
+        // A file that linked a server let its own copy of the master tables stand in for
+        // them; the data file's tables take their place again.
+        if (auto e = Schema::dropMasterCopy(db))
             return e;
         if (auto e = t.commit())
             return e;

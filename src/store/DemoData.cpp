@@ -106,10 +106,11 @@ std::optional<Error> fill(QSqlDatabase &db, int currentYear)
     QSqlQuery q(db);
     QList<qint64> currencyIds;
     for (const Currency &c : Currencies) {
-        if (auto e = exec(q, QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (:n, :a, :r)"),
-                          {{":n", QString::fromUtf8(c.country)}, {":a", QString::fromUtf8(c.abbreviation)}, {":r", c.rateToUsd}}))
+        qint64 id = 0;
+        if (auto e = insertReturningId(q, QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (:n, :a, :r)"),
+                          {{":n", QString::fromUtf8(c.country)}, {":a", QString::fromUtf8(c.abbreviation)}, {":r", c.rateToUsd}}, id))
             return e;
-        currencyIds << q.lastInsertId().toLongLong();
+        currencyIds << id;
     }
     // CPI from 30 years back to 30 years ahead, 100 in the current year; the years more
     // than five back are locked, as published figures would be.
@@ -122,21 +123,21 @@ std::optional<Error> fill(QSqlDatabase &db, int currentYear)
         }
     }
     for (const Unit &u : Units) {
-        if (auto e = exec(q, QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
+        qint64 unitId = 0;
+        if (auto e = insertReturningId(q, QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
                                             "VALUES (:n, :c, :s, :d, :m)"),
                           {{":n", QString::fromUtf8(u.name)}, {":c", currencyIds[u.currency - 1]}, {":s", u.shares},
-                           {":d", u.debt}, {":m", QString::fromUtf8(u.comments)}}))
+                           {":d", u.debt}, {":m", QString::fromUtf8(u.comments)}}, unitId))
             return e;
-        const qint64 unitId = q.lastInsertId().toLongLong();
         int first = currentYear, last = currentYear;
         for (const Investment &inv : u.investments) {
-            if (auto e = exec(q, QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, "
+            qint64 invId = 0;
+            if (auto e = insertReturningId(q, QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, "
                                                 "In_Use_Month, Of_Use_Year, Of_Use_Month) VALUES (:b, :n, :c, :w, :iy, :im, :oy, :om)"),
                               {{":b", unitId}, {":n", QString::fromUtf8(inv.name)}, {":c", inv.category}, {":w", inv.wacc},
                                {":iy", currentYear + inv.inUseOffset}, {":im", inv.inUseMonth},
-                               {":oy", currentYear + inv.ofUseOffset}, {":om", inv.ofUseMonth}}))
+                               {":oy", currentYear + inv.ofUseOffset}, {":om", inv.ofUseMonth}}, invId))
                 return e;
-            const qint64 invId = q.lastInsertId().toLongLong();
             first = qMin(first, currentYear + inv.inUseOffset);
             last = qMax(last, currentYear + inv.ofUseOffset);
             for (const Outlay &o : inv.outlays)

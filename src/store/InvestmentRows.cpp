@@ -31,7 +31,7 @@ std::optional<Error> summary(const QSqlDatabase &db, int unitId, std::optional<i
                      "JOIN Category ON Investment.Category_ID = Category.ID "
                      "JOIN Sub_Investment ON Investment.ID = Sub_Investment.Investment_ID "
                      "WHERE Business_Units.ID = :unit AND (:all <> 0 OR Category.ID = :category) "
-                     "GROUP BY Investment.ID "
+                     "GROUP BY Investment.ID, Category.Category "
                      "ORDER BY Category.Category, Investment.In_Use_Year, Investment.Of_Use_Year DESC, Investment.ID"),
                  {{":unit", unitId}, {":all", category ? 0 : 1}, {":category", category.value_or(0)}}))
         return e;

@@ -260,6 +260,36 @@ std::optional<Error> setLedgerYear(const QSqlDatabase &db, int year)
     return execute(db, QStringLiteral("UPDATE main.Ledger_Year SET Year = :year WHERE Row_ID = 1"), {{":year", year}});
 }
 
+std::optional<Error> createMasterCopy(const QSqlDatabase &local)
+{
+    QVariant present;
+    if (auto e = scalar(local, QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
+                                              "name = 'Business_Units'"),
+                        present))
+        return e;
+    if (present.toInt() > 0)
+        return std::nullopt;
+    for (const char *sql : DataTables) {
+        // Into the local file's own schema, whatever is attached.
+        QString text = QString::fromUtf8(sql);
+        text.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE main."));
+        text.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX main."));
+        if (auto e = execute(local, text))
+            return e;
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> dropMasterCopy(const QSqlDatabase &local)
+{
+    // Children first: the foreign keys are on.
+    for (const char *name : {"Cash_Flow_Data", "Sub_Investment", "Investment", "Category", "CPI", "Business_Units",
+                             "Currency"})
+        if (auto e = execute(local, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(QLatin1String(name))))
+            return e;
+    return std::nullopt;
+}
+
 std::optional<Error> createDataFile(const QString &path)
 {
     return createFile(path, [](QSqlDatabase &db) -> std::optional<Error> {

@@ -24,6 +24,12 @@ std::optional<Error> createDataFile(const QString &path);
 // stored queries and the links to `dataPath`; refuses an existing file.
 std::optional<Error> createLocalFile(const QString &path, const QString &dataPath);
 
+// The local file's own copy of the master tables, for a local file linked to a server: the
+// data file's tables in its main schema, where unqualified names find them. Made, and
+// dropped again when the file links a data file, inside the caller's transaction.
+std::optional<Error> createMasterCopy(const QSqlDatabase &local);
+std::optional<Error> dropMasterCopy(const QSqlDatabase &local);
+
 // The text of the stored ledger query.
 QString qSilSql();
 // Sets the year whose cash flow figures Q_SIL's margins read (the ledger's OCFD year, the one

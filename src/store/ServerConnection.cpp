@@ -3,6 +3,7 @@
 #include "Sql.h"
 #include "StatementCache.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
@@ -213,6 +214,30 @@ bool needsPassword(const Settings &settings, QString &error)
         error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     PQfinish(conn);
     return needs;
+}
+
+TransactionState transactionState(const QSqlDatabase &db)
+{
+    if (!isServer(db) || !db.isOpen() || !db.driver())
+        return TransactionState::None;
+    const QVariant handle = db.driver()->handle();
+    // Qt's driver hands its PGconn; the metatype names the struct behind libpq's typedef.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return TransactionState::None;
+    auto *conn = *static_cast<PGconn *const *>(handle.data());
+    if (!conn)
+        return TransactionState::None;
+    switch (PQtransactionStatus(conn)) {
+    case PQTRANS_IDLE:
+        return TransactionState::Idle;
+    case PQTRANS_INTRANS:
+    case PQTRANS_ACTIVE:
+        return TransactionState::Open;
+    case PQTRANS_INERROR:
+        return TransactionState::Failed;
+    default:
+        return TransactionState::None;
+    }
 }
 
 bool isServer(const QSqlDatabase &db)

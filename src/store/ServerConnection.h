@@ -48,5 +48,10 @@ bool needsPassword(const Settings &settings, QString &error);
 // Whether `db` is a connection to a server (not a SQLite file).
 bool isServer(const QSqlDatabase &db);
 
+enum class TransactionState { None, Idle, Open, Failed };
+// Where the server connection stands: outside a transaction, in one, or in one that a failed
+// statement spoiled (which only a rollback leaves); None for no server connection.
+TransactionState transactionState(const QSqlDatabase &db);
+
 } // namespace ServerConnection
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "Sql.h"
 
+#include <QSqlDriver>
+
 namespace tarvik {
 
 Error errorOf(const QSqlError &error)
@@ -43,6 +45,41 @@ std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::in
 {
     QSqlQuery q(db);
     return exec(q, sql, binds);
+}
+
+bool onServer(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+std::optional<Error> insertReturningId(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds,
+                                       qint64 &id)
+{
+    id = 0;
+    const bool server = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    if (auto e = exec(query, server ? sql + QStringLiteral(" RETURNING ID") : sql, binds))
+        return e;
+    if (server) {
+        if (!query.next())
+            return Error::database(QStringLiteral("The new row's ID was not returned."));
+        id = query.value(0).toLongLong();
+    } else {
+        id = query.lastInsertId().toLongLong();
+    }
+    return std::nullopt;
+}
+
+QString noCase(const QSqlDatabase &db, const QString &column)
+{
+    if (onServer(db))
+        return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"")
+            .arg(column);
+    return column + QStringLiteral(" COLLATE NOCASE");
+}
+
+QString byteOrder(const QSqlDatabase &db, const QString &column)
+{
+    return onServer(db) ? column + QStringLiteral(" COLLATE \"C\"") : column;
 }
 
 std::optional<Error> executeDirect(const QSqlDatabase &db, const QString &sql)

@@ -30,6 +30,17 @@ std::optional<Error> execute(const QSqlDatabase &db, const QString &sql, std::in
 // Runs `sql` as it is, without preparing it: for statements a server does not prepare (SET,
 // CREATE, GRANT). Never for a statement with values in it.
 std::optional<Error> executeDirect(const QSqlDatabase &db, const QString &sql);
+// Whether `db` reaches a PostgreSQL server (the shared master data) rather than a SQLite file.
+bool onServer(const QSqlDatabase &db);
+// Runs an INSERT prepared from `sql` and gives the ID the database assigned to the new row
+// (through RETURNING on a server, whose driver knows no last insert ID).
+std::optional<Error> insertReturningId(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds,
+                                       qint64 &id);
+// An ORDER BY term comparing `column` as SQLite's NOCASE does: ASCII letters folded, then
+// byte order.
+QString noCase(const QSqlDatabase &db, const QString &column);
+// An ORDER BY term comparing `column` byte by byte, as SQLite's default collation does.
+QString byteOrder(const QSqlDatabase &db, const QString &column);
 // The first column of the first row, or a null QVariant when there is no row.
 std::optional<Error> scalar(const QSqlDatabase &db, const QString &sql, QVariant &out,
                             std::initializer_list<Bind> binds = {});

@@ -7,7 +7,7 @@ namespace tarvik {
 
 void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages)
 {
-    QSqlQuery q(g.Main_Database);
+    QSqlQuery q(g.masterData());
     if (auto e = exec(q, QStringLiteral("SELECT Abbreviation FROM Currency WHERE ID = :id ORDER BY ID"),
                       {{":id", g.Current_Currency_ID}})) {
         messages.error(*e, QStringLiteral(": "));
@@ -35,6 +35,33 @@ std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &ha
 } // namespace tarvik
 
 namespace tarvik {
+
+std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &local, const QSqlDatabase &master)
+{
+    if (local.connectionName() == master.connectionName())
+        return refillBusinessUnitsLocal(local);
+    QSqlQuery read(master);
+    if (auto e = exec(read, QStringLiteral("SELECT ID, Name, Qualified, Selected, Shares, Debt, Currency_ID "
+                                           "FROM Business_Units ORDER BY ID")))
+        return e;
+    Transaction t(local);
+    if (auto e = t.begun())
+        return e;
+    if (auto e = execute(local, QStringLiteral("DELETE FROM main.Business_Units_Local")))
+        return e;
+    QSqlQuery write(local);
+    if (!write.prepare(QStringLiteral("INSERT INTO main.Business_Units_Local (ID, Name, Qualified, Selected, Shares, "
+                                      "Debt, CashFlowCheck, Currency_id) VALUES (?, ?, ?, ?, ?, ?, 'Not Checked', ?)")))
+        return errorOf(write.lastError());
+    while (read.next()) {
+        for (int i = 0; i < 7; ++i)
+            write.bindValue(i, read.value(i));
+        if (!write.exec())
+            return errorOf(write.lastError());
+    }
+    write = QSqlQuery();
+    return t.commit();
+}
 
 std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db)
 {

@@ -20,6 +20,8 @@ std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &ha
 namespace tarvik {
 // Empties Business_Units_Local and copies every unit into it with CashFlowCheck "Not Checked".
 std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &db);
+// The same with the units read from `master`, the server of shared master data.
+std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &local, const QSqlDatabase &master);
 } // namespace tarvik
 
 namespace tarvik {

@@ -1,6 +1,10 @@
 #include "Transaction.h"
 
+#include "ServerConnection.h"
 #include "StatementCache.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -50,6 +54,10 @@ const QString AnotherRunHolds = QStringLiteral(
 
 bool inTransaction(const QSqlDatabase &db)
 {
+    if (ServerConnection::isServer(db)) {
+        const auto state = ServerConnection::transactionState(db);
+        return state == ServerConnection::TransactionState::Open || state == ServerConnection::TransactionState::Failed;
+    }
     sqlite3 *handle = sqliteHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
@@ -59,6 +67,19 @@ Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept, Mode mode
     , m_handle(sqliteHandle(db))
     , m_kept(kept)
 {
+    if (ServerConnection::isServer(db)) {
+        // The server serialises writers by its row locks: there is no file lock to take early.
+        m_server = true;
+        const auto state = ServerConnection::transactionState(db);
+        if (state == ServerConnection::TransactionState::None) {
+            m_beginError = Error::database(QStringLiteral("The connection to the server is not open."));
+            return;
+        }
+        m_nested = state != ServerConnection::TransactionState::Idle;
+        m_beginError = serverRun(m_nested ? "SAVEPOINT tarvik_write" : "BEGIN");
+        m_open = !m_beginError;
+        return;
+    }
     if (!m_handle) {
         m_beginError = connectionGone();
         return;
@@ -81,8 +102,32 @@ Transaction::~Transaction()
     rollback();
 }
 
+std::optional<Error> Transaction::serverRun(const char *sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QString::fromLatin1(sql))) {
+        const QSqlError e = q.lastError();
+        return Error::database(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    return std::nullopt;
+}
+
 void Transaction::rollback()
 {
+    if (m_server) {
+        if (!m_open)
+            return;
+        m_open = false;
+        if (!m_db.isOpen())
+            return;
+        if (m_nested) {
+            serverRun("ROLLBACK TO SAVEPOINT tarvik_write");
+            serverRun("RELEASE SAVEPOINT tarvik_write");
+        } else {
+            serverRun("ROLLBACK");
+        }
+        return;
+    }
     // A connection closed meanwhile has rolled back by closing.
     if (!m_open || sqliteHandle(m_db) != m_handle) {
         m_open = false;
@@ -101,6 +146,19 @@ std::optional<Error> Transaction::commit()
 {
     if (!m_open)
         return m_beginError ? m_beginError : Error::database(QStringLiteral("No transaction"));
+    if (m_server) {
+        // A server ends a spoiled transaction's COMMIT with a rollback and no error.
+        if (ServerConnection::transactionState(m_db) != ServerConnection::TransactionState::Open) {
+            rollback();
+            return Error::database(QStringLiteral("The server undid the transaction after a failed statement."));
+        }
+        if (auto e = serverRun(m_nested ? "RELEASE SAVEPOINT tarvik_write" : "COMMIT")) {
+            rollback();
+            return e;
+        }
+        m_open = false;
+        return std::nullopt;
+    }
     if (auto e = run(m_kept, m_db, m_handle, m_nested ? "RELEASE tarvik_write" : "COMMIT")) {
         rollback();
         return e;

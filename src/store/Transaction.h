@@ -12,7 +12,7 @@ namespace tarvik {
 
 class StatementCache;
 
-// One all-or-nothing write: a transaction of its own or, inside one already open (a run
+// One all-or-nothing write (on a SQLite file or a server connection alike): a transaction of its own or, inside one already open (a run
 // keeps one over its steps), a savepoint of it. Anything short of commit() undoes the writes;
 // statements of the Qt connection and raw ones on its SQLite handle take part alike. With
 // `kept`, the statements that open and end it are taken from there. `db` must outlive it:
@@ -45,8 +45,11 @@ public:
     sqlite3 *handle() const { return m_handle; }
 
 private:
+    std::optional<Error> serverRun(const char *sql);
+
     const QSqlDatabase &m_db;
     sqlite3 *m_handle;
+    bool m_server = false; // on a server connection (QPSQL) rather than SQLite
     StatementCache *m_kept;
     bool m_nested = false;
     bool m_open = false;

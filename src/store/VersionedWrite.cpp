@@ -9,11 +9,6 @@ namespace tarvik::VersionedWrite {
 
 namespace {
 
-bool onServer(const QSqlDatabase &db)
-{
-    return db.driverName() == QLatin1String("QPSQL");
-}
-
 QString whereOf(const Fields &key, QVariantList &binds)
 {
     QStringList parts;
@@ -217,14 +212,19 @@ std::optional<Error> insert(const QSqlDatabase &db, const Row &row, const Fields
         if (value.isValid() && !value.isNull())
             lines.append({field, QVariant(), value});
     QSqlQuery q(db);
+    // A server gives the new key back from the statement; SQLite keeps it on the connection.
+    const bool returning = newId && onServer(db);
     if (auto e = exec(q,
-                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(row.table, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))),
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+                          .arg(row.table, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")),
+                               returning ? QStringLiteral(" RETURNING ID") : QString()),
                       binds))
         return e;
     Row added = row;
     if (newId) {
-        *newId = q.lastInsertId();
+        if (returning && !q.next())
+            return Error::database(QStringLiteral("The new row's ID was not returned."));
+        *newId = returning ? q.value(0) : q.lastInsertId();
         for (auto &k : added.key)
             k.second = *newId;
     }

@@ -5,6 +5,7 @@
 #include "DemoData.h"
 #include "Schema.h"
 #include "SchemaVersion.h"
+#include "SharedData.h"
 #include "Sql.h"
 
 #include <QCoreApplication>
@@ -245,6 +246,41 @@ std::optional<Error> create(const QString &dirPath, bool demo, int currentYear, 
     }
     if (auto e = recordNewFiles(local))
         return fail(*e);
+    if (auto e = copySupportFiles(dir, sources))
+        return fail(*e);
+    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
+    if (!version.isEmpty())
+        if (auto e = writeStamp(dir, version))
+            return fail(*e);
+    return std::nullopt;
+}
+
+std::optional<Error> createLinked(const QString &dirPath, const ServerConnection::Settings &server,
+                                  const QStringList &sources)
+{
+    const QDir dir(dirPath);
+    if (!dir.exists() && !QDir().mkpath(dir.path()))
+        return fileError(QStringLiteral("Cannot create the folder"), dir.absolutePath());
+    const QString local = dir.absoluteFilePath(LocalFileName);
+    if (QFileInfo::exists(local))
+        return Error{3000, QStringLiteral("The file %1 already exists; nothing was changed.")
+                               .arg(QDir::toNativeSeparators(local))};
+    auto fail = [&](const Error &e) {
+        QFile::remove(local);
+        return e;
+    };
+    // Linked first as to a data file of the folder, then re-pointed at the server.
+    if (auto e = Schema::createLocalFile(local, dir.absoluteFilePath(DataFileName)))
+        return fail(*e);
+    {
+        QSqlDatabase db;
+        if (auto e = Database::openPlain(local, false, db))
+            return fail(*e);
+        auto e = SharedData::linkServer(db, server);
+        Database::close(db);
+        if (e)
+            return fail(*e);
+    }
     if (auto e = copySupportFiles(dir, sources))
         return fail(*e);
     const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();

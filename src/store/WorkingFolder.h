@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerConnection.h"
 #include "core/Error.h"
 
 #include <QString>
@@ -18,6 +19,12 @@ QStringList supportDirs();
 // either database file already; on failure neither database file is left behind.
 std::optional<Error> create(const QString &dir, bool demo, int currentYear,
                             const QStringList &sources = supportDirs());
+
+// Creates a working folder whose master data live on a server: the local file linked to the
+// server (no data file) and the support files. Refuses a folder that holds a local file;
+// on failure no local file is left behind.
+std::optional<Error> createLinked(const QString &dir, const ServerConnection::Settings &server,
+                                  const QStringList &sources = supportDirs());
 
 // Copies the support files into `dir` when the folder was last refreshed by an older program
 // (or never), so that a per-user folder gets the templates and help of a new version.

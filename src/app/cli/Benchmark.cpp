@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "store/SharedData.h"
+
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -346,7 +348,7 @@ int benchmarkRun(Session &s)
     const QList<Unit> &units = s.units;
     std::optional<Currency> currency;
     QStringList known;
-    if (auto e = findCurrency(g.Main_Database, s.value(QStringLiteral("currency")), currency, known))
+    if (auto e = findCurrency(g.masterData(), s.value(QStringLiteral("currency")), currency, known))
         return s.failed(*e, BadInput);
     if (!currency) {
         return s.refuse(QStringLiteral("there is no currency '") + s.value(QStringLiteral("currency")) +
@@ -360,7 +362,7 @@ int benchmarkRun(Session &s)
     }
     // The period boxes of the benchmarking window offer the cash flow years of all units.
     QVariant firstYear, lastYear;
-    if (auto e = cashFlowYearRange(g.Main_Database, firstYear, lastYear))
+    if (auto e = cashFlowYearRange(g.masterData(), firstYear, lastYear))
         return s.failed(*e, BadInput);
     if (firstYear.isNull()) {
         messages.inform(QStringLiteral("There is no cash flow data available!"), QStringLiteral("Data missing"),
@@ -389,7 +391,7 @@ int benchmarkRun(Session &s)
     // The run skips a unit without outlays; every other one must take the current year.
     for (const Unit &u : units) {
         bool hasOutlays = false;
-        if (auto e = unitHasOutlays(g.Main_Database, u.id, hasOutlays))
+        if (auto e = unitHasOutlays(g.masterData(), u.id, hasOutlays))
             return s.failed(*e, BadInput);
         int refused = Ok;
         if (hasOutlays && !s.asOfWithinYears(calculations, u, Session::Run::WithoutLedger, refused))
@@ -398,6 +400,11 @@ int benchmarkRun(Session &s)
     QList<int> ids;
     for (const Unit &u : units)
         ids << u.id;
+    // The marks and their cash flow check read the local copy of the master rows: from a
+    // server it is refreshed for these units first.
+    if (g.Data_Server.isValid())
+        if (auto e = SharedData::refreshForRun(g.Main_Database, g.Data_Server, ids, !g.Data_Read_Only))
+            return s.failed(*e, EngineFailed);
     if (auto e = CommandLineRows::markBenchmarkUnits(g.Main_Database, ids, from, to))
         return s.failed(*e, EngineFailed);
 

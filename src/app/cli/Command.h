@@ -29,6 +29,7 @@ enum class Folder {
              // refused or failed command changes nothing and prints only what its run wrote
     Created, // the folder is only named; the command makes it
     Checked, // opened after a full check of its data files, whatever the local file knows of them
+    None,    // the first argument is no folder (SOURCE): the command reads its arguments itself
 };
 
 // An option a command takes, by its name in the option table (Options.cpp).

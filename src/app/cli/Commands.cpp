@@ -12,6 +12,7 @@ int simulate(Session &s);
 int importCashFlow(Session &s);
 int chart(Session &s);
 int check(Session &s);
+int copyData(Session &s);
 
 // A new command is one row here and one file with its body.
 const QList<Command> &commands()
@@ -20,7 +21,7 @@ const QList<Command> &commands()
         {"init",
          "Create the database files in DIR, optionally with the demo data set.",
          Folder::Created,
-         {{"demo"}, {"as-of"}},
+         {{"demo"}, {"data-server"}, {"as-of"}},
          init},
         {"units", "List the business units, currencies and CPI ranges of DIR.", Folder::Opened, {}, units},
         {"check",
@@ -98,6 +99,14 @@ const QList<Command> &commands()
          report,
          "NAME",
          "The report: cash-flow, ledger, drivers-benchmark or value-creation-benchmark."},
+        {"copy-data",
+         "Copy every master table from SOURCE into the empty TARGET (each a Tarvik_Data.mdb path or a "
+         "postgresql:// connection string), IDs kept, and print the row counts.",
+         Folder::None,
+         {},
+         copyData,
+         "TARGET",
+         "The data file or server database to fill; it must hold no master data."},
     };
     return list;
 }

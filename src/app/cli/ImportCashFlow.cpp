@@ -11,6 +11,8 @@ namespace tarvik::cli {
 
 int importCashFlow(Session &s)
 {
+    if (s.g.Data_Read_Only)
+        return s.refuse(ReadOnlyShared);
     s.chooseUnit();
     QFile file(s.argument);
     if (!file.open(QIODevice::ReadOnly))
@@ -27,7 +29,7 @@ int importCashFlow(Session &s)
     // The years the cash flow data window shows, made as it makes them.
     Check_Cash_Flow_Years(s.ctx);
     int first = 0, last = -1;
-    if (auto e = CashFlowImport::years(s.g.Main_Database, s.unit.id, first, last))
+    if (auto e = CashFlowImport::years(s.g.masterData(), s.unit.id, first, last))
         return s.failed(*e, BadInput);
     const CashFlowCsv::File parsed = CashFlowCsv::parse(text, point.at(0), first, last);
     if (!parsed.problems.isEmpty()) {
@@ -35,7 +37,7 @@ int importCashFlow(Session &s)
             err() << "tarvik-cli " << s.name() << ": " << p << "\n";
         return s.refuse(QStringLiteral("nothing was written"));
     }
-    if (auto e = CashFlowImport::write(s.g.Main_Database, s.unit.id, parsed))
+    if (auto e = CashFlowImport::write(s.g.masterData(), s.unit.id, parsed))
         return s.failed(*e, BadInput);
     out() << "Imported the figures of " << parsed.rows.size() << " year(s) into " << s.unit.name << ".\n";
     out().flush();

@@ -131,6 +131,9 @@ bool checkTo(Session &s)
 // The order of the checks, and of the options in every --help.
 const OptionSpec Options[] = {
     {"demo", nullptr, "Fill the new files with the demo data set."},
+    {"data-server", "CONNINFO",
+     "Keep the master data in a PostgreSQL database (a postgresql:// URI or key=value pairs, as "
+     "libpq reads them; the password comes from ~/.pgpass) instead of a data file."},
     {"unit", "NAME|ID", "The business unit, by its ID or its name."},
     {"units", "NAME|ID,...",
      "The business units, by ID or name, separated by commas; may be repeated. A value that "

@@ -5,6 +5,7 @@
 #include "store/DataFileCheck.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/SharedData.h"
 #include "store/StateQueries.h"
 #include "store/Transaction.h"
 
@@ -20,7 +21,7 @@ const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")
 QString usageOf(const Command &c)
 {
     const QString head = QStringLiteral("Usage: tarvik-cli ") + QLatin1String(c.name) + QLatin1Char(' ');
-    QStringList parts{QStringLiteral("DIR")};
+    QStringList parts{c.folder == Folder::None ? QStringLiteral("SOURCE") : QStringLiteral("DIR")};
     if (c.argument)
         parts << QLatin1String(c.argument);
     for (const Takes &t : c.options) {
@@ -84,6 +85,12 @@ Session::Session(const Command &c, QCommandLineParser &p)
 
 Session::~Session()
 {
+    if (g.Data_Server.isValid()) {
+        const QString name = g.Data_Server.connectionName();
+        g.Data_Server.close();
+        g.Data_Server = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
     if (m_open)
         Database::close(g.Main_Database);
 }
@@ -130,7 +137,7 @@ void Session::chooseUnit()
 bool Session::unitHasOutlays(const char *nothing, int &code)
 {
     bool has = false;
-    if (auto e = tarvik::unitHasOutlays(g.Main_Database, unit.id, has)) {
+    if (auto e = tarvik::unitHasOutlays(g.masterData(), unit.id, has)) {
         code = failed(*e, BadInput);
         return false;
     }
@@ -221,6 +228,20 @@ bool Session::openFolder()
     }
     g.DB_Path = local;
     m_open = true;
+    // Master data on a server: opened beside the local file, with libpq's own password means.
+    ServerConnection::Settings server;
+    if (auto e = SharedData::serverLink(g.Main_Database, server)) {
+        failed(*e, BadInput);
+        return false;
+    }
+    if (!server.isEmpty()) {
+        bool mayChange = false;
+        if (auto e = SharedData::openServer(server, g.Data_Server, mayChange)) {
+            failed(*e, BadInput);
+            return false;
+        }
+        g.Data_Read_Only = !mayChange;
+    }
     return true;
 }
 
@@ -250,7 +271,7 @@ bool Session::findUnits()
             return findUnit(*this, found, key, unit);
     }
     QList<Unit> all;
-    if (auto e = allUnits(g.Main_Database, all)) {
+    if (auto e = allUnits(g.masterData(), all)) {
         failed(*e, BadInput);
         return false;
     }
@@ -287,9 +308,13 @@ int Session::setUp(const QStringList &args)
         parser.addOption(o->valueName ? QCommandLineOption(QLatin1String(o->name), QLatin1String(o->description),
                                                            QLatin1String(o->valueName))
                                       : QCommandLineOption(QLatin1String(o->name), QLatin1String(o->description)));
-    parser.addPositionalArgument(QStringLiteral("DIR"), command.folder == Folder::Created
-                                                            ? QStringLiteral("The folder to create the files in.")
-                                                            : QStringLiteral("The working folder."));
+    if (command.folder == Folder::None)
+        parser.addPositionalArgument(QStringLiteral("SOURCE"),
+                                     QStringLiteral("The data file or server database to copy from."));
+    else
+        parser.addPositionalArgument(QStringLiteral("DIR"), command.folder == Folder::Created
+                                                                ? QStringLiteral("The folder to create the files in.")
+                                                                : QStringLiteral("The working folder."));
     if (command.argument)
         parser.addPositionalArgument(QLatin1String(command.argument), QLatin1String(command.argumentHelp));
     const QString usage = usageOf(command) + QStringLiteral("\n(tarvik-cli ") + QLatin1String(command.name) +

@@ -6,7 +6,7 @@ namespace tarvik::cli {
 
 int units(Session &s)
 {
-    const QSqlDatabase &db = s.g.Main_Database;
+    const QSqlDatabase &db = s.g.masterData();
     CommandLineRows::Table units, currencies;
     if (auto e = CommandLineRows::unitOverview(db, units))
         return s.failed(*e, BadInput);
