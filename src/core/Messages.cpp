@@ -50,7 +50,12 @@ Messages::Answer StreamMessages::show(const QString &text, const QString &title,
     shown << text;
     const QString line =
         (title == applicationTitle() ? QString() : title + QStringLiteral(": ")) + text + QLatin1Char('\n');
-    std::fputs(line.toLocal8Bit().constData(), stderr);
+    if (m_to) {
+        *m_to << line;
+        m_to->flush();
+    } else {
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    }
     if (buttons == Buttons::ReloadOverwriteCancel)
         return Answer::Cancel; // nobody to ask: another user's change is never overwritten
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;

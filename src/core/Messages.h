@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTextStream>
 
 namespace tarvik {
 
@@ -73,12 +74,19 @@ public:
     void clear() { records.clear(); }
 };
 
-// Writes each message as one line to standard error; answers Yes. For the CLI.
+// Writes each message as one line to `to` (standard error when null); answers Yes. For the CLI.
 class StreamMessages : public Messages
 {
 public:
+    explicit StreamMessages(QTextStream *to = nullptr)
+        : m_to(to)
+    {
+    }
     Answer show(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
     QStringList shown;
+
+private:
+    QTextStream *m_to;
 };
 
 } // namespace tarvik

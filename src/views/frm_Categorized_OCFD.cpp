@@ -22,63 +22,68 @@ const char *const CategoryLabels[7] = {
 frm_Categorized_OCFD::frm_Categorized_OCFD(Context &ctx, QWidget *parent)
     : ChartView(ctx, QStringLiteral("frm_Categorized_OCFD"), QStringLiteral("Categorized_OCFD"), parent)
 {
-    VtChart1->setSeriesColor(1, QColor(255, 0, 0));
-    VtChart1->setSeriesColor(2, QColor(0, 255, 0));
-    VtChart1->setSeriesColor(3, QColor(0, 0, 255));
-    VtChart1->setSeriesColor(4, QColor(255, 255, 0));
     Form_Load();
 }
 
 void frm_Categorized_OCFD::Form_Load()
 {
-    const Global_Variables &g = m_ctx.g;
-    VtChart *chart = VtChart1;
+    fillChart(m_ctx, *VtChart1);
+}
+
+void frm_Categorized_OCFD::fillChart(Context &ctx, VtChart &chart)
+{
+    chart.setSeriesColor(1, QColor(255, 0, 0));
+    chart.setSeriesColor(2, QColor(0, 255, 0));
+    chart.setSeriesColor(3, QColor(0, 0, 255));
+    chart.setSeriesColor(4, QColor(255, 255, 0));
+    const ChartData d(ctx);
+    const Global_Variables &g = ctx.g;
     const int from = int(g.Period_From.toDouble());
     const int to = g.Period_To;
     // From the arrays of the run that wrote SI_Graphs: the window opens only after a run
     // of the current unit that succeeded, and a refresh recalculates first.
     std::vector<CategoryYear> years;
-    if (const Calculations *calc = m_ctx.calculations) {
+    if (const Calculations *calc = ctx.calculations) {
         if (auto e = calc->categorizedOcfd(from, to, years))
-            m_ctx.messages.error(*e, QStringLiteral(" "));
+            ctx.messages.error(*e, QStringLiteral(" "));
     }
-    chart->setValuePattern(amountPattern());
+    chart.setValuePattern(d.amountPattern());
     // A period without rows still names its chart: empty axes under the title.
     if (!years.empty()) {
         const int n = qMax(0, to - from + 1);
-        chart->setColumnLabelCount(7);
-        chart->setColumnCount(7);
-        chart->setRowCount(n);
+        chart.setColumnLabelCount(7);
+        chart.setColumnCount(7);
+        chart.setRowCount(n);
         // Every year of the period is labelled, also one that SI_Graphs does not hold.
         for (int r = 1; r <= n; ++r) {
-            chart->setRow(r);
-            chart->setRowLabel(yearText(from + r - 1, false));
+            chart.setRow(r);
+            chart.setRowLabel(ChartData::yearText(from + r - 1, false));
             for (int i = 1; i <= 7; ++i) {
-                chart->setColumn(i);
-                chart->setDataEmpty();
+                chart.setColumn(i);
+                chart.setDataEmpty();
             }
         }
         for (const CategoryYear &row : years) {
             for (int i = 1; i <= 7; ++i) {
-                chart->setRow(row.year - from + 1);
-                chart->setColumn(i);
+                chart.setRow(row.year - from + 1);
+                chart.setColumn(i);
                 // A category without investments that year has no sum: an empty point.
                 if (const auto &sum = row.sums[size_t(i - 1)])
-                    chart->setData(*sum);
+                    chart.setData(*sum);
                 else
-                    chart->setDataEmpty();
+                    chart.setDataEmpty();
             }
         }
         for (int i = 1; i <= 7; ++i) {
-            chart->setColumn(i);
-            chart->setColumnLabel(QString::fromLatin1(CategoryLabels[i - 1]));
+            chart.setColumn(i);
+            chart.setColumnLabel(QString::fromLatin1(CategoryLabels[i - 1]));
         }
     }
-    chart->setTitleText(g.Current_BU_Name + QStringLiteral(": Categorized OCFD"));
-    chart->setValueAxisTitle(valueAxisTitle());
-    chart->setChartType(VtChart::Bars2d);
-    chart->setStacked(true);
-    chart->setRepaint(true);
+    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": Categorized OCFD"));
+    chart.setValueAxisTitle(d.valueAxisTitle());
+    chart.setChartType(VtChart::Bars2d);
+    chart.setStacked(true);
+    chart.setRepaint(true);
 }
 
 } // namespace tarvik

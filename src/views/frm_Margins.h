@@ -12,6 +12,8 @@ class frm_Margins : public ChartView
 public:
     explicit frm_Margins(Context &ctx, QWidget *parent = nullptr);
     void Form_Load() override;
+    // Fills `chart` from the last run as the window shows it; no window needed.
+    static void fillChart(Context &ctx, VtChart &chart);
 };
 
 } // namespace tarvik

@@ -12,6 +12,8 @@ class frm_NPV_Development : public ChartView
 public:
     explicit frm_NPV_Development(Context &ctx, QWidget *parent = nullptr);
     void Form_Load() override;
+    // Fills `chart` from the last run as the window shows it; no window needed.
+    static void fillChart(Context &ctx, VtChart &chart);
 };
 
 } // namespace tarvik

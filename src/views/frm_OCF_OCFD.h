@@ -11,6 +11,8 @@ class frm_OCF_OCFD : public ChartView
 public:
     explicit frm_OCF_OCFD(Context &ctx, QWidget *parent = nullptr);
     void Form_Load() override;
+    // Fills `chart` from the last run as the window shows it; no window needed.
+    static void fillChart(Context &ctx, VtChart &chart);
 };
 
 } // namespace tarvik

@@ -12,6 +12,8 @@ class frm_Real_Sales : public ChartView
 public:
     explicit frm_Real_Sales(Context &ctx, QWidget *parent = nullptr);
     void Form_Load() override;
+    // Fills `chart` from the last run as the window shows it; no window needed.
+    static void fillChart(Context &ctx, VtChart &chart);
 };
 
 } // namespace tarvik

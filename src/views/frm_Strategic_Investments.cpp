@@ -8,16 +8,21 @@ namespace tarvik {
 frm_Strategic_Investments::frm_Strategic_Investments(Context &ctx, QWidget *parent)
     : ChartView(ctx, QStringLiteral("frm_Strategic_Investments"), QStringLiteral("Strategic Investments"), parent)
 {
-    VtChart1->setSeriesColor(1, QColor(0, 255, 255));
     Form_Load();
 }
 
 void frm_Strategic_Investments::Form_Load()
 {
-    const Global_Variables &g = m_ctx.g;
-    const Calculations *calc = m_ctx.calculations;
-    VtChart *chart = VtChart1;
-    const RealTermsSeries series = startRealTermsSeries(VtChart::Bars2d);
+    fillChart(m_ctx, *VtChart1);
+}
+
+void frm_Strategic_Investments::fillChart(Context &ctx, VtChart &chart)
+{
+    chart.setSeriesColor(1, QColor(0, 255, 255));
+    const ChartData d(ctx);
+    const Global_Variables &g = ctx.g;
+    const Calculations *calc = ctx.calculations;
+    const ChartData::RealTermsSeries series = d.startRealTermsSeries(chart, VtChart::Bars2d);
     const int from = series.from, n = series.rows, current = series.currentYear;
     const QString &note = series.note;
 
@@ -39,9 +44,9 @@ void frm_Strategic_Investments::Form_Load()
 
     for (int j = 1; j <= n; ++j) {
         const int year = from + j - 1;
-        chart->setColumn(1);
-        chart->setRow(j);
-        chart->setRowLabel(yearText(year, false));
+        chart.setColumn(1);
+        chart.setRow(j);
+        chart.setRowLabel(ChartData::yearText(year, false));
         double sum = 0.0;
         if (note.isEmpty() && calc->CPI_Series.contains(year)) {
             const double ratio = calc->CPI_Series(current) / calc->CPI_Series(year);
@@ -56,13 +61,13 @@ void frm_Strategic_Investments::Form_Load()
         }
         // Exactly zero means no outlay: no bar. A zero CPI gives no finite value: no bar.
         if (sum != 0.0)
-            chart->setData(sum);
+            chart.setData(sum);
         else
-            chart->setDataEmpty();
+            chart.setDataEmpty();
     }
-    chart->setTitleText(g.Current_BU_Name + QStringLiteral(": Strategic Investments (real - ") +
+    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": Strategic Investments (real - ") +
                         QString::number(current) + QStringLiteral(")"));
-    chart->setValueAxisTitle(valueAxisTitle());
+    chart.setValueAxisTitle(d.valueAxisTitle());
 }
 
 } // namespace tarvik

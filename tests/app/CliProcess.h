@@ -1,14 +1,18 @@
 #pragma once
 
+#include "app/cli/Cli.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QStringList>
+#include <QTextStream>
 
 namespace tarvik::test {
 
 // What one run of tarvik-cli gave: its exit code (-1 when it did not finish within a minute)
-// and its output. It runs in the C.UTF-8 locale, whatever the test's own environment.
+// and its output.
 struct Run
 {
     int code = -1;
@@ -16,7 +20,25 @@ struct Run
     QString err;
 };
 
+// One command line run in this process, its output streams read into the result; in the C
+// locale, as the program runs in C.UTF-8, whatever the test set as its own default.
 inline Run cli(const QStringList &args)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    Run r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = cli::run(args, out, err);
+    out.flush();
+    err.flush();
+    QLocale::setDefault(before);
+    return r;
+}
+
+// The real tarvik-cli process, for what only a process shows (exit codes as the shell sees
+// them, signals, the terminal). It runs in the C.UTF-8 locale.
+inline Run process(const QStringList &args)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,6 +1,7 @@
 #include "CliProcess.h"
 #include "CliUnits.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
 
@@ -8,6 +9,7 @@ using tarvik::test::cli;
 using tarvik::test::exampleUnit;
 using tarvik::test::Fixture;
 using tarvik::test::json;
+using tarvik::test::process;
 using tarvik::test::Run;
 
 namespace {
@@ -54,6 +56,8 @@ private slots:
     void decimals();
     void asOfWithinYears_data();
     void asOfWithinYears();
+    void realProgram_data();
+    void realProgram();
 };
 
 void CliArgumentsTest::help_data()
@@ -233,6 +237,40 @@ void CliArgumentsTest::asOfWithinYears()
     QCOMPARE(f.rows(cashFlowData), before);
     for (const char *table : {"Cash_Flow_Results", "SI_Ledger", "Business_Ratio", "Years"})
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toInt(), 0);
+}
+
+void CliArgumentsTest::realProgram_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // the start of its output
+    QTest::addColumn<QString>("err"); // the start of its messages
+    // clang-format off
+    QTest::newRow("help")            << QStringList{"help"} << 0 << "Usage: tarvik-cli COMMAND DIR" << "";
+    QTest::newRow("no command")      << QStringList{} << 1 << "" << "Usage: tarvik-cli COMMAND DIR";
+    QTest::newRow("unknown command") << QStringList{"bogus"} << 1 << "" << "tarvik-cli: unknown command 'bogus'";
+    QTest::newRow("refused")         << QStringList{"calculate", "DIR", "--unit", "Nobody"} << 1 << "" << "tarvik-cli calculate: ";
+    QTest::newRow("calculate")       << QStringList{"calculate", "DIR", "--unit", "Example", "--as-of", "1998", "--format", "csv"} << 0 << "Year," << "";
+    QTest::newRow("chart")           << QStringList{"chart", "DIR", "ocf-ocfd", "--unit", "Example", "--as-of", "1998", "--png", "DIR/c.png"} << 0 << "" << "";
+    // clang-format on
+}
+
+// The real program, as the shell starts it: its exit codes, its two streams, and the drawing
+// commands' own headless set-up.
+void CliArgumentsTest::realProgram()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    Fixture f(Fixture::Data::Empty, 1998);
+    exampleUnit(f);
+    const Run r = process(inFolder(f, args));
+    QCOMPARE(r.code, code);
+    QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), qPrintable(r.out));
+    QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
+    if (args.contains(QStringLiteral("--png")))
+        QVERIFY(QFileInfo(f.path(QStringLiteral("c.png"))).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(CliArgumentsTest)

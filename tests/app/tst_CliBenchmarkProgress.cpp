@@ -134,7 +134,7 @@ void CliBenchmarkProgressTest::progressOnATerminalOnly()
     // The line is taken away before the result.
     QVERIFY(tty.err.contains(QStringLiteral("Unit 3\r\033[KBenchmarking: CVA Value Boxes")));
 
-    const Run piped = cli(u.args());
+    const Run piped = test::cli(u.args());
     QCOMPARE(piped.code, 0);
     QCOMPARE(piped.err, QString());
     QVERIFY(piped.out.startsWith(QLatin1String("Benchmarking: CVA Value Boxes")));

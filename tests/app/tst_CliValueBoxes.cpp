@@ -56,7 +56,7 @@ void CliValueBoxesTest::drawsTheBoxesOfTheRun()
     const QString file = f.path(QStringLiteral("boxes.png"));
     const QSize size = ValueBoxesChart::Canvas * 2;
     const Run r =
-        cli(valueBoxes(f, benchmark(file) + QStringList{QStringLiteral("--size"),
+        test::cli(valueBoxes(f, benchmark(file) + QStringList{QStringLiteral("--size"),
                                                         QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}));
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
@@ -77,7 +77,7 @@ void CliValueBoxesTest::svg()
 {
     Fixture f(Fixture::Data::Demo, 2026);
     const QString file = f.path(QStringLiteral("boxes.svg"));
-    const Run r = cli(valueBoxes(f, benchmark(file)));
+    const Run r = test::cli(valueBoxes(f, benchmark(file)));
     QCOMPARE(r.code, 0);
     QFile svg(file);
     QVERIFY(svg.open(QIODevice::ReadOnly));
@@ -109,7 +109,7 @@ void CliValueBoxesTest::refusals()
     QFETCH(QString, message);
     Fixture f(Fixture::Data::Demo, 2026);
     f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id, OCF, OCFD) VALUES (77, 1, 2)"));
-    const Run r = cli(valueBoxes(f, args));
+    const Run r = test::cli(valueBoxes(f, args));
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, message);
     QVERIFY(!QFile::exists(f.path(QStringLiteral("x.png"))));

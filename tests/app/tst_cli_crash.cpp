@@ -7,7 +7,7 @@
 #include <QTest>
 
 using namespace tarvik;
-using test::cli;
+using test::process;
 
 namespace {
 
@@ -70,14 +70,14 @@ void CliCrashTest::killedRunLeavesOldOrNew()
     QTemporaryDir tmp;
     const QString dir = tmp.path() + QStringLiteral("/D");
     const QString clean = tmp.path() + QStringLiteral("/Clean");
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), dir}).code, 0);
+    QCOMPARE(process({QStringLiteral("init"), QStringLiteral("--demo"), dir}).code, 0);
     QVERIFY(!shell(dir + QLatin1Char('/') + DataFileName, {QString::fromLatin1(BigUnit)}).startsWith("sqlite3 failed"));
-    QCOMPARE(cli(calculate(dir, QStringLiteral("1"))).code, 0);
+    QCOMPARE(process(calculate(dir, QStringLiteral("1"))).code, 0);
     QVERIFY(QDir().mkpath(clean));
     for (const QString &name : {LocalFileName, DataFileName})
         QVERIFY(QFile::copy(dir + QLatin1Char('/') + name, clean + QLatin1Char('/') + name));
     const QByteArray before = results(dir);
-    QCOMPARE(cli(calculate(clean, QStringLiteral("900"))).code, 0);
+    QCOMPARE(process(calculate(clean, QStringLiteral("900"))).code, 0);
     const QByteArray after = results(clean);
     QVERIFY(after != before);
 
@@ -98,7 +98,7 @@ void CliCrashTest::killedRunLeavesOldOrNew()
         QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("killed after %1 ms").arg(delay)));
     }
     QVERIFY(killedInRun > 0);
-    QCOMPARE(cli(calculate(dir, QStringLiteral("900"))).code, 0);
+    QCOMPARE(process(calculate(dir, QStringLiteral("900"))).code, 0);
     QCOMPARE(results(dir), after);
 }
 

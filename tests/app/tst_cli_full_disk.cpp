@@ -76,7 +76,8 @@ void CliFullDiskTest::fullDisk()
     }
     for (QString &a : args)
         a = a == QLatin1String("FOLDER") ? m_demo.path() : a == QLatin1String("FILE") ? target : a;
-    const Run r = tarvik::test::cli(args);
+    // The program itself: its writers' failures as a user meets them, with the system's reason.
+    const Run r = tarvik::test::process(args);
     QVERIFY2(r.code == 1, qPrintable(QStringLiteral("exit %1: %2%3").arg(r.code).arg(r.out, r.err)));
     QVERIFY2(r.err.contains(QStringLiteral("No space left on device")), qPrintable(r.err));
     QVERIFY2(!r.out.contains(QStringLiteral("Wrote")), qPrintable(r.out));

@@ -190,7 +190,7 @@ void CliImportExportTest::workbookOptionsAreChecked_data()
     // clang-format off
     QTest::newRow("xlsx without file") << QStringList{"calculate", "--unit", "1", "--format", "xlsx"} << "tarvik-cli calculate: --format xlsx needs --output FILE\n";
     QTest::newRow("file without xlsx") << QStringList{"calculate", "--unit", "1", "--output", "x.xlsx"} << "tarvik-cli calculate: --output is for --format xlsx\n";
-    QTest::newRow("no workbook here")  << QStringList{"simulate", "--unit", "1", "--osm", "0.2", "--wcm", "0", "--nsi", "0", "--ocfd", "0.1", "--wacc", "8", "--format", "xlsx"} << "tarvik-cli simulate: --format xlsx is for calculate, drivers and benchmark\n";
+    QTest::newRow("simulate too")      << QStringList{"simulate", "--unit", "1", "--osm", "0.2", "--wcm", "0", "--nsi", "0", "--ocfd", "0.1", "--wacc", "8", "--format", "xlsx"} << "tarvik-cli simulate: --format xlsx needs --output FILE\n";
     QTest::newRow("unwritable")        << QStringList{"calculate", "--unit", "1", "--format", "xlsx", "--output", "/no/such/folder/r.xlsx"} << "tarvik-cli calculate: 75 The file /no/such/folder/r.xlsx could not be written: the folder does not exist\n";
     // clang-format on
 }

@@ -10,7 +10,6 @@
 #include <QTest>
 
 using namespace tarvik;
-using test::cli;
 
 namespace {
 
@@ -108,9 +107,9 @@ void CliRunsTest::failedCommandChangesNothing()
 {
     QFETCH(QStringList, args);
     Folder f;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
-    QCOMPARE(cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("2")}).code, 0);
-    QCOMPARE(cli({QStringLiteral("drivers"), f.dir, QStringLiteral("--unit"), QStringLiteral("2"),
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("2")}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("drivers"), f.dir, QStringLiteral("--unit"), QStringLiteral("2"),
                   QStringLiteral("--from"), QStringLiteral("2020"), QStringLiteral("--to"), QStringLiteral("2025")})
                  .code,
              0);
@@ -118,7 +117,7 @@ void CliRunsTest::failedCommandChangesNothing()
     QVERIFY(before.contains("INSERT INTO Business_Ratio"));
     QStringList full = args;
     full.insert(1, f.dir);
-    const test::Run r = cli(full);
+    const test::Run r = test::cli(full);
     QVERIFY2(r.code == 1 || r.code == 2, qPrintable(QString::number(r.code) + r.err));
     QCOMPARE(f.dumps(), before);
 }
@@ -128,7 +127,7 @@ void CliRunsTest::failedCommandChangesNothing()
 void CliRunsTest::folderHeldByAnotherRun()
 {
     Folder f;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
     const QByteArray before = f.dumps();
     QSqlDatabase db;
     QVERIFY(!Database::open(f.local(), db));
@@ -137,7 +136,7 @@ void CliRunsTest::folderHeldByAnotherRun()
         QCOMPARE(other.begun(), std::nullopt);
         QElapsedTimer waited;
         waited.start();
-        const test::Run r = cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")});
+        const test::Run r = test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")});
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err, QStringLiteral("tarvik-cli calculate: 3000 %1\n").arg(AnotherRunHolds));
         QCOMPARE(r.out, QString());
@@ -145,7 +144,7 @@ void CliRunsTest::folderHeldByAnotherRun()
     }
     Database::close(db);
     QCOMPARE(f.dumps(), before);
-    QCOMPARE(cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")}).code, 0);
 }
 
 // A folder made by init and copied works on its own data file: a run in the copy writes
@@ -154,7 +153,7 @@ void CliRunsTest::folderHeldByAnotherRun()
 void CliRunsTest::copiedFolderIsItsOwn()
 {
     Folder a;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), a.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), a.dir}).code, 0);
     const QString b = a.tmp.path() + QStringLiteral("/B");
     QVERIFY(QDir().mkpath(b));
     for (const QString &name : {LocalFileName, DataFileName})
@@ -162,14 +161,14 @@ void CliRunsTest::copiedFolderIsItsOwn()
     const QByteArray original = a.dumps();
     QVERIFY(alter(b + QLatin1Char('/') + DataFileName,
                   QStringLiteral("UPDATE Business_Units SET Name = 'Copied Unit' WHERE ID = 2")));
-    QCOMPARE(cli({QStringLiteral("calculate"), b, QStringLiteral("--unit"), QStringLiteral("2")}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("calculate"), b, QStringLiteral("--unit"), QStringLiteral("2")}).code, 0);
     QCOMPARE(a.dumps(), original);
-    QVERIFY(cli({QStringLiteral("units"), b}).out.contains(QStringLiteral("Copied Unit")));
-    QVERIFY(!cli({QStringLiteral("units"), a.dir}).out.contains(QStringLiteral("Copied Unit")));
+    QVERIFY(test::cli({QStringLiteral("units"), b}).out.contains(QStringLiteral("Copied Unit")));
+    QVERIFY(!test::cli({QStringLiteral("units"), a.dir}).out.contains(QStringLiteral("Copied Unit")));
 
     QVERIFY(alter(b + QLatin1Char('/') + LocalFileName,
                   QStringLiteral("UPDATE Linked_Tables SET Connect = ';DATABASE=%1'").arg(a.data())));
-    QVERIFY(!cli({QStringLiteral("units"), b}).out.contains(QStringLiteral("Copied Unit")));
+    QVERIFY(!test::cli({QStringLiteral("units"), b}).out.contains(QStringLiteral("Copied Unit")));
 }
 
 void CliRunsTest::brokenDataFileRefused_data()
@@ -206,7 +205,7 @@ void CliRunsTest::brokenDataFileRefused()
     QFETCH(QString, damage);
     QFETCH(QString, message);
     Folder f;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
     QFile file(f.data());
     if (damage == QLatin1String("missing")) {
         QVERIFY(file.remove());
@@ -230,7 +229,7 @@ void CliRunsTest::brokenDataFileRefused()
         QStringList args{command, f.dir};
         if (command == QLatin1String("calculate"))
             args << QStringLiteral("--unit") << QStringLiteral("1");
-        const test::Run r = cli(args);
+        const test::Run r = test::cli(args);
         QCOMPARE(r.code, 1);
         const QString expected = QStringLiteral("tarvik-cli %1: ").arg(command) + message.arg(shown);
         QVERIFY2(r.err.startsWith(expected), qPrintable(r.err));
@@ -258,7 +257,7 @@ void CliRunsTest::damagedPagesRefused()
     QFETCH(QString, how);
     QFETCH(QString, command);
     Folder f;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
     if (how == QLatin1String("replaced")) {
         const QString copy = f.data() + QStringLiteral(".new");
         QVERIFY(QFile::copy(f.data(), copy));
@@ -273,7 +272,7 @@ void CliRunsTest::damagedPagesRefused()
     if (command == QLatin1String("calculate"))
         args << QStringLiteral("--unit") << QStringLiteral("1");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const test::Run r = cli(args);
+        const test::Run r = test::cli(args);
         QCOMPARE(r.code, 1);
         const QString shown = QDir::toNativeSeparators(QFileInfo(f.data()).absoluteFilePath());
         const QString expected = QStringLiteral("tarvik-cli %1: 3000 The file '%2' is not a database (").arg(command, shown);
@@ -301,11 +300,11 @@ void CliRunsTest::storedValueNoNumber()
 {
     QFETCH(QString, value);
     Folder f;
-    QCOMPARE(cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), f.dir}).code, 0);
     QVERIFY(alter(f.data(),
                   QStringLiteral("UPDATE Cash_Flow_Data SET Sales = %1 WHERE BU_id = 1 AND Year = 2020").arg(value)));
     const QByteArray before = f.dumps();
-    const test::Run r = cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")});
+    const test::Run r = test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")});
     QCOMPARE(r.code, 2);
     QCOMPARE(r.err, QStringLiteral("13 Type mismatch\n"));
     QCOMPARE(f.dumps(), before);

@@ -59,7 +59,7 @@ Run saveAndCalculate(const Names &names)
         currencies.size() != 1 || currencies[0].name != names.currency || summary.size() != 1 ||
         summary[0].name.toString() != names.investment)
         return {};
-    return cli({QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"), names.unit,
+    return test::cli({QStringLiteral("calculate"), f.path(QString()), QStringLiteral("--unit"), names.unit,
                 QStringLiteral("--as-of"), QStringLiteral("1998")});
 }
 

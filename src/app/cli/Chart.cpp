@@ -3,8 +3,8 @@
 #include "benchmarking/Frm_Value_Boxes.h"
 #include "engine/Calculations.h"
 #include "store/PeriodLimits.h"
+#include "views/ChartData.h"
 #include "views/ChartImage.h"
-#include "views/ChartView.h"
 #include "views/VtChart.h"
 #include "views/frm_Categorized_OCFD.h"
 #include "views/frm_Margins.h"
@@ -13,18 +13,18 @@
 #include "views/frm_Real_Sales.h"
 #include "views/frm_Strategic_Investments.h"
 
-#include <QWidget>
-
-#include <memory>
 
 namespace tarvik::cli {
 
 namespace {
 
-// Draws a window made by a chart row into a picture.
-void drawChartView(QWidget *window, QPainter *painter, const QRectF &target)
+// Fills a chart control as the row's window would, and draws it into a picture; no window.
+void drawChart(Session &s, void (*fill)(Context &, VtChart &), QPainter *painter, const QRectF &target)
 {
-    static_cast<ChartView *>(window)->VtChart1->render(painter, target);
+    VtChart chart;
+    chart.setEmptyText(ChartData(s.ctx).emptyText());
+    fill(s.ctx, chart);
+    chart.render(painter, target);
 }
 
 // The run of one unit as the menu command of `kind` makes it: the period, when the chart has
@@ -32,26 +32,23 @@ void drawChartView(QWidget *window, QPainter *painter, const QRectF &target)
 struct ChartKind;
 int singleUnitRun(Session &s, Calculations &calculations, const ChartKind &kind);
 
-// One chart the command draws: its NAME, the window it is drawn through and the run before.
+// One chart the command draws: its NAME, the series of its chart window (or, for the value
+// boxes, the window's own picture) and the run before.
 struct ChartKind
 {
     const char *name;
     MenuState menuState;
     bool period; // over an analysis period
-    QWidget *(*make)(Context &);
-    void (*draw)(QWidget *, QPainter *, const QRectF &) = drawChartView;
+    void (*fill)(Context &, VtChart &);
+    void (*drawWindow)(Session &, QPainter *, const QRectF &) = nullptr;
     int (*prepare)(Session &, Calculations &, const ChartKind &) = singleUnitRun;
 };
 
-template <typename View> QWidget *make(Context &ctx)
+// The value boxes are the window's picture, read from Business_Ratio as the benchmark run left it.
+void drawValueBoxes(Session &s, QPainter *painter, const QRectF &target)
 {
-    return new View(ctx);
-}
-
-// The value boxes window reads Business_Ratio as the benchmark run left it.
-void drawValueBoxes(QWidget *window, QPainter *painter, const QRectF &target)
-{
-    static_cast<Frm_Value_Boxes *>(window)->drawPicture(*painter, target.size().toSize());
+    Frm_Value_Boxes window(s.ctx);
+    window.drawPicture(*painter, target.size().toSize());
 }
 
 // The benchmark run of --units in --currency over --from..--to, as the benchmarking window
@@ -68,13 +65,13 @@ int benchmarkRunFor(Session &s, Calculations &, const ChartKind &kind)
 
 // A new chart is one row here.
 const ChartKind Kinds[] = {
-    {"ocf-ocfd", MenuState::OcfOcfd, false, make<frm_OCF_OCFD>},
-    {"npv-development", MenuState::NpvDevelopment, false, make<frm_NPV_Development>},
-    {"categorized-ocfd", MenuState::CategorizedOcfd, true, make<frm_Categorized_OCFD>},
-    {"strategic-investments", MenuState::StrategicInvestments, true, make<frm_Strategic_Investments>},
-    {"margins", MenuState::Margins, true, make<frm_Margins>},
-    {"real-sales", MenuState::RealSales, true, make<frm_Real_Sales>},
-    {"value-boxes", MenuState::Benchmarking, true, make<Frm_Value_Boxes>, drawValueBoxes, benchmarkRunFor},
+    {"ocf-ocfd", MenuState::OcfOcfd, false, frm_OCF_OCFD::fillChart},
+    {"npv-development", MenuState::NpvDevelopment, false, frm_NPV_Development::fillChart},
+    {"categorized-ocfd", MenuState::CategorizedOcfd, true, frm_Categorized_OCFD::fillChart},
+    {"strategic-investments", MenuState::StrategicInvestments, true, frm_Strategic_Investments::fillChart},
+    {"margins", MenuState::Margins, true, frm_Margins::fillChart},
+    {"real-sales", MenuState::RealSales, true, frm_Real_Sales::fillChart},
+    {"value-boxes", MenuState::Benchmarking, true, nullptr, drawValueBoxes, benchmarkRunFor},
 };
 
 int singleUnitRun(Session &s, Calculations &calculations, const ChartKind &kind)
@@ -164,9 +161,13 @@ int chart(Session &s)
     s.ctx.calculations = &calculations;
     if (const int code = kind->prepare(s, calculations, *kind); code != Ok)
         return code;
-    const std::unique_ptr<QWidget> window(kind->make(s.ctx));
     const auto failure = writeImage(file, png ? ImageFormat::Png : ImageFormat::Svg, size,
-                                    [&](QPainter *p, const QRectF &r) { kind->draw(window.get(), p, r); });
+                                    [&](QPainter *p, const QRectF &r) {
+                                        if (kind->drawWindow)
+                                            kind->drawWindow(s, p, r);
+                                        else
+                                            drawChart(s, kind->fill, p, r);
+                                    });
     if (failure)
         return s.refuse(*failure);
     return Ok;

@@ -18,6 +18,14 @@ inline constexpr int BadInput = 1;
 inline constexpr int EngineFailed = 2;
 inline constexpr int Interrupted = 130;
 
+// Runs one command line (the arguments after the program's name) with its output and its
+// messages written to the streams given; gives the exit code. Needs a QCoreApplication, and a
+// QApplication for the commands that draw (drawsPictures).
+int run(QStringList args, QTextStream &out, QTextStream &err);
+// Whether the command line draws a chart or lays out a report: it needs the widgets' classes.
+bool drawsPictures(const QStringList &args);
+
+// The streams of the run in progress (the process's standard streams outside one).
 QTextStream &out();
 QTextStream &err();
 

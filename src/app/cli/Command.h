@@ -66,6 +66,9 @@ struct OptionSpec
     // Checks the value given and keeps it in the session; a refusal is printed and gives false.
     // Null for an option a command reads itself (Session::value).
     bool (*check)(Session &) = nullptr;
+    // The value may be left out; a following argument is taken as the value only when it
+    // holds a "=" (or is empty) and is no option (--tornado, --tornado wacc=0.5).
+    bool optionalValue = false;
 };
 const OptionSpec *findOption(const QString &name);
 
@@ -82,7 +85,7 @@ public:
     QCommandLineParser &parser;
     QDir dir;
     Global_Variables g;
-    StreamMessages messages;
+    StreamMessages messages{&err()};
     Clock clock;
     Context ctx{g, messages, clock};
 

@@ -34,7 +34,14 @@ bool checkFormat(Session &s)
     const bool writesBooks = std::any_of(s.command.options.cbegin(), s.command.options.cend(),
                                          [](const Takes &t) { return QLatin1String(t.option) == QLatin1String("output"); });
     if (s.format == QLatin1String("xlsx") && !writesBooks) {
-        s.refuse(QStringLiteral("--format xlsx is for calculate, drivers and benchmark"));
+        QStringList books;
+        for (const Command &c : commands())
+            for (const Takes &t : c.options)
+                if (QLatin1String(t.option) == QLatin1String("output"))
+                    books << QLatin1String(c.name);
+        const QString last = books.takeLast();
+        s.refuse(QStringLiteral("--format xlsx is for ") + books.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+                 last);
         return false;
     }
     if (s.format == QLatin1String("xlsx") && !s.isSet(QStringLiteral("output"))) {
@@ -147,6 +154,18 @@ const OptionSpec Options[] = {
     {"nsi", "X", "Simulated non-strategic investment margin, such as -0.03."},
     {"ocfd", "X", "Simulated operating cash flow demand margin, such as 0.10; not 0."},
     {"wacc", "PERCENT", "The future WACC in percent, such as 8.5."},
+    {"sensitivity", "NAME=STEP[:COUNT],...",
+     "The value over one or two inputs (wacc, osm, wcm, nsi, ocfd; rows, then columns), each moved by "
+     "STEP, COUNT steps each way (default 3 for wacc, 2 for a margin): one line per cell."},
+    {"tornado", "NAME=STEP,...",
+     "Each input moved down and up by its step (default 1 point for wacc, 0.01 for a margin; "
+     "NAME=STEP sets one): two lines per input, the widest first. The steps may be left out.",
+     false, nullptr, true},
+    {"monte-carlo", "N",
+     "N draws of the inputs, each from a normal distribution around the given value with its --sd: "
+     "mean, percentiles, histogram."},
+    {"seed", "S", "The seed of the draws' generator, 0 to 18446744073709551615 (default: a new one, printed)."},
+    {"sd", "NAME=X,...", "The standard deviation of an input for --monte-carlo (default 0: kept fixed)."},
     {"quantity", "Q", "The unit of the amounts: single, thousand, million or billion (default single).", false,
      checkQuantity},
     {"decimals", "N", "Decimals of the amounts: 0 to 3, or 4 and more for the general number form (default 0).", false,

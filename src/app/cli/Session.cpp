@@ -27,7 +27,9 @@ QString usageOf(const Command &c)
     for (const Takes &t : c.options) {
         const OptionSpec *o = findOption(QLatin1String(t.option));
         QString text = QStringLiteral("--") + QLatin1String(o->name);
-        if (o->valueName)
+        if (o->valueName && o->optionalValue)
+            text += QStringLiteral(" [") + QLatin1String(o->valueName) + QLatin1Char(']');
+        else if (o->valueName)
             text += QLatin1Char(' ') + QLatin1String(o->valueName);
         parts << (t.required ? text : QLatin1Char('[') + text + QLatin1Char(']'));
     }
@@ -320,7 +322,22 @@ int Session::setUp(const QStringList &args)
     const QString usage = usageOf(command) + QStringLiteral("\n(tarvik-cli ") + QLatin1String(command.name) +
                           QStringLiteral(" --help lists the options)");
 
-    if (!parser.parse(QStringList{QStringLiteral("tarvik-cli")} + args)) {
+    // An option whose value may be left out gets an empty one, which the parser cannot give.
+    QStringList given = args;
+    for (const OptionSpec *o : options) {
+        if (!o->optionalValue)
+            continue;
+        const QString name = QLatin1String(o->name);
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (given[i] != QStringLiteral("--") + name && given[i] != QStringLiteral("-") + name)
+                continue;
+            const bool valued = i + 1 < given.size() && !given[i + 1].startsWith(QLatin1Char('-')) &&
+                                (given[i + 1].contains(QLatin1Char('=')) || given[i + 1].isEmpty());
+            if (!valued)
+                given[i] = QStringLiteral("--") + name + QLatin1Char('=');
+        }
+    }
+    if (!parser.parse(QStringList{QStringLiteral("tarvik-cli")} + given)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
             return refuse(QStringLiteral("unknown option --%1\n").arg(unknown.first()) + usage);
@@ -331,9 +348,9 @@ int Session::setUp(const QStringList &args)
         out().flush();
         return Ok;
     }
-    const QStringList given = parser.optionNames();
+    const QStringList named = parser.optionNames();
     for (const OptionSpec *o : options)
-        if (!o->repeatable && given.count(QLatin1String(o->name)) > 1)
+        if (!o->repeatable && named.count(QLatin1String(o->name)) > 1)
             return refuse(QStringLiteral("--%1 is given more than once").arg(QLatin1String(o->name)));
     const QStringList positional = parser.positionalArguments();
     if (command.argument && positional.size() == 1)
