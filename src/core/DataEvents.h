@@ -1,6 +1,10 @@
 #pragma once
 
+#include "RowChange.h"
+
 #include <QObject>
+
+#include <optional>
 
 namespace tarvik {
 
@@ -20,10 +24,17 @@ public:
     void raise() { emit dataChanged(); }
     // The unit, the analysis period or the number format in force changed: no data did.
     void raiseState() { emit stateChanged(); }
+    // A change to the master data that Undo can take back; nothing when the rows stayed.
+    void record(const std::optional<RowChange> &change)
+    {
+        if (change)
+            emit changeRecorded(*change);
+    }
 
 signals:
     void dataChanged();
     void stateChanged();
+    void changeRecorded(const tarvik::RowChange &change);
 };
 
 } // namespace tarvik

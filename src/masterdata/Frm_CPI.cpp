@@ -2,6 +2,7 @@
 
 #include "core/NumberPattern.h"
 #include "store/CpiRows.h"
+#include "store/RowChanges.h"
 #include "store/CurrencyRows.h"
 #include "widgets/Conflict.h"
 #include "widgets/Controls.h"
@@ -415,6 +416,7 @@ bool Frm_CPI::otherUsersChange(const std::optional<Error> &e, WriteCheck &check)
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
     bool locked = false;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
         const auto e = CpiRows::save(m_ctx.g.Main_Database, m_currencyId, years, locked, m_series, check);
@@ -423,6 +425,7 @@ bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessa
         if (!otherUsersChange(e, check))
             return false;
     }
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Save CPI of '%1'").arg(Cmb_Currency->currentText())));
     if (locked) {
         fail(lockedMessage, nullptr);
         return false;
@@ -452,6 +455,7 @@ bool Frm_CPI::addYearSeries()
 bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage)
 {
     bool locked = false;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
         const auto e = range ? CpiRows::remove(m_ctx.g.Main_Database, m_currencyId, range->first, range->second, locked,
@@ -462,6 +466,7 @@ bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QStrin
         if (!otherUsersChange(e, check))
             return false;
     }
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete CPI of '%1'").arg(Cmb_Currency->currentText())));
     if (locked) {
         fail(lockedMessage, nullptr);
         return false;

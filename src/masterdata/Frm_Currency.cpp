@@ -2,6 +2,7 @@
 
 #include "core/Variant.h"
 #include "store/CurrencyRows.h"
+#include "store/RowChanges.h"
 #include "store/StateQueries.h"
 #include "widgets/Conflict.h"
 #include "widgets/Controls.h"
@@ -308,6 +309,8 @@ void Frm_Currency::Cmd_Save_Click()
     const QSqlRecord opened = m_edit.adding() ? QSqlRecord() : m_model->record(m_current);
     CurrencyRow currency{qint32(opened.value(QStringLiteral("ID")).toInt()), name, abbreviation, rate,
                          opened.value(QStringLiteral("Row_Version")).toLongLong()};
+    const bool adding = currency.id == 0;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Currency, currency.id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
         const auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency, check);
@@ -331,6 +334,9 @@ void Frm_Currency::Cmd_Save_Click()
         return;
     }
     const int id = currency.id;
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("%1 Currency '%2'").arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"), name),
+                      {{RowScope::Kind::Currency, id}}));
     if (id == m_ctx.g.Current_Currency_ID)
         Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
     // A rate reaches the benchmark runs; the views show the abbreviation.

@@ -1,5 +1,6 @@
 #include "Frm_Import_Cash_Flow.h"
 
+#include "store/RowChanges.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "widgets/Conflict.h"
@@ -234,6 +235,7 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
         return;
     emit aboutToWrite();
     m_ctx.g.Recalc_Needed = true;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
     const QMap<int, qint64> *seen = &m_versions;
     for (;;) {
         const auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file, seen);
@@ -255,6 +257,8 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
         seen = nullptr;
         emit aboutToWrite();
     }
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("Import Cash Flow Data of '%1'").arg(m_ctx.g.Current_BU_Name)));
     const qsizetype years = m_file.rows.size();
     emit written();
     // Open views follow the new figures.

@@ -2,6 +2,7 @@
 
 #include "core/NumberPattern.h"
 #include "store/BusinessUnitRows.h"
+#include "store/RowChanges.h"
 #include "store/StateQueries.h"
 #include "widgets/Conflict.h"
 #include "widgets/Controls.h"
@@ -388,6 +389,8 @@ void frm_Business_Units::Cmd_Save_Click()
                          values[1],
                          Txt_Comments->toPlainText(),
                          m_edit.adding() ? 0 : m_units.at(m_current).version};
+    const bool adding = unit.id == 0;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnit, unit.id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
         const auto e = BusinessUnitRows::save(m_ctx.g.Main_Database, unit, check);
@@ -413,6 +416,9 @@ void frm_Business_Units::Cmd_Save_Click()
         }
     }
     const qint32 id = unit.id;
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("%1 Business Unit '%2'").arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"), name),
+                      {{RowScope::Kind::BusinessUnit, id}}));
     if (id == m_ctx.g.Current_BU_ID) {
         // The engine reads the unit's currency and shares, and the views show its name.
         Global_Variables &g = m_ctx.g;
@@ -461,6 +467,7 @@ void frm_Business_Units::Cmd_Delete_Click()
     const int deletedRow = m_current;
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnitWithData, id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
         const auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id, m_units.at(m_current).version, check);
@@ -483,6 +490,8 @@ void frm_Business_Units::Cmd_Delete_Click()
             showStored(id);
         return;
     }
+    m_ctx.g.dataEvents.record(
+        record.finish(QStringLiteral("Delete Business Unit '%1'").arg(m_units.at(deletedRow).name)));
     Global_Variables &g = m_ctx.g;
     if (id == g.Current_BU_ID) {
         // Current_BU_ID keeps the deleted ID: the selection dialog then preselects nothing.

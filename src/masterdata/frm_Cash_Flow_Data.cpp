@@ -3,6 +3,7 @@
 #include "engine/Calculations.h"
 #include "store/CashFlowRows.h"
 #include "store/Database.h"
+#include "store/RowChanges.h"
 #include "store/Sql.h"
 #include "widgets/Conflict.h"
 #include "widgets/GridExport.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace tarvik {
 
@@ -48,7 +50,10 @@ public:
 
     // Called when a write the view asked for fails (the view itself drops the result).
     std::function<void()> writeFailed;
+    // Where a written row is recorded for Undo, and what it is called there.
+    DataEvents *events = nullptr;
     int unitId = 0;
+    QString unitName;
     // Each year's Row_Version as read: a row's write names it.
     QMap<int, qint64> versions;
     WriteCheck check = WriteCheck::Version;
@@ -57,7 +62,16 @@ public:
 
     bool submit() override
     {
-        const bool ok = QSqlTableModel::submit();
+        return recorded([this] { return QSqlTableModel::submit(); });
+    }
+
+    // Runs a write of the model's pending rows, recording what it changed.
+    bool recorded(const std::function<bool()> &write)
+    {
+        RowChanges::Recorder record(database(), {{RowScope::Kind::CashFlow, unitId}});
+        const bool ok = write();
+        if (ok && events)
+            events->record(record.finish(QStringLiteral("Edit Cash Flow Data of '%1'").arg(unitName)));
         if (!ok && writeFailed)
             writeFailed();
         return ok;
@@ -175,6 +189,9 @@ bool frm_Cash_Flow_Data::bind()
     auto *model = new CashFlowModel(this, m_db);
     // Reported after the view has finished with the editor.
     model->writeFailed = [this] { QTimer::singleShot(0, this, &frm_Cash_Flow_Data::reportWriteError); };
+    model->events = &m_ctx.g.dataEvents;
+    model->unitId = m_ctx.g.Current_BU_ID;
+    model->unitName = m_ctx.g.Current_BU_Name;
     Data1 = model;
     Data1->setObjectName(QStringLiteral("Data1"));
     Data1->setEditStrategy(QSqlTableModel::OnRowChange);
@@ -235,7 +252,12 @@ bool frm_Cash_Flow_Data::submitPending()
 {
     if (!Data1 || !Data1->isDirty())
         return true;
-    if (Data1->submitAll())
+    // A failure is reported below, not by the model's own report.
+    auto *model = static_cast<CashFlowModel *>(Data1);
+    const auto failed = std::exchange(model->writeFailed, nullptr);
+    const bool ok = model->recorded([model] { return model->submitAll(); });
+    model->writeFailed = failed;
+    if (ok)
         return true;
     reportWriteError();
     return !Data1->isDirty();
@@ -276,14 +298,16 @@ void frm_Cash_Flow_Data::otherUsersChange()
     }
     switch (Conflict::ask(m_ctx.messages, What)) {
     case Conflict::Choice::Overwrite:
+    {
         model->check = WriteCheck::Overwrite;
-        if (!Data1->submitAll()) {
-            model->check = WriteCheck::Version;
-            reportWriteError();
-            return;
-        }
+        const auto failed = std::exchange(model->writeFailed, nullptr);
+        const bool ok = model->recorded([model] { return model->submitAll(); });
+        model->writeFailed = failed;
         model->check = WriteCheck::Version;
+        if (!ok)
+            reportWriteError();
         return;
+    }
     case Conflict::Choice::Reload:
         reread(typed);
         return;

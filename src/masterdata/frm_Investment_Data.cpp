@@ -1,5 +1,6 @@
 #include "frm_Investment_Data.h"
 
+#include "store/RowChanges.h"
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
 #include "store/Database.h"
@@ -646,9 +647,15 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id, WriteCheck che
                       int(leading(Txt_Off_Use_Year)),
                       int(leading(Txt_Off_Use_Month)),
                       m_edit.adding() ? 0 : m_opened.version};
+    const bool adding = row.id == 0;
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, row.id}});
     if (auto e = InvestmentRows::save(m_ctx.g.Main_Database, row, outlays, check))
         return e;
     id = row.id;
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("%1 Investment '%2'")
+                                                .arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"),
+                                                     row.name.toString()),
+                                            {{RowScope::Kind::Investment, id}}));
     return std::nullopt;
 }
 
@@ -695,8 +702,12 @@ void frm_Investment_Data::Cmd_Undo_Click()
     if (m_edit.browsing())
         return;
     bool removed = false;
-    if (m_currentId > 0)
+    if (m_currentId > 0) {
+        RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, m_currentId}});
         report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.Main_Database, m_currentId, removed));
+        m_ctx.g.dataEvents.record(
+            record.finish(QStringLiteral("Delete New Outlays of Investment '%1'").arg(Txt_Name->text())));
+    }
     if (m_edit.adding()) {
         // The new investment was never stored; there is nothing to show or attach outlays to.
         m_currentId = 0;
@@ -724,6 +735,8 @@ void frm_Investment_Data::Cmd_Delete_Click()
                                                      "deleted. Do you still want to delete the investment?"),
                                       QStringLiteral("Delete Investment Data")))
         return;
+    const QString name = Txt_Name->text();
+    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, m_currentId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
         const auto e = InvestmentRows::remove(m_ctx.g.Main_Database, m_currentId, m_unitId, m_opened.version, check);
@@ -750,6 +763,7 @@ void frm_Investment_Data::Cmd_Delete_Click()
         }
         return;
     }
+    m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete Investment '%1'").arg(name)));
     // The first remaining investment of the unit becomes current, its outlays with it.
     int first = 0;
     report(InvestmentRows::first(m_ctx.g.Main_Database, m_unitId, first));

@@ -5,6 +5,7 @@
 #include "HelpWindow.h"
 #include "Menu_Operations.h"
 #include "Period_Selection.h"
+#include "RowChangeCommand.h"
 #include "WinSeek.h"
 #include "benchmarking/Frm_Benchmarking.h"
 #include "engine/ValueAnalysis.h"
@@ -17,7 +18,10 @@
 #include "masterdata/frm_Investment_Data.h"
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
+#include "core/RecentFolders.h"
+#include "store/BusinessUnitRows.h"
 #include "store/Database.h"
+#include "store/WorkingFolder.h"
 #include "store/PeriodLimits.h"
 #include "store/StateQueries.h"
 #include "views/ChartView.h"
@@ -29,12 +33,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -75,6 +81,17 @@ protected:
     }
 };
 
+// The user's settings: ~/.config/Tarvik/Tarvik.conf.
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tarvik"), QStringLiteral("Tarvik"));
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 } // namespace
 
 frm_Main::frm_Main(Context &ctx, QWidget *parent)
@@ -89,7 +106,17 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     m_mdi->setBackground(QApplication::palette().color(QPalette::ToolTipBase));
     setCentralWidget(m_mdi);
+    chooseFolder = [this](const QString &caption) {
+        return QFileDialog::getExistingDirectory(this, caption, QDir::currentPath());
+    };
     buildMenus();
+    fillRecentFolders();
+    connect(&m_undo, &QUndoStack::indexChanged, this, &frm_Main::updateUndoActions);
+    // Every change the windows record goes on the stack, already written.
+    connect(&m_ctx.g.dataEvents, &DataEvents::changeRecorded, this, [this](const RowChange &change) {
+        m_undo.push(new RowChangeCommand(m_ctx.g.Main_Database, change));
+    });
+    updateUndoActions();
     // The benchmarking window's two report outputs.
     Frm_Benchmarking::setReportFactory([](Context &c, BenchmarkOutput output) -> QWidget * {
         return openReport(c, output == BenchmarkOutput::ValueDrivers ? ReportKind::DriversBenchmark
@@ -168,6 +195,14 @@ static void addSeparator(QMenu *menu, const char *name, bool visible = true)
 void frm_Main::buildMenus()
 {
     QMenu *file = addMenu(nullptr, "File", QStringLiteral("&File"));
+    mnu_New_Working_Folder = addEntry(file, "mnu_New_Working_Folder", QStringLiteral("&New Working Folder..."),
+                                      &frm_Main::mnu_New_Working_Folder_Click);
+    mnu_Open_Working_Folder = addEntry(file, "mnu_Open_Working_Folder", QStringLiteral("&Open Working Folder..."),
+                                       &frm_Main::mnu_Open_Working_Folder_Click);
+    m_recentMenu = addMenu(file, "mnu_Recent_Folders", QStringLiteral("Recent &Folders"));
+    mnu_Recent_Folders = m_recentMenu->menuAction();
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &frm_Main::fillRecentFolders);
+    addSeparator(file, "line_folders");
     mnu_database = addEntry(file, "mnu_database", QStringLiteral("&Database Connection..."), &frm_Main::mnu_database_Click);
     addSeparator(file, "line10", false);
     mnu_Print_Setup = addEntry(file, "mnu_Print_Setup", QStringLiteral("Print Set&up..."), &frm_Main::mnu_Print_Setup_Click);
@@ -182,6 +217,13 @@ void frm_Main::buildMenus()
     addSeparator(file, "line01");
     mnu_exit = addEntry(file, "mnu_exit", QStringLiteral("E&xit"), &frm_Main::mnu_exit_Click);
     mnu_exit->setShortcut(QKeySequence::Quit);
+
+    QMenu *edit = addMenu(nullptr, "mnu_Edit", QStringLiteral("&Edit"));
+    mnu_Edit = edit->menuAction();
+    mnu_Undo = addEntry(edit, "mnu_Undo", QStringLiteral("&Undo"), &frm_Main::mnu_Undo_Click);
+    mnu_Undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnu_Redo = addEntry(edit, "mnu_Redo", QStringLiteral("&Redo"), &frm_Main::mnu_Redo_Click);
+    mnu_Redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 
     QMenu *dataMenu = addMenu(nullptr, "mnu_Data", QStringLiteral("&Data"));
     mnu_Data = dataMenu->menuAction();
@@ -404,8 +446,10 @@ void frm_Main::refreshTitleAndStatus()
     const Global_Variables &g = m_ctx.g;
     const bool unit = g.Current_BU_ID > 0 && g.Menu_State != MenuState::NoUnit && !g.Current_BU_Name.isEmpty();
     const QString currency = g.Currency_Abbreviation.toString();
-    setWindowTitle(unit ? QStringLiteral("Tarvik - %1 (%2)").arg(g.Current_BU_Name, currency)
-                        : QStringLiteral("Tarvik"));
+    // The working folder last: which set of files the windows show.
+    const QString folder = native(QDir::currentPath());
+    setWindowTitle(unit ? QStringLiteral("Tarvik - %1 (%2) - %3").arg(g.Current_BU_Name, currency, folder)
+                        : QStringLiteral("Tarvik - %1").arg(folder));
     m_statusUnit->setText(unit ? QStringLiteral("Unit: %1  Currency: %2").arg(g.Current_BU_Name, currency)
                                : QStringLiteral("No business unit chosen"));
     const int from = int(g.Period_From.toDouble());
@@ -588,6 +632,10 @@ void frm_Main::showChild(QObject *window)
 
 void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &), QWidget *made)
 {
+    // A window closed in this same event is deleted soon (closing took its delete-on-close
+    // mark, which every window here gets): a new one takes its place.
+    if (slot && slot->isHidden() && !slot->testAttribute(Qt::WA_DeleteOnClose))
+        slot = nullptr;
     if (!slot) {
         slot = made ? made : make(m_ctx);
         // Owned by the main window, still a window of its own.
@@ -597,6 +645,222 @@ void frm_Main::showTopLevel(QPointer<QWidget> &slot, QWidget *(*make)(Context &)
     slot->show();
     slot->raise();
     slot->activateWindow();
+}
+
+void frm_Main::fillRecentFolders()
+{
+    m_recentMenu->clear();
+    const QStringList folders = RecentFolders::list(userSettings());
+    int n = 0;
+    for (const QString &folder : folders) {
+        ++n;
+        // The number is the entry's key; an "&" of the path is shown as it is.
+        QString shown = native(folder);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(n).arg(shown));
+        a->setObjectName(QStringLiteral("mnu_Recent_Folder_%1").arg(n));
+        a->setData(folder);
+        connect(a, &QAction::triggered, this, [this, folder] { openRecentFolder(folder); }, Qt::QueuedConnection);
+    }
+    mnu_Recent_Folders->setEnabled(!folders.isEmpty());
+}
+
+void frm_Main::openRecentFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        if (m_ctx.messages.ask(QStringLiteral("The folder %1 is no longer there.\n\nRemove it from the recent folders?")
+                                   .arg(native(folder)),
+                               QStringLiteral("Recent Folders")) == Messages::Answer::Yes) {
+            QSettings settings = userSettings();
+            RecentFolders::remove(settings, folder);
+            fillRecentFolders();
+        }
+        return;
+    }
+    openWorkingFolder(folder);
+}
+
+void frm_Main::mnu_New_Working_Folder_Click()
+{
+    const QString folder = chooseFolder ? chooseFolder(QStringLiteral("New Working Folder")) : QString();
+    if (folder.isEmpty())
+        return;
+    const bool demo =
+        m_ctx.messages.ask(QStringLiteral("Tarvik will make its files in %1.\n\nInclude the demo data set (three "
+                                          "business units with investments, cash flow figures, currencies and CPI)?")
+                               .arg(native(QDir(folder).absolutePath())),
+                           QStringLiteral("New Working Folder")) == Messages::Answer::Yes;
+    newWorkingFolder(folder, demo);
+}
+
+void frm_Main::mnu_Open_Working_Folder_Click()
+{
+    const QString folder = chooseFolder ? chooseFolder(QStringLiteral("Open Working Folder")) : QString();
+    if (!folder.isEmpty())
+        openWorkingFolder(folder);
+}
+
+bool frm_Main::newWorkingFolder(const QString &folder, bool demo)
+{
+    // Made before anything closes: a refusal leaves the program as it was.
+    if (auto e = WorkingFolder::create(folder, demo, m_ctx.clock.currentYear())) {
+        m_ctx.messages.inform(QStringLiteral("No working folder was made in %1.\n\n%2")
+                                  .arg(native(QDir(folder).absolutePath()), e->description),
+                              QStringLiteral("New Working Folder"));
+        return false;
+    }
+    return openWorkingFolder(folder);
+}
+
+bool frm_Main::closeAllWindows()
+{
+    if (!closeDataWindows())
+        return false;
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty())
+        return false;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible() && !w->close())
+            return false;
+    return true;
+}
+
+bool frm_Main::openWorkingFolder(const QString &folder)
+{
+    const QString dir = QDir::cleanPath(QDir(folder).absolutePath());
+    if (auto e = WorkingFolder::check(dir)) {
+        m_ctx.messages.inform(QStringLiteral("Tarvik stays in %1.\n\n%2").arg(native(QDir::currentPath()), e->description),
+                              QStringLiteral("Open Working Folder"));
+        return false;
+    }
+    if (!closeAllWindows())
+        return false;
+    const QString previous = QDir::currentPath();
+    Global_Variables &g = m_ctx.g;
+    Database::close(g.Main_Database);
+    // As at start-up: nothing of the previous folder's state stays, nor its changes to undo.
+    g = Global_Variables();
+    m_undo.clear();
+    m_pendingForm = nullptr;
+    m_reopenCashFlow = false;
+    if (!QDir::setCurrent(dir) || !Form_Load()) {
+        // The files changed between the check and the load (reported by the load).
+        QDir::setCurrent(previous);
+        Form_Load();
+        return false;
+    }
+    QSettings settings = userSettings();
+    RecentFolders::add(settings, dir);
+    fillRecentFolders();
+    refreshTitleAndStatus();
+    scheduleLinkCheck();
+    return true;
+}
+
+void frm_Main::updateUndoActions()
+{
+    // An "&" of a name is shown, not taken as the entry's key.
+    const auto caption = [](const QString &verb, const QString &text) {
+        return text.isEmpty() ? verb : verb + QLatin1Char(' ') + QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    mnu_Undo->setText(caption(QStringLiteral("&Undo"), m_undo.canUndo() ? m_undo.undoText() : QString()));
+    mnu_Redo->setText(caption(QStringLiteral("&Redo"), m_undo.canRedo() ? m_undo.redoText() : QString()));
+    mnu_Undo->setEnabled(m_undo.canUndo());
+    mnu_Redo->setEnabled(m_undo.canRedo());
+}
+
+void frm_Main::mnu_Undo_Click()
+{
+    undoChange();
+}
+
+void frm_Main::mnu_Redo_Click()
+{
+    redoChange();
+}
+
+bool frm_Main::undoChange()
+{
+    return replay(true);
+}
+
+bool frm_Main::redoChange()
+{
+    return replay(false);
+}
+
+bool frm_Main::replay(bool undo)
+{
+    if (undo ? !m_undo.canUndo() : !m_undo.canRedo())
+        return false;
+    // The data windows show the rows a replay writes: they close first (a pending row is
+    // written, and becomes the change undone), then open again on what was written.
+    QList<void (frm_Main::*)()> reopen;
+    if (m_businessUnits)
+        reopen << &frm_Main::mnu_Edit_Business_Units_Click;
+    if (m_currency)
+        reopen << &frm_Main::mnu_Currency_Click;
+    if (m_cpi)
+        reopen << &frm_Main::mnu_CPI_Click;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (qobject_cast<frm_Investment_Data *>(sub->widget()))
+            reopen << &frm_Main::mnu_Investment_Data_Click;
+        if (qobject_cast<frm_Cash_Flow_Data *>(sub->widget()))
+            reopen << &frm_Main::mnu_Cash_Flow_Data_Click;
+    }
+    if (!closeDataWindows())
+        return false;
+    // The stack may have moved: a pending row written on closing is the latest change now.
+    if (undo ? !m_undo.canUndo() : !m_undo.canRedo())
+        return false;
+    const QString text = undo ? m_undo.undoText() : m_undo.redoText();
+    auto *command = static_cast<RowChangeCommand *>(
+        const_cast<QUndoCommand *>(m_undo.command(undo ? m_undo.index() - 1 : m_undo.index())));
+    const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+    const auto refused = command->write(undo);
+    if (refused)
+        m_ctx.messages.inform(QStringLiteral("%1 %2 was refused.\n\n%3").arg(verb, text, refused->description), verb);
+    else {
+        if (undo)
+            m_undo.undo();
+        else
+            m_undo.redo();
+        followReplay();
+        statusBar()->showMessage(QStringLiteral("%1: %2").arg(undo ? QStringLiteral("Undone") : QStringLiteral("Redone"), text),
+                                 5000);
+    }
+    const bool unitChosen = m_ctx.g.Menu_State != MenuState::NoUnit;
+    for (auto open : reopen)
+        if (unitChosen || (open != &frm_Main::mnu_Investment_Data_Click && open != &frm_Main::mnu_Cash_Flow_Data_Click))
+            (this->*open)();
+    return !refused;
+}
+
+void frm_Main::followReplay()
+{
+    Global_Variables &g = m_ctx.g;
+    g.Recalc_Needed = true;
+    if (g.Current_BU_ID > 0 && g.Menu_State != MenuState::NoUnit) {
+        QList<BusinessUnitRow> units;
+        if (auto e = BusinessUnitRows::all(g.Main_Database, units))
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+        const auto unit = std::find_if(units.begin(), units.end(),
+                                       [&](const BusinessUnitRow &u) { return u.id == g.Current_BU_ID; });
+        if (unit == units.end()) {
+            // As after the unit's delete in the Business Units window.
+            g.Menu_State = MenuState::NoUnit;
+            Update_Menus();
+        } else {
+            g.Current_BU_Name = unit->name;
+            g.Current_Currency_ID = qint32(unit->currencyId.toInt());
+            Load_Currency_Abbreviation(g, m_ctx.messages);
+            bool hasOutlays = false;
+            unitHasOutlays(g.Main_Database, g.Current_BU_ID, hasOutlays);
+            if (!hasOutlays || g.Menu_State == MenuState::NoOutlays || g.Menu_State == MenuState::UnitChosen)
+                Check_Investments();
+        }
+    }
+    g.dataEvents.raise();
 }
 
 void frm_Main::mnu_database_Click()

@@ -7,6 +7,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUndoStack>
+
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -48,6 +51,26 @@ public:
     // format. Call after any of them changed.
     void refreshTitleAndStatus();
     WinSeek *connectionDialog() const { return m_winSeek; }
+
+    // Works in `folder` from now on: checks it first (a folder refused is reported, and the
+    // program stays in the one it had), closes every window through its close guard, resets
+    // the state as at start-up and loads the folder's files. False when refused or when a
+    // window kept its unsaved changes.
+    bool openWorkingFolder(const QString &folder);
+    // Makes both files in `folder` as tarvik-cli init does (with the demo data when asked),
+    // then opens it.
+    bool newWorkingFolder(const QString &folder, bool demo);
+    // Asks for a folder (the caption names the command); empty when the user cancelled.
+    // A test answers in its place.
+    std::function<QString(const QString &caption)> chooseFolder;
+
+    // The changes to the master data made since the folder was opened.
+    QUndoStack &undoStack() { return m_undo; }
+    // Undoes (redoes) the latest change: the data windows close through their guard first and
+    // open again after; a change whose rows another program or user changed since is refused
+    // with what changed. False when nothing was written.
+    bool undoChange();
+    bool redoChange();
     // The engine whose arrays the views read; also reachable as ctx.calculations.
     Calculations &calculations() { return m_calculations; }
 
@@ -74,6 +97,10 @@ public:
     void setPendingForm(QWidget *window) { m_pendingForm = window; }
 
 public slots:
+    void mnu_New_Working_Folder_Click();
+    void mnu_Open_Working_Folder_Click();
+    void mnu_Undo_Click();
+    void mnu_Redo_Click();
     void mnu_database_Click();
     void mnu_Print_Setup_Click();
     void mnu_Print_Click();
@@ -117,6 +144,16 @@ protected:
 
 private:
     void buildMenus();
+    // The entries of File > Recent Folders from the user's settings.
+    void fillRecentFolders();
+    void openRecentFolder(const QString &folder);
+    void updateUndoActions();
+    bool replay(bool undo);
+    // The state after an undo or redo: the unit chosen may be gone or renamed, its outlays
+    // gone or back; then the views follow as after any change.
+    void followReplay();
+    // Closes every window but this one, through the close guards; false when one stays.
+    bool closeAllWindows();
     // Hands the address to the system's program for it (mail or web browser).
     void launch(const QString &address);
     QAction *addEntry(QMenu *menu, const char *name, const QString &caption, void (frm_Main::*slot)());
@@ -142,6 +179,14 @@ private:
     QPointer<QWidget> m_pendingForm;
 
     // The entries, named as their objectName.
+    QAction *mnu_New_Working_Folder = nullptr;
+    QAction *mnu_Open_Working_Folder = nullptr;
+    QAction *mnu_Recent_Folders = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    QAction *mnu_Edit = nullptr;
+    QAction *mnu_Undo = nullptr;
+    QAction *mnu_Redo = nullptr;
+    QUndoStack m_undo;
     QAction *mnu_database = nullptr;
     QAction *mnu_Print_Setup = nullptr;
     QAction *mnu_Print_Preview = nullptr;

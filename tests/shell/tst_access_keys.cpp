@@ -74,7 +74,7 @@ void AccessKeysTest::childWindowsLeaveTheMenuKeys()
     for (QAction *a : s.main.menuBar()->actions())
         if (a->isVisible() && !a->isSeparator())
             menuKeys << QKeySequence::mnemonic(a->text());
-    QCOMPARE(menuKeys.size(), 6);
+    QCOMPARE(menuKeys.size(), 7);
 
     QStringList clashes;
     int windows = 0;

@@ -85,7 +85,7 @@ void ShellTest::menuTree()
     Fixture f;
     Shell s(f);
     QVERIFY(s.main.Form_Load());
-    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik"));
+    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik - ") + QDir::toNativeSeparators(QDir::currentPath()));
     s.main.mnu_about_Click();
     test::screenshot(s.main.findChild<QWidget *>(QStringLiteral("frm_About"), Qt::FindDirectChildrenOnly), QStringLiteral("frm_About"));
     auto caption = [&](const char *name) { return s.main.findChild<QAction *>(QString::fromLatin1(name))->text(); };

@@ -6,6 +6,7 @@
 #include "views/frm_Cash_Flow.h"
 #include "widgets/FlexGrid.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -152,7 +153,7 @@ void ViewsFollowTest::deletedUnitClosesView()
     click(units, "Cmd_Delete");
     QTRY_VERIFY(!report);
     QCOMPARE(statusNote(s), QStringLiteral("Cash Flow Report was closed: no business unit is chosen."));
-    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik"));
+    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik - ") + QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 void ViewsFollowTest::titleAndStatusFollowTheUnit()
@@ -160,9 +161,10 @@ void ViewsFollowTest::titleAndStatusFollowTheUnit()
     Fixture f(Fixture::Data::Demo, 2026);
     Shell s(f);
     QVERIFY(s.main.Form_Load());
-    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik"));
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik - ") + folder);
     choose(f, QStringLiteral("Nordic Paper Mills"));
-    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik - Nordic Paper Mills (SEK)"));
+    QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik - Nordic Paper Mills (SEK) - ") + folder);
     QCOMPARE(control<QLabel>(s.main, "status_Unit")->text(), QStringLiteral("Unit: Nordic Paper Mills  Currency: SEK"));
     QCOMPARE(control<QLabel>(s.main, "status_Period")->text(), QStringLiteral("Period: not chosen"));
     QCOMPARE(control<QLabel>(s.main, "status_Format")->text(), QStringLiteral("Format: 0 decimals"));

@@ -7,6 +7,7 @@
 #include "store/InvestmentRows.h"
 #include "store/RowChanges.h"
 #include "store/Sql.h"
+#include "support/FileTables.h"
 #include "support/Fixture.h"
 
 #include <QSqlQuery>
@@ -17,62 +18,11 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::dataTablesOf;
+using test::tablesOf;
 using Kind = RowScope::Kind;
 
 namespace {
-
-// Every table of a file, each row's values joined, the rows sorted: what "equal table by
-// table" compares. SQLite's own bookkeeping (sqlite_sequence) is not data.
-QMap<QString, QStringList> tablesOf(const QString &path)
-{
-    QMap<QString, QStringList> out;
-    QSqlDatabase db;
-    if (Database::openPlain(path, true, db))
-        return out;
-    {
-        QStringList names;
-        QSqlQuery q(db);
-        // The history only grows (an undo is a change of its own), and versions only rise.
-        exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                               "AND name <> 'Change_History'"));
-        while (q.next())
-            names << q.value(0).toString();
-        for (const QString &name : names) {
-            QSqlQuery rows(db);
-            exec(rows, QStringLiteral("SELECT * FROM \"%1\"").arg(name));
-            QStringList lines;
-            while (rows.next()) {
-                QStringList values;
-                for (int c = 0; c < rows.record().count(); ++c)
-                    if (rows.record().fieldName(c) != QLatin1String("Row_Version"))
-                        values << (rows.value(c).isNull() ? QStringLiteral("NULL") : rows.value(c).toString());
-                lines << values.join(QLatin1Char('|'));
-            }
-            lines.sort();
-            out.insert(name, lines);
-        }
-    }
-    Database::close(db);
-    return out;
-}
-
-// The first table that differs, for the failure message.
-QByteArray difference(const QMap<QString, QStringList> &a, const QMap<QString, QStringList> &b)
-{
-    for (auto it = a.begin(); it != a.end(); ++it)
-        if (b.value(it.key()) != it.value())
-            return (it.key() + QStringLiteral(":\n  ") + it.value().join(QStringLiteral("\n  ")) +
-                    QStringLiteral("\nversus\n  ") + b.value(it.key()).join(QStringLiteral("\n  ")))
-                .toUtf8();
-    return a.keys() == b.keys() ? QByteArray() : QByteArray("the tables differ");
-}
-
-#define COMPARE_FILES(actual, expected)                                                                             \
-    do {                                                                                                            \
-        const auto a_ = (actual);                                                                                   \
-        const auto e_ = (expected);                                                                                 \
-        QVERIFY2(a_ == e_, difference(a_, e_).constData());                                                          \
-    } while (false)
 
 int idOf(Fixture &f, const char *sql)
 {
@@ -278,19 +228,19 @@ void RowChangesTest::undoAndRedoGiveTheFileBack()
     QFETCH(Change, change);
     Fixture f(Fixture::Data::Demo);
     QVERIFY(f.ok());
-    const auto before = tablesOf(f.dataPath());
+    const auto before = dataTablesOf(f.dataPath());
     auto recorded = change(f);
     QVERIFY(recorded);
-    const auto after = tablesOf(f.dataPath());
+    const auto after = dataTablesOf(f.dataPath());
     QVERIFY(after != before);
     // Twice over: what one undo and redo wrote can be undone and redone again.
     for (int round = 0; round < 2; ++round) {
         auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
-        COMPARE_FILES(tablesOf(f.dataPath()), before);
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), before);
         e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
-        COMPARE_FILES(tablesOf(f.dataPath()), after);
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), after);
     }
 }
 
