@@ -1,9 +1,11 @@
-// The ledger report of a unit with 2000 investments rendered to PDF, against the fair floor:
-// the same table built by hand as HTML from rows already read and formatted, laid out by
-// QTextDocument and printed to PDF on the same pages. The report's own cost on top of the
-// floor is its read-only connection and queries, the formatting, the grouping and Mustache.
+// The ledger report of a unit with 2000 investments rendered to PDF, against two floors.
+// The pipeline's floor: the same table built by hand as HTML from rows already read and
+// formatted, laid out by QTextDocument and printed to PDF on the same pages; the report's own
+// cost on top of it is its read-only connection and queries, the formatting, the grouping and
+// Mustache. The painter's floor: the text of the report's own pages (as pdftotext reads them
+// from the report's PDF, each run of text at its place in the line) painted with QPainter on
+// a QPdfWriter, page by page; what laying out the pages costs above painting their text.
 
-#include "../FloorReporter.h"
 #include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "core/NumberPattern.h"
@@ -19,7 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QAbstractTextDocumentLayout>
@@ -31,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 using namespace tarvik;
@@ -152,6 +159,42 @@ struct Workspace
     }
 
     QString pdf() const { return dir.filePath(QStringLiteral("bench.pdf")); }
+
+    // The report's pages as text lines, each line as its runs of text and their columns.
+    struct Run
+    {
+        int column;
+        QString text;
+    };
+    QList<QList<QList<Run>>> pages;
+
+    void readPages()
+    {
+        auto opened = Report::open(ctx, ReportKind::Ledger);
+        auto *report = std::get_if<std::shared_ptr<Report>>(&opened);
+        if (!report || (*report)->writePdf(pdf()))
+            qFatal("the report failed");
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("pdftotext (poppler-utils) is needed for the painter's floor");
+        QStringList texts = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+        if (!texts.isEmpty() && texts.last().trimmed().isEmpty())
+            texts.removeLast();
+        static const QRegularExpression run(QStringLiteral("\\S+(?: \\S+)*"));
+        for (const QString &page : std::as_const(texts)) {
+            QList<QList<Run>> lines;
+            for (const QString &line : page.split(QLatin1Char('\n'))) {
+                QList<Run> runs;
+                for (auto m = run.globalMatch(line); m.hasNext();) {
+                    const auto r = m.next();
+                    runs.append({int(r.capturedStart()), r.captured()});
+                }
+                lines.append(runs);
+            }
+            pages.append(lines);
+        }
+    }
 };
 
 Workspace &workspace()
@@ -274,6 +317,62 @@ void BM_Hand_Built_Table(benchmark::State &state)
     state.counters["rows"] = Investments;
 }
 
+// The painter's floor: the report's page texts painted on a landscape A4 PDF at the
+// printer's resolution, each run of text where its column puts it, line under line.
+void BM_QPainter_Pages(benchmark::State &state)
+{
+    Workspace &w = workspace();
+    for (auto _ : state) {
+        QFile::remove(w.pdf());
+        const auto start = std::chrono::steady_clock::now();
+        QPdfWriter writer(w.pdf());
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(1200);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"), 8);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font, &writer);
+        const qreal advance = metrics.horizontalAdvance(QLatin1Char('0')) * 0.9, line = metrics.lineSpacing();
+        for (qsizetype page = 0; page < w.pages.size(); ++page) {
+            if (page > 0)
+                writer.newPage();
+            qreal y = line;
+            for (const auto &runs : w.pages.at(page)) {
+                for (const Workspace::Run &r : runs)
+                    painter.drawText(QPointF(r.column * advance, y), r.text);
+                y += line;
+            }
+        }
+        const bool ok = painter.end();
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (!ok) {
+            state.SkipWithError("painting failed");
+            return;
+        }
+    }
+    state.counters["pages"] = double(w.pages.size());
+}
+
+// The fastest run of each benchmark, by name.
+class BestReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            const double s = r.real_accumulated_time / double(r.iterations);
+            const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+            if (!best.count(name) || s < best[name])
+                best[name] = s;
+        }
+    }
+    std::map<std::string, double> best;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -281,16 +380,30 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // The summary takes the fastest of each.
-    bench::registerAlternating("BM_Ledger_Report", BM_Ledger_Report, "BM_Hand_Built_Table", BM_Hand_Built_Table, 5);
+    // The summary takes the fastest of each; the three alternate.
+    workspace().readPages();
+    for (int rep = 0; rep < 5; ++rep)
+        for (const auto &[name, run] :
+             {std::pair<const char *, void (*)(benchmark::State &)>{"BM_Ledger_Report", BM_Ledger_Report},
+              {"BM_Hand_Built_Table", BM_Hand_Built_Table},
+              {"BM_QPainter_Pages", BM_QPainter_Pages}})
+            benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     benchmark::Initialize(&argc, argv);
-    bench::FloorReporter reporter("BM_Hand_Built_Table");
-    workspace();
+    BestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.program > 0.0 && reporter.floor > 0.0)
-        std::printf("\nLedger of %d investments to PDF: report %.1f ms, hand-built table %.1f ms, ratio %.3f "
-                    "(at most 2)\n",
-                    Investments, reporter.program * 1e3, reporter.floor * 1e3, reporter.program / reporter.floor);
+    const double report = reporter.best["BM_Ledger_Report"], table = reporter.best["BM_Hand_Built_Table"],
+                 painter = reporter.best["BM_QPainter_Pages"];
+    if (report > 0.0 && table > 0.0 && painter > 0.0) {
+        std::printf("\nLedger of %d investments to PDF, %d pages:\n", Investments, int(workspace().pages.size()));
+        std::printf("  report                                  %8.1f ms\n", report * 1e3);
+        std::printf("  hand-built HTML table, QTextDocument    %8.1f ms   report / it %6.2f\n", table * 1e3,
+                    report / table);
+        std::printf("  the pages' text painted by QPainter     %8.1f ms   report / it %6.2f (goal <= 3)\n",
+                    painter * 1e3, report / painter);
+        std::printf("  QTextDocument's own layout of the table / painter: %.2f (the floor a layout by\n"
+                    "  QTextDocument cannot go below)\n",
+                    table / painter);
+    }
     benchmark::Shutdown();
     return 0;
 }

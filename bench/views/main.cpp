@@ -187,6 +187,8 @@ int main(int argc, char **argv)
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
     }
+    // --no-recalc: the views alone, without their runs with a recalculation (for profiling one).
+    const bool noRecalc = QCoreApplication::arguments().contains(QStringLiteral("--no-recalc"));
     GeneratedUnit unit({2000, 60});
     unit.g.Menu_State = MenuState::CashFlowReport;
     auto recalculate = [&] {
@@ -263,7 +265,7 @@ int main(int argc, char **argv)
         for (int k = 0; k < runs; ++k) {
             f.view.push_back(timeToPaint(s.view, topLevel));
             f.floor.push_back(timeToPaint(s.floor, topLevel));
-            if (!s.recalculates)
+            if (!s.recalculates || noRecalc)
                 continue;
             QElapsedTimer t;
             t.start();
@@ -275,7 +277,7 @@ int main(int argc, char **argv)
             }));
         }
         const double view = median(f.view), floor = median(f.floor);
-        if (!s.recalculates) {
+        if (!s.recalculates || noRecalc) {
             std::printf("%-30s %12.1f %12.1f %8.2f %16s %16s %8s\n", s.name, view, floor, view / floor, "-", "-", "-");
             continue;
         }

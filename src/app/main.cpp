@@ -1,18 +1,13 @@
 #include "core/Context.h"
+#include "shell/StartFolder.h"
 #include "shell/frmSplash.h"
 #include "shell/frm_Main.h"
 #include "widgets/MessageBoxMessages.h"
 
-#include "store/Database.h"
-#include "store/WorkingFolder.h"
-
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QPointer>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,16 +25,19 @@ bool printEngineAvailable()
     return printer.isValid();
 }
 
-const char *const Usage = "Usage: tarvik [--user-folder]\n"
+const char *const Usage = "Usage: tarvik [--user-folder] [FOLDER]\n"
                           "Cash Value Added analysis of business units: the desktop program.\n"
                           "\n"
-                          "Tarvik works on Tarvik_97.mdb and Tarvik_Data.mdb in its working folder and never creates\n"
-                          "them there; tarvik-cli init DIR does.\n"
+                          "Tarvik works on Tarvik_97.mdb and Tarvik_Data.mdb in its working folder (FOLDER when\n"
+                          "given, else the folder it is started in) and never creates them there; File > New Working\n"
+                          "Folder... and tarvik-cli init DIR do.\n"
                           "\n"
                           "Options:\n"
                           "  --user-folder  Work in the per-user folder (~/.local/share/Tarvik), creating it on first\n"
                           "                 use (asking whether to include the demo data) and refreshing its report\n"
                           "                 templates and help after an upgrade. The desktop menu entry uses it.\n"
+                          "  FOLDER         Work in FOLDER, which must hold both files (made by File > New Working\n"
+                          "                 Folder... or tarvik-cli init); it wins over --user-folder.\n"
                           "  -h, --help     Show this help and exit.\n"
                           "  -v, --version  Show the version and exit.\n";
 
@@ -61,34 +59,6 @@ bool answeredFromCommandLine(int argc, char *argv[], int &rc)
     return false;
 }
 
-// The per-user folder, made on first use with the same code as tarvik-cli init; afterwards it
-// becomes the working folder. false when it could not be made (the user has been told).
-bool enterUserFolder(Messages &messages, const Clock &clock)
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString title = Messages::applicationTitle();
-    if (!QFileInfo::exists(QDir(folder).absoluteFilePath(LocalFileName))) {
-        const bool demo =
-            messages.show(QStringLiteral("Tarvik will keep its data in %1.\n\n"
-                                         "Include the demo data set (three business units with "
-                                         "investments, cash flow figures, currencies and CPI)?")
-                              .arg(QDir::toNativeSeparators(folder)),
-                          title, Messages::Icon::Question, Messages::Buttons::YesNo) == Messages::Answer::Yes;
-        if (auto e = WorkingFolder::create(folder, demo, clock.currentYear())) {
-            messages.show(QStringLiteral("The folder %1 could not be set up:\n%2")
-                              .arg(QDir::toNativeSeparators(folder), e->description),
-                          title, Messages::Icon::Critical, Messages::Buttons::Ok);
-            return false;
-        }
-    } else if (auto e = WorkingFolder::refreshSupportFiles(folder, QCoreApplication::applicationVersion())) {
-        // Old templates still work; say so and go on.
-        messages.show(QStringLiteral("The report templates and help in %1 could not be updated:\n%2")
-                          .arg(QDir::toNativeSeparators(folder), e->description),
-                      title, Messages::Icon::Exclamation, Messages::Buttons::Ok);
-    }
-    return QDir::setCurrent(folder);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -105,13 +75,12 @@ int main(int argc, char *argv[])
     Clock clock;
     Context ctx{g, messages, clock};
 
-    const QStringList args = QApplication::arguments().mid(1);
-    for (const QString &arg : args)
-        if (arg != QLatin1String("--user-folder")) {
-            std::fprintf(stderr, "tarvik: unknown argument %s\n%s", qPrintable(arg), Usage);
-            return 2;
-        }
-    if (args.contains(QLatin1String("--user-folder")) && !enterUserFolder(messages, clock))
+    const auto arguments = StartFolder::parse(QApplication::arguments().mid(1));
+    if (!arguments.unknown.isEmpty()) {
+        std::fprintf(stderr, "tarvik: unknown argument %s\n%s", qPrintable(arguments.unknown), Usage);
+        return 2;
+    }
+    if (!StartFolder::enter(arguments, messages, clock))
         return 1;
 
     QElapsedTimer started;

@@ -315,11 +315,13 @@ bool frm_Main::Form_Load()
         const QString file = QDir::toNativeSeparators(QFileInfo(g.DB_Path).absoluteFilePath());
         const QString advice =
             e->number == ErrorNumber::FileNotFound
-                ? QStringLiteral("Tarvik works on the database files of its working folder %1 and never creates "
-                                 "them.\nCreate them with: tarvik-cli init %1")
+                ? QStringLiteral("The folder %1 holds no Tarvik files.\nStart Tarvik in its own folder with: "
+                                 "tarvik --user-folder (as the menu entry does), or in a working folder with: "
+                                 "tarvik FOLDER.\nOnce Tarvik runs, File > New Working Folder... makes another.")
                       .arg(folder)
                 : QStringLiteral("The file %1 cannot be read as a Tarvik database.\nReplace it with a copy that works, "
-                                 "or create new files in another folder with: tarvik-cli init DIR")
+                                 "or start Tarvik in another working folder with: tarvik --user-folder, or "
+                                 "tarvik FOLDER.")
                       .arg(file);
         m_ctx.messages.error(e->number, QStringLiteral(" "), e->description + QStringLiteral("\n\n") + advice);
         return false;

@@ -302,11 +302,13 @@ void ShellTest::loadFailsWithoutLocalFile()
     const QString folder = QDir::toNativeSeparators(QDir::currentPath());
     const QString expected =
         garbage ? QStringLiteral("3000 file is not a database\n\nThe file %1 cannot be read as a Tarvik database.\n"
-                                 "Replace it with a copy that works, or create new files in another folder with: "
-                                 "tarvik-cli init DIR")
+                                 "Replace it with a copy that works, or start Tarvik in another working folder with: "
+                                 "tarvik --user-folder, or tarvik FOLDER.")
                       .arg(file)
-                : QStringLiteral("3024 Could not find file '%1'.\n\nTarvik works on the database files of its working "
-                                 "folder %2 and never creates them.\nCreate them with: tarvik-cli init %2")
+                : QStringLiteral("3024 Could not find file '%1'.\n\nThe folder %2 holds no Tarvik files.\nStart Tarvik "
+                                 "in its own folder with: tarvik --user-folder (as the menu entry does), or in a "
+                                 "working folder with: tarvik FOLDER.\nOnce Tarvik runs, File > New Working Folder... "
+                                 "makes another.")
                       .arg(file, folder);
     QCOMPARE(f.messages.texts(), QStringList{expected});
     QCOMPARE(QFile::exists(f.localPath()), garbage); // nothing is created

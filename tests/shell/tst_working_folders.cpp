@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "core/RecentFolders.h"
 #include "masterdata/frm_Business_Units.h"
+#include "shell/StartFolder.h"
 #include "store/SchemaVersion.h"
 #include "store/Sql.h"
 #include "store/WorkingFolder.h"
@@ -69,6 +70,8 @@ private slots:
     void newFolderAsInit();
     void newFolderRefusesExistingFiles();
     void recentFolders();
+    void startArguments_data();
+    void startArguments();
 };
 
 void WorkingFoldersTest::openResetsAsAtStartUp()
@@ -276,6 +279,50 @@ void WorkingFoldersTest::recentFolders()
     QCOMPARE(here(), QDir::cleanPath(b.path()));
     QCOMPARE(RecentFolders::list(settings()), (QStringList{QDir::cleanPath(b.path()), first}));
     QVERIFY(!entry(3));
+}
+
+void WorkingFoldersTest::startArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder"); // "good", "refused" or empty: which folder FOLDER names
+    QTest::addColumn<bool>("entered");
+    QTest::addColumn<QString>("unknown");
+    QTest::newRow("no arguments: the folder started in") << QStringList{} << "" << true << "";
+    QTest::newRow("a folder") << QStringList{"FOLDER"} << "good" << true << "";
+    // The menu entry passes both: the folder given wins.
+    QTest::newRow("a folder with --user-folder") << QStringList{"--user-folder", "FOLDER"} << "good" << true << "";
+    QTest::newRow("a folder without Tarvik files") << QStringList{"FOLDER"} << "refused" << false << "";
+    QTest::newRow("an unknown option") << QStringList{"--demo"} << "" << true << "--demo";
+    QTest::newRow("two folders") << QStringList{"FOLDER", "FOLDER"} << "good" << true << "FOLDER";
+}
+
+void WorkingFoldersTest::startArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QFETCH(bool, entered);
+    QFETCH(QString, unknown);
+    QTemporaryDir tmp;
+    if (folder == QLatin1String("good"))
+        QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
+    const QString given = QDir::cleanPath(tmp.path());
+    arguments.replaceInStrings(QStringLiteral("FOLDER"), given);
+    const auto parsed = StartFolder::parse(arguments);
+    QCOMPARE(parsed.unknown, QString(unknown).replace(QStringLiteral("FOLDER"), given));
+    if (!unknown.isEmpty())
+        return;
+    const QString before = here();
+    RecordingMessages messages;
+    Clock clock;
+    QCOMPARE(StartFolder::enter(parsed, messages, clock), entered);
+    QCOMPARE(here(), folder == QLatin1String("good") ? given : before);
+    if (folder == QLatin1String("refused"))
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Tarvik cannot work in %1.\n\n%2")
+                                 .arg(QDir::toNativeSeparators(given), WorkingFolder::check(given)->description)});
+    else
+        QCOMPARE(messages.texts(), QStringList());
+    QDir::setCurrent(before);
 }
 
 QTEST_MAIN(WorkingFoldersTest)
