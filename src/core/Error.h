@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvik {
 
@@ -26,6 +27,15 @@ struct Error
 {
     int number = 0;
     QString description;
+    // Where a run failed, innermost last ("table Cash_Flow_Results", "year 2020", "field
+    // Sales"); the run that reports the error adds its unit and joins them to the description.
+    QStringList where = {};
+
+    // The description with the places: "Type mismatch (unit Mill, field IWACC)".
+    QString located() const
+    {
+        return where.isEmpty() ? description : description + QStringLiteral(" (") + where.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
 
     static Error invalidArgument() { return {ErrorNumber::InvalidArgument, QStringLiteral("Invalid procedure call or argument")}; }
     static Error overflow() { return {ErrorNumber::Overflow, QStringLiteral("Overflow")}; }

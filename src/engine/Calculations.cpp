@@ -3,6 +3,7 @@
 #include "CalculationsPrivate.h"
 #include "store/SharedData.h"
 #include "Finance.h"
+#include "core/ShownText.h"
 
 #include <QSet>
 
@@ -113,6 +114,14 @@ qint16 toInt16(double d)
     return qint16(r);
 }
 
+// A stored year: a whole number (2020.5 is no year, not 2020).
+double wholeYear(double d)
+{
+    if (d != std::trunc(d))
+        raise(Error::typeMismatch());
+    return d;
+}
+
 // An array index or loop bound taken from a number: rounded half to even; a value no array
 // can hold is outside every range.
 int toIndex(double d)
@@ -212,6 +221,7 @@ bool Calculations::guarded(const std::function<void()> &steps)
                 d.runYear.reset();
         }
     } runYear(*d, m_ctx.clock.currentYear());
+    d->failedAt.reset();
     std::optional<Error> failure;
     try {
         // The run is all or nothing over both files: one transaction around the steps (each
@@ -243,10 +253,44 @@ bool Calculations::guarded(const std::function<void()> &steps)
         failure = Error{7, QStringLiteral("Out of memory")};
     }
     if (failure) {
+        locate(*failure);
         reportError(*failure);
         return false;
     }
     return true;
+}
+
+void Calculations::locate(Error &e)
+{
+    const Global_Variables &g = m_ctx.g;
+    QStringList where;
+    if (const std::optional<RunPlace> at = std::exchange(d->failedAt, std::nullopt)) {
+        if (at->investment > 0) {
+            QVariant id;
+            QString name;
+            if (d->store.investmentAt(g.Main_Database, g.Current_BU_ID, at->investment, id, name))
+                where << QStringLiteral("investment \"%1\" (ID %2)").arg(shownName(name), id.toString());
+            else
+                where << QStringLiteral("investment %1 of the unit").arg(at->investment);
+        }
+        if (at->table)
+            where << QStringLiteral("table %1").arg(QLatin1String(at->table));
+        if (at->year)
+            where << QStringLiteral("year %1").arg(at->year);
+        if (at->field)
+            where << QStringLiteral("field %1").arg(QLatin1String(at->field));
+        if (at->note)
+            where << QLatin1String(at->note);
+    }
+    where << e.where;
+    if (where.isEmpty())
+        return; // a failure of no place in the unit's data (the database itself, memory)
+    // The unit the run was computing: a benchmark run goes through several.
+    const QString unit = d->store.unitName(g.Main_Database, g.Current_BU_ID);
+    where.prepend(QStringLiteral("unit \"%1\"").arg(shownName(unit.isEmpty() ? g.Current_BU_Name : unit)));
+    e.where = where;
+    e.description = e.located();
+    e.where.clear();
 }
 
 void Calculations::reportError(const Error &e)
@@ -292,6 +336,7 @@ void Calculations::Find_Investment_Years()
     const bool keep = d->keepRunYearRows;
     d->keepRunYearRows = false;
 
+    Locating at(d->failedAt, "Investment");
     RunStore::YearRows rows;
     rows.count = seen ? seen->count : store.outlayInvestmentCount(db, g.Current_BU_ID);
     if (rows.count.toLongLong() == 0) {
@@ -300,7 +345,9 @@ void Calculations::Find_Investment_Years()
         m_ctx.messages.plain(QStringLiteral("There are no Investments for this Business Unit!"));
         return;
     }
+    at.place.note = "more than 32,767 investments with outlays";
     g.Investment_Count = toInt16(rows.count.toDouble());
+    at.place.note = nullptr;
 
     if (seen && seen->ranged) {
         rows = *seen;
@@ -317,8 +364,15 @@ void Calculations::Find_Investment_Years()
     g.First_Outlay_Year = Variant::fromSql(rows.firstOutlay);
     g.First_Year = Variant::fromSql(rows.inUse);
     const Variant &start = variantLessOrEqual(g.First_Outlay_Year, g.First_Year) ? g.First_Outlay_Year : g.First_Year;
-    g.Start_Year = toInt16(numberOf(start));
+    at.place.field = &start == &g.First_Year ? "In_Use_Year" : "YI";
+    g.Start_Year = toInt16(wholeYear(numberOf(start)));
     g.Last_Year = Variant::fromSql(rows.offUse);
+    at.place.field = "Of_Use_Year";
+    if (const auto last = g.Last_Year.number())
+        wholeYear(*last);
+    at.place.field = "In_Use_Year";
+    if (const auto first = g.First_Year.number())
+        wholeYear(*first);
 }
 
 void Calculations::Check_Cash_Flow_Years()
@@ -437,8 +491,12 @@ void Calculations::Load_CPI_Series()
         return;
     }
     // One row per year, in year order.
-    for (int y = from, k = 0; y <= to; ++y, ++k)
+    Locating at(d->failedAt, "CPI");
+    at.place.field = "CPI";
+    for (int y = from, k = 0; y <= to; ++y, ++k) {
+        at.place.year = y;
         CPI_Series(y) = numberOf(values.at(k));
+    }
 }
 
 void Calculations::Load_Investments()
@@ -446,31 +504,39 @@ void Calculations::Load_Investments()
     const Global_Variables &g = m_ctx.g;
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
+        Locating at(d->failedAt, "Investment");
         const auto rows = d->store.investments(g.Main_Database, g.Current_BU_ID);
         Snapshot &inv = *rows;
         const char *const names[] = {"ID",          "Category_ID",  "IWACC",       "YI",
                                      "In_Use_Year", "In_Use_Month", "Of_Use_Year", "Of_Use_Month"};
-        int at[std::size(names)];
+        int index[std::size(names)];
         for (std::size_t k = 0; k < std::size(names); ++k)
-            at[k] = inv.indexOf(names[k]);
-        const auto number = [&](int k) { return numberAt(inv, at[k], names[k]); };
+            index[k] = inv.indexOf(names[k]);
+        const auto number = [&](int k) {
+            at.place.field = names[k];
+            return numberAt(inv, index[k], names[k]);
+        };
+        const auto year = [&](int k) { return wholeYear(number(k)); };
         inv.moveFirst();
         const int ic = investmentCount();
         for (int i = 1; i <= ic; ++i) {
+            at.place.investment = i;
             Demand_Trials(i, 1, 1) = 0.0;
             Demand_Trials(i, 2, 1) = 0.0;
             Investment_Table(i, ID) = number(0);
             Investment_Table(i, Category) = number(1);
             Investment_Table(i, IWACC) = number(2) / 100.0;
-            Investment_Table(i, First_Outlay_Year) = number(3);
-            Investment_Table(i, In_Use_Year) = number(4);
+            Investment_Table(i, First_Outlay_Year) = year(3);
+            Investment_Table(i, In_Use_Year) = year(4);
             Investment_Table(i, In_Use_Month) = number(5);
-            Investment_Table(i, Of_Use_Year) = number(6);
+            Investment_Table(i, Of_Use_Year) = year(6);
             Investment_Table(i, Of_Use_Month) = number(7);
             inv.moveNext();
         }
     } catch (const EngineError &e) {
-        m_ctx.messages.error(e.number, QStringLiteral(": "), e.description);
+        Error located = e;
+        locate(located);
+        m_ctx.messages.error(located.number, QStringLiteral(": "), located.description);
     }
 }
 
@@ -484,17 +550,25 @@ void Calculations::Load_Outlays()
     const int idField = rows.indexOf("ID"), amountField = rows.indexOf("Amount"), yearField = rows.indexOf("YI"),
               monthField = rows.indexOf("MI");
     rows.moveFirst();
+    Locating at(d->failedAt, "Sub_Investment");
     const int ic = investmentCount();
     for (int i = 1; i <= ic; ++i) {
+        at.place.investment = i;
         // The investment's ID as a number where SQLite holds one (it always does for a key),
         // compared as field() values otherwise.
         const std::optional<double> idNumber = rows.number(idField);
         const QVariant id = idNumber ? QVariant() : rows.field(idField);
         const double r = Investment_Table(i, IWACC);
         for (;;) {
+            at.place.field = "Amount";
+            at.place.year = 0;
             const double a = numberAt(rows, amountField) * divide(g.Exchange_Rate, g.Quantity_Divisor);
-            const int year = toIndex(numberAt(rows, yearField));
+            at.place.field = "YI";
+            const int year = toIndex(wholeYear(numberAt(rows, yearField)));
+            at.place.year = year;
+            at.place.field = "MI";
             const double month = numberAt(rows, monthField);
+            at.place.field = nullptr;
             // Stored as the year-end value divided by (1 + r); Compound_Outlays multiplies back.
             Investment_Flows(FlowKind::Outlay, i, year) += divide((1.0 + ((12.0 - month) * r) / 12.0) * a, r + 1.0);
             Nominal_Outlays(i, year) += a;
@@ -509,12 +583,15 @@ void Calculations::Load_Outlays()
 void Calculations::Compound_Outlays()
 {
     const int ic = investmentCount();
+    Locating at(d->failedAt);
     for (int i = 1; i <= ic; ++i) {
+        at.place.investment = i;
         const double r = Investment_Table(i, IWACC);
         const bool workingCapital = Investment_Table(i, Category) == WorkingCapitalCategory;
         const int from = toIndex(Investment_Table(i, First_Outlay_Year));
         const int to = toIndex(Investment_Table(i, Of_Use_Year));
         for (int y = from; y <= to; ++y) {
+            at.place.year = y;
             double &flow = Investment_Flows(FlowKind::Outlay, i, y);
             flow = -flow * (r + 1.0);
             if (workingCapital)
@@ -534,9 +611,11 @@ void Calculations::Compound_Outlays()
 void Calculations::Release_Working_Capital()
 {
     const int ic = investmentCount();
+    Locating at(d->failedAt);
     for (int i = 1; i <= ic; ++i) {
         if (Investment_Table(i, Category) != WorkingCapitalCategory)
             continue;
+        at.place.investment = i;
         const int o = toIndex(Investment_Table(i, Of_Use_Year));
         const int from = toIndex(Investment_Table(i, First_Outlay_Year));
         // Outlays of the off-use year itself are not released.
@@ -555,8 +634,11 @@ void Calculations::Solve_Investment_Demand()
 {
     const int ic = investmentCount();
     const int start = startYear();
+    Locating at(d->failedAt);
     for (int p = 1; p <= 3; ++p) {
         for (int i = 1; i <= ic; ++i) {
+            at.place.investment = i;
+            at.place.year = 0;
             const double r = Investment_Table(i, IWACC);
             const double u = Investment_Table(i, In_Use_Year);
             const double m = Investment_Table(i, In_Use_Month);
@@ -564,6 +646,7 @@ void Calculations::Solve_Investment_Demand()
             const double level = Demand_Trials(i, 1, p);
             Work_Series.redim(IndexRange{start, o});
             for (int y = start; y <= o; ++y) {
+                at.place.year = y;
                 // The demand rule: nothing before the in-use year; the months in use of the
                 // in-use year; then the larger of last year's demand and the level, carried
                 // forward by one year of price change.
@@ -581,6 +664,7 @@ void Calculations::Solve_Investment_Demand()
                 Investment_Flows(FlowKind::Net, i, y) = demand + Investment_Flows(FlowKind::Outlay, i, y);
                 Work_Series(y) = Investment_Flows(FlowKind::Net, i, y);
             }
+            at.place.year = 0;
             Demand_Trials(i, 2, p) = NPV(r, Work_Series.values());
             if (p == 1) {
                 Demand_Trials(i, 1, 2) = 1000.0;
@@ -655,13 +739,23 @@ void Calculations::Calculate_Cash_Flow()
                   wcField = requiredField(rows, "Working_Capital"), nsiField = requiredField(rows, "N_S_I");
         rows.moveFirst();
         const double f = divide(g.Exchange_Rate, g.Quantity_Divisor);
+        Locating at(d->failedAt, "Cash_Flow_Data");
         for (int n = 1; n <= last - first + 1; ++n) {
-            const int y = toIndex(numberOf(rows.field(yearField)));
+            at.place.year = 0;
+            at.place.field = "Year";
+            const int y = toIndex(wholeYear(numberOf(rows.field(yearField))));
+            at.place.year = y;
+            at.place.field = "BU_id";
             unitId(y) = numberOrZero(rows.field(unitField));
+            at.place.field = "Sales";
             sales(y) = numberOrZero(rows.field(salesField)) * f;
+            at.place.field = "Costs";
             costs(y) = numberOrZero(rows.field(costsField)) * f;
+            at.place.field = "Working_Capital";
             workingCapital(y) = numberOrZero(rows.field(wcField)) * f;
+            at.place.field = "N_S_I";
             nsi(y) = numberOrZero(rows.field(nsiField)) * f;
+            at.place.field = nullptr;
             rows.moveNext();
         }
     }

@@ -155,6 +155,8 @@ public:
     // drivers, benchmark run).
     bool guarded(const std::function<void()> &steps);
     void reportError(const Error &e);
+    // Adds to a failure's description where in the unit's data it happened.
+    void locate(Error &e);
 
     // The calendar year of the clock, read afresh.
     int currentYear() const;

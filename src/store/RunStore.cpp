@@ -1,5 +1,7 @@
 #include "RunStore.h"
 
+#include <cmath>
+
 #include "KeptQuery.h"
 #include "QtBinding.h"
 #include "Sql.h"
@@ -243,6 +245,22 @@ std::optional<Error> RunStore::clearBusinessRatio(const QSqlDatabase &db)
 
 std::optional<Error> RunStore::addBusinessRatio(const QSqlDatabase &db, const BusinessRatio &row)
 {
+    // A figure out of range would be stored as one and read back as a result.
+    const std::pair<const char *, const QVariant *> figures[] = {
+        {"Sales", &row.sales}, {"NPV_Sales", &row.npvSales}, {"OSM", &row.osm},   {"WCM", &row.wcm}, {"NSIM", &row.nsim},
+        {"OCFDM", &row.ocfdm}, {"CVAI", &row.cvai},          {"OCF", &row.ocf},   {"OCFD", &row.ocfd}};
+    for (const auto &[field, value] : figures) {
+        if (value->typeId() != QMetaType::Double || std::isfinite(value->toDouble()))
+            continue;
+        const double v = value->toDouble();
+        Error e = Error::overflow();
+        e.where = QStringList{QStringLiteral("table Business_Ratio"),
+                              QStringLiteral("field %1 = %2").arg(QLatin1String(field),
+                                                                  std::isnan(v) ? QStringLiteral("NaN")
+                                                                  : v > 0       ? QStringLiteral("+infinity")
+                                                                                : QStringLiteral("-infinity"))};
+        return e;
+    }
     return execute(
         db,
         QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, "
@@ -262,6 +280,28 @@ std::optional<Error> RunStore::addBusinessRatio(const QSqlDatabase &db, const Bu
          {":start", row.start},
          {":end", row.end},
          {":shares", row.shares}});
+}
+
+bool RunStore::investmentAt(const QSqlDatabase &db, int unit, int position, QVariant &id, QString &name)
+{
+    QSqlQuery q(db);
+    if (exec(q,
+             QStringLiteral("SELECT i.ID, i.Name FROM Investment i WHERE i.BU_ID = :unit AND EXISTS "
+                            "(SELECT 1 FROM Sub_Investment s WHERE s.Investment_ID = i.ID) ORDER BY i.ID LIMIT 1 OFFSET :skip"),
+             {{":unit", unit}, {":skip", position - 1}})
+        || !q.next())
+        return false;
+    id = q.value(0);
+    name = q.value(1).toString();
+    return true;
+}
+
+QString RunStore::unitName(const QSqlDatabase &db, int unit)
+{
+    QSqlQuery q(db);
+    if (exec(q, QStringLiteral("SELECT Name FROM Business_Units WHERE ID = :unit"), {{":unit", unit}}) || !q.next())
+        return {};
+    return q.value(0).toString();
 }
 
 std::optional<Error> RunStore::shares(const QSqlDatabase &db, int unit, QVariant &out)

@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -47,6 +50,23 @@ TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const c
         sqlite3_reset(clear);
     if (m_beginError)
         m_transaction.rollback();
+}
+
+Error TableRewrite::notFinite(int column) const
+{
+    // SQLite would store an infinity and read it back as a figure; a NaN as an empty value.
+    const QList<QByteArray> names = m_columns.split(',');
+    QStringList where{QStringLiteral("table %1").arg(QString::fromLatin1(m_table).section(QLatin1Char('.'), -1))};
+    for (qsizetype c = 0; c < names.size(); ++c)
+        if (names.at(c).trimmed() == "Year" && m_row[std::size_t(c)].type != Cell::Null)
+            where << QStringLiteral("year %1").arg(m_row[std::size_t(c)].type == Cell::Int ? double(m_row[std::size_t(c)].i) : m_row[std::size_t(c)].d);
+    const double v = m_row[std::size_t(column)].d;
+    where << QStringLiteral("field %1 = %2")
+                 .arg(QString::fromLatin1(names.value(column).trimmed()),
+                      std::isnan(v) ? QStringLiteral("NaN") : v > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity"));
+    Error e = Error::overflow();
+    e.where = where;
+    return e;
 }
 
 Error TableRewrite::failure() const
@@ -128,6 +148,9 @@ std::optional<Error> TableRewrite::store()
         return m_beginError;
     if (m_bindError)
         return std::exchange(m_bindError, std::nullopt);
+    for (std::size_t c = 0; c < m_row.size(); ++c)
+        if (m_row[c].type == Cell::Double && !std::isfinite(m_row[c].d))
+            return notFinite(int(c));
     m_pending.insert(m_pending.end(), m_row.begin(), m_row.end());
     if (++m_pendingRows == InsertSizes.back())
         return flush();

@@ -56,6 +56,7 @@ private:
     };
 
     Error failure() const;
+    Error notFinite(int column) const;
     bool checkPosition(int position);
     // The kept insert of `rows` rows.
     sqlite3_stmt *insertOf(int rows);

@@ -88,6 +88,8 @@ private slots:
     void damagedPagesRefused();
     void storedValueNoNumber_data();
     void storedValueNoNumber();
+    void badStoredDataIsLocated_data();
+    void badStoredDataIsLocated();
 };
 
 void CliRunsTest::failedCommandChangesNothing_data()
@@ -306,7 +308,61 @@ void CliRunsTest::storedValueNoNumber()
     const QByteArray before = f.dumps();
     const test::Run r = test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")});
     QCOMPARE(r.code, 2);
-    QCOMPARE(r.err, QStringLiteral("13 Type mismatch\n"));
+    QCOMPARE(r.err, QStringLiteral("13 Type mismatch (unit \"Nordic Paper Mills\", table Cash_Flow_Data, year 2020, field Sales)\n"));
+    QCOMPARE(f.dumps(), before);
+}
+
+void CliRunsTest::badStoredDataIsLocated_data()
+{
+    QTest::addColumn<QString>("change"); // SQL run on the demo's data file
+    QTest::addColumn<QString>("report");
+    const QString first = QStringLiteral("(SELECT min(ID) FROM Investment WHERE BU_ID = 1)");
+    const QString unit = QStringLiteral("13 Type mismatch (unit \"Nordic Paper Mills\", ");
+    const QString mill = QStringLiteral("investment \"Mill No. 1 rebuild\" (ID 1), ");
+    QTest::newRow("a result out of range")
+        << "UPDATE Cash_Flow_Data SET Sales = 1e308 WHERE BU_id = 1 AND Year = 2020"
+        << "6 Overflow (unit \"Nordic Paper Mills\", table Cash_Flow_Results, year 2020, field Real_Sales = +infinity)\n";
+    QTest::newRow("half a year of cash flow")
+        << "UPDATE Cash_Flow_Data SET Year = 2020.5 WHERE BU_id = 1 AND Year = 2020"
+        << unit + "table Cash_Flow_Data, field Year)\n";
+    QTest::newRow("half a year of an outlay")
+        << "UPDATE Sub_Investment SET YI = YI + 0.5 WHERE Investment_ID = " + first
+        << "13: Type mismatch (unit \"Nordic Paper Mills\", " + mill + "table Investment, field YI)\n" + unit + mill
+               + "table Sub_Investment, field YI)\n";
+    QTest::newRow("IWACC as text")
+        << "UPDATE Investment SET IWACC = 'ten' WHERE ID = " + first
+        << "13: Type mismatch (unit \"Nordic Paper Mills\", " + mill + "table Investment, field IWACC)\n"
+               "9 Subscript out of range (unit \"Nordic Paper Mills\", " + mill.chopped(2) + ")\n";
+    QTest::newRow("In_Use_Month as text")
+        << "UPDATE Investment SET In_Use_Month = 'May' WHERE ID = " + first
+        << "13: Type mismatch (unit \"Nordic Paper Mills\", " + mill + "table Investment, field In_Use_Month)\n"
+               "9 Subscript out of range (unit \"Nordic Paper Mills\", investment \"Paper machine PM4\" (ID 2))\n";
+    QTest::newRow("In_Use_Year far away")
+        << "UPDATE Investment SET In_Use_Year = 9999 WHERE ID = " + first
+        << "11 Division by zero (unit \"Nordic Paper Mills\", " + mill.chopped(2) + ")\n";
+    QTest::newRow("more investments than a run counts")
+        << "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 32768) INSERT INTO Investment "
+           "(BU_ID, Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, Of_Use_Month) SELECT 1, 'Many', 1, 8, "
+           "2020, 1, 2030, 12 FROM n; INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) SELECT ID, 10, 2019, 6 "
+           "FROM Investment WHERE Name = 'Many'"
+        << "6 Overflow (unit \"Nordic Paper Mills\", table Investment, more than 32,767 investments with outlays)\n";
+}
+
+// A run that fails on stored data says where: the unit, the investment by name and ID or the
+// table and year, and the field; it writes nothing.
+void CliRunsTest::badStoredDataIsLocated()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, report);
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    QVERIFY(alter(f.data(), change));
+    const QByteArray before = f.dumps();
+    const test::Run r = test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1"),
+                             QStringLiteral("--as-of"), QStringLiteral("2026"), QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, report);
+    QCOMPARE(r.out, QString());
     QCOMPARE(f.dumps(), before);
 }
 

@@ -127,7 +127,7 @@ int categoryUnit(Fixture &f)
     const int currency = currencyOf(f, unit);
     for (int y = 1990; y <= 2030; ++y)
         f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, ?)"),
-               {currency, y, 1e300 * (1.0 + 0.037 * (y - 1990))});
+               {currency, y, 1.0 + 0.037 * (y - 1990)});
     for (int y = 1994; y <= 2002; ++y)
         setCashFlow(f, unit, y, 5000.0 + 10 * y, 3000.0, 400.0, 20.0);
     return unit;
@@ -609,9 +609,6 @@ void CalculationsTest::categorizedOcfdAsSql()
     choose(f, categoryUnit(f));
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
-    const QString overflowing =
-        QStringLiteral("SELECT count(*) FROM SI_Graphs WHERE Category_ID = 3 AND abs(OCFD) > 1e308");
-    QVERIFY(f.scalar(overflowing).toInt() > 0);
     // The table is in prices of the run's year, whatever the clock says now.
     f.clock.pinYear(2001);
 
@@ -747,24 +744,29 @@ void CalculationsTest::badInput_data()
 {
     QTest::addColumn<Bad>("bad");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("no investments") << Bad::NoInvestments
-                                    << QStringList{"There are no Investments for this Business Unit!",
-                                                   "3000: No current record.", "3000 No current record."};
-    QTest::newRow("no outlays") << Bad::NoOutlays
-                                << QStringList{"There are no Investments for this Business Unit!",
-                                               "3000: No current record.", "3000 No current record."};
+    // The run's reports name the place in the unit's data where they failed.
+    const QStringList noRecord{"There are no Investments for this Business Unit!",
+                               "3000: No current record. (unit \"Bad\", investment 1 of the unit, table Investment, field ID)",
+                               "3000 No current record. (unit \"Bad\", investment 1 of the unit, table Sub_Investment)"};
+    QTest::newRow("no investments") << Bad::NoInvestments << noRecord;
+    QTest::newRow("no outlays") << Bad::NoOutlays << noRecord;
     QTest::newRow("no CPI") << Bad::NoCpi
                             << QStringList{" There is no CPI data for the selected currency and period!",
-                                           "11 Division by zero"};
+                                           "11 Division by zero (unit \"Bad\", investment \"I\" (ID 2), year 1997)"};
     QTest::newRow("CPI years missing") << Bad::CpiYearsMissing
                                        << QStringList{"There is CPI data missing for the selected Period and Currency!",
-                                                      "11 Division by zero"};
-    QTest::newRow("in use after off use") << Bad::InUseAfterOffUse << QStringList{"11 Division by zero"};
+                                                      "11 Division by zero (unit \"Bad\", investment \"I\" (ID 2), year 1997)"};
+    QTest::newRow("in use after off use") << Bad::InUseAfterOffUse
+                                          << QStringList{"11 Division by zero (unit \"Bad\", investment \"I\" (ID 2))"};
     QTest::newRow("empty IWACC") << Bad::EmptyIwacc
-                                 << QStringList{"94: Invalid use of Null", "9 Subscript out of range"};
-    QTest::newRow("outlay after the range") << Bad::OutlayOutsideRange << QStringList{"9 Subscript out of range"};
-    QTest::newRow("IWACC -100 %") << Bad::NegativeHundredIwacc << QStringList{"11 Division by zero"};
-    QTest::newRow("empty amount") << Bad::NullOutlayAmount << QStringList{"94 Invalid use of Null"};
+                                 << QStringList{"94: Invalid use of Null (unit \"Bad\", investment \"I\" (ID 2), table Investment, field IWACC)",
+                                                "9 Subscript out of range (unit \"Bad\", investment \"I\" (ID 2))"};
+    QTest::newRow("outlay after the range") << Bad::OutlayOutsideRange
+                                            << QStringList{"9 Subscript out of range (unit \"Bad\", investment \"I\" (ID 2), table Sub_Investment, year 1999)"};
+    QTest::newRow("IWACC -100 %") << Bad::NegativeHundredIwacc
+                                  << QStringList{"11 Division by zero (unit \"Bad\", investment \"I\" (ID 2), table Sub_Investment, year 1995)"};
+    QTest::newRow("empty amount") << Bad::NullOutlayAmount
+                                  << QStringList{"94 Invalid use of Null (unit \"Bad\", investment \"I\" (ID 2), table Sub_Investment, field Amount)"};
 }
 
 void CalculationsTest::badInput()

@@ -320,7 +320,7 @@ void BenchmarkTest::failureEndsTheRun()
     b.choose(after);
     b.f.exec(QStringLiteral("INSERT INTO Business_Ratio (BU_id, Sales) VALUES (99, 5)"));
     QVERIFY(!b.benchmark(usd, {good, broken, after}));
-    QCOMPARE(b.f.messages.texts(), QStringList{QStringLiteral("11 Division by zero")});
+    QCOMPARE(b.f.messages.texts(), QStringList{QStringLiteral("11 Division by zero (unit \"Broken\", investment \"Odd\" (ID 2))")});
     QCOMPARE(b.f.messages.records.first().title, QStringLiteral("Tarvik"));
     // No partial set of rows is left for the outputs: the previous run's rows are back.
     QCOMPARE(b.f.rows(QStringLiteral("SELECT BU_id, Sales FROM Business_Ratio")), QStringList{QStringLiteral("99|5")});
