@@ -123,10 +123,31 @@ bool askPrinter(QPrinter &p, QWidget *parent)
     return printerQuestion()(p, parent);
 }
 
-void Print_Setup(Context &, QWidget *parent)
+namespace {
+std::optional<QPageLayout::Orientation> &orientationChoice()
+{
+    static std::optional<QPageLayout::Orientation> chosen;
+    return chosen;
+}
+} // namespace
+
+std::optional<QPageLayout::Orientation> chosenOrientation()
+{
+    return orientationChoice();
+}
+
+void forgetChosenOrientation()
+{
+    orientationChoice().reset();
+}
+
+bool Print_Setup(Context &, QWidget *parent)
 {
     // Cancelling leaves the page as it was; the dialog reports no other failure.
-    pageSetupQuestion()(printer(), parent);
+    if (!pageSetupQuestion()(printer(), parent))
+        return false;
+    orientationChoice() = printer().pageLayout().orientation();
+    return true;
 }
 
 QString viewName(MenuState code)

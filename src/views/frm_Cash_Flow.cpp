@@ -62,7 +62,8 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     GridExport::install(Grid1, m_ctx.messages, QStringLiteral("Cash Flow Report"));
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setShowGrid(false);
-    Grid1->setFocusPolicy(Qt::NoFocus); // no focus rectangle
+    // A click gives it the keys (Ctrl+C); nothing is selected, so no focus rectangle shows.
+    Grid1->setFocusPolicy(Qt::ClickFocus);
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
