@@ -155,7 +155,7 @@ void Frm_CPI::Get_Currencies()
     m_currencies.clear();
     Cmb_Currency->clear();
     QList<CurrencyRow> rows;
-    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Name, rows)) {
+    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Name, rows)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -193,7 +193,7 @@ void Frm_CPI::Cmb_Currency_Click()
 
 bool Frm_CPI::readSeries()
 {
-    if (auto e = CpiRows::series(m_ctx.g.Main_Database, m_currencyId, m_series)) {
+    if (auto e = CpiRows::series(m_ctx.g.masterData(), m_currencyId, m_series)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -362,6 +362,8 @@ bool Frm_CPI::Check_Field_Values()
 
 void Frm_CPI::Cmd_Update_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!Check_Field_Values())
         return;
     bool done = false;
@@ -416,10 +418,10 @@ bool Frm_CPI::otherUsersChange(const std::optional<Error> &e, WriteCheck &check)
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
     bool locked = false;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = CpiRows::save(m_ctx.g.Main_Database, m_currencyId, years, locked, m_series, check);
+        const auto e = CpiRows::save(m_ctx.g.masterData(), m_currencyId, years, locked, m_series, check);
         if (!e)
             break;
         if (!otherUsersChange(e, check))
@@ -455,12 +457,12 @@ bool Frm_CPI::addYearSeries()
 bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage)
 {
     bool locked = false;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = range ? CpiRows::remove(m_ctx.g.Main_Database, m_currencyId, range->first, range->second, locked,
+        const auto e = range ? CpiRows::remove(m_ctx.g.masterData(), m_currencyId, range->first, range->second, locked,
                                                m_series, check)
-                             : CpiRows::removeAll(m_ctx.g.Main_Database, m_currencyId, locked, m_series, check);
+                             : CpiRows::removeAll(m_ctx.g.masterData(), m_currencyId, locked, m_series, check);
         if (!e)
             break;
         if (!otherUsersChange(e, check))

@@ -104,7 +104,7 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
 
     // The unit's years are those the grid shows: every year of its investment range has its row.
     Check_Cash_Flow_Years(m_ctx);
-    if (auto e = CashFlowImport::years(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
+    if (auto e = CashFlowImport::years(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
         m_ctx.messages.error(*e, QStringLiteral(": "));
     readStored();
     preview();
@@ -113,9 +113,9 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
 void Frm_Import_Cash_Flow::readStored()
 {
     // The versions with the figures: the import replaces what the preview showed, or nothing.
-    if (auto e = CashFlowImport::stored(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_stored))
+    if (auto e = CashFlowImport::stored(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_stored))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    else if (auto v = CashFlowImport::versions(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_versions))
+    else if (auto v = CashFlowImport::versions(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_versions))
         m_ctx.messages.error(*v, QStringLiteral(": "));
 }
 
@@ -231,14 +231,16 @@ void Frm_Import_Cash_Flow::Cmd_Browse_Click()
 
 void Frm_Import_Cash_Flow::Cmd_Import_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!m_file.problems.isEmpty() || m_file.rows.isEmpty())
         return;
     emit aboutToWrite();
     m_ctx.g.Recalc_Needed = true;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
     const QMap<int, qint64> *seen = &m_versions;
     for (;;) {
-        const auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file, seen);
+        const auto e = CashFlowImport::write(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_file, seen);
         if (!e)
             break;
         emit written();

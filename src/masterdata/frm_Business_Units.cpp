@@ -179,7 +179,7 @@ void frm_Business_Units::applyState()
 
 bool frm_Business_Units::loadUnits()
 {
-    if (auto e = BusinessUnitRows::named(m_ctx.g.Main_Database, m_units)) {
+    if (auto e = BusinessUnitRows::named(m_ctx.g.masterData(), m_units)) {
         Data1_Error(e->description);
         return false;
     }
@@ -188,7 +188,7 @@ bool frm_Business_Units::loadUnits()
 
 bool frm_Business_Units::loadCurrencies()
 {
-    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Table, m_currencies)) {
+    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Table, m_currencies)) {
         Data1_Error(e->description);
         return false;
     }
@@ -312,6 +312,8 @@ void frm_Business_Units::Txt_Comments_Change()
 
 void frm_Business_Units::Cmd_Add_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     const int shown = m_current;
     Data1_Validate();
     m_current = -1;
@@ -334,6 +336,8 @@ void frm_Business_Units::Cmd_Add_Click()
 
 void frm_Business_Units::Cmd_Save_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_edit.browsing())
         return;
     const QString name = Txt_Name->text().trimmed();
@@ -390,10 +394,10 @@ void frm_Business_Units::Cmd_Save_Click()
                          Txt_Comments->toPlainText(),
                          m_edit.adding() ? 0 : m_units.at(m_current).version};
     const bool adding = unit.id == 0;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnit, unit.id}});
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnit, unit.id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = BusinessUnitRows::save(m_ctx.g.Main_Database, unit, check);
+        const auto e = BusinessUnitRows::save(m_ctx.g.masterData(), unit, check);
         if (!e)
             break;
         if (Conflict::deleted(e)) {
@@ -457,6 +461,8 @@ void frm_Business_Units::Cmd_Undo_Click()
 
 void frm_Business_Units::Cmd_Delete_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!m_edit.browsing() || m_current < 0)
         return;
     if (!m_ctx.messages.confirmDelete(
@@ -467,10 +473,10 @@ void frm_Business_Units::Cmd_Delete_Click()
     const int deletedRow = m_current;
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnitWithData, id}});
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnitWithData, id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id, m_units.at(m_current).version, check);
+        const auto e = BusinessUnitRows::remove(m_ctx.g.masterData(), id, m_units.at(m_current).version, check);
         if (!e)
             break;
         if (Conflict::deleted(e)) {
