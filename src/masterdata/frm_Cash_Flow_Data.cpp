@@ -94,8 +94,9 @@ protected:
         const int year = record(row).value(QStringLiteral("Year")).toInt();
         VersionedWrite::Fields figures;
         for (int i = 0; i < values.count(); ++i)
-            if (values.isGenerated(i) && values.fieldName(i) != QLatin1String("Year") &&
-                values.fieldName(i) != QLatin1String("BU_id") && values.fieldName(i) != QLatin1String("Row_Version"))
+            if (values.isGenerated(i) &&
+                !QStringList{QStringLiteral("Year"), QStringLiteral("BU_id"), QStringLiteral("Row_Version")}.contains(
+                    values.fieldName(i), Qt::CaseInsensitive))
                 figures.append({values.fieldName(i), values.value(i)});
         emit beforeUpdate(row, const_cast<QSqlRecord &>(values));
         qint64 version = versions.value(year);

@@ -4,6 +4,8 @@
 
 #include <QSqlTableModel>
 
+#include <algorithm>
+
 namespace tarvik::CashFlowRows {
 
 std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &model)
@@ -46,15 +48,22 @@ std::optional<Error> saveYear(const QSqlDatabase &db, int unitId, int year, cons
     static const QStringList writable{QStringLiteral("Sales"), QStringLiteral("Costs"),
                                       QStringLiteral("Working_Capital"), QStringLiteral("N_S_I"),
                                       QStringLiteral("Production_Volume")};
-    for (const auto &[field, value] : figures)
-        if (!writable.contains(field))
+    // A server's model names the columns in lower case: the names written are our own.
+    VersionedWrite::Fields named;
+    for (const auto &[field, value] : figures) {
+        const auto known = std::find_if(writable.begin(), writable.end(), [&](const QString &w) {
+            return w.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        if (known == writable.end())
             return Error::invalidArgument();
+        named.append({*known, value});
+    }
     const VersionedWrite::Row row{QStringLiteral("Cash_Flow_Data"),
                                   {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), year}},
                                   unitId,
                                   QVariant()};
     qint64 written = 0;
-    if (auto e = VersionedWrite::update(db, row, figures, version, check, written))
+    if (auto e = VersionedWrite::update(db, row, named, version, check, written))
         return e;
     version = written;
     return std::nullopt;
