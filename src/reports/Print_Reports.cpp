@@ -2,9 +2,12 @@
 
 #include "frm_Report.h"
 #include "core/OutputFile.h"
+#include "views/Frm_Value_Simulation.h"
+#include "views/UncertaintyChart.h"
 #include "views/VtChart.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QDir>
@@ -318,9 +321,40 @@ void Print_Report(Context &ctx, QWidget *activeView)
         tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printDocument(doc, to, footer); }));
         return;
     }
+    case MenuState::ValueSimulation:
+        // The sensitivity table prints as the data grids do, the tornado and the histogram as
+        // the charts do; the window as it looks when its tab on top shows neither.
+        if (auto *simulation = qobject_cast<Frm_Value_Simulation *>(activeView)) {
+            const QString footer = activeView->windowTitle() + QStringLiteral(" \u2013 printed ") +
+                                   ctx.clock.today().toString(Qt::ISODate);
+            if (QAbstractItemView *grid = simulation->printedGrid()) {
+                QTextDocument doc;
+                doc.setHtml(QStringLiteral("<h2>%1</h2><p><b>%2</b></p>")
+                                .arg(simulation->lbl_Business_Unit->text().toHtmlEscaped(),
+                                     simulation->Cmb_Sens_Figure->currentText().toHtmlEscaped()) +
+                            gridHtml(activeView, grid));
+                QPrinter &p = printer();
+                if (!askPrinter(p, parent))
+                    return;
+                tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printDocument(doc, to, footer); }));
+                return;
+            }
+            if (UncertaintyChart *chart = simulation->printedChart()) {
+                QPrinter &p = printer();
+                if (!askPrinter(p, parent))
+                    return;
+                const QPageLayout before = p.pageLayout();
+                tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) {
+                                chart->print(to);
+                                return true;
+                            }));
+                p.setPageLayout(before);
+                return;
+            }
+        }
+        [[fallthrough]];
     case MenuState::ValueDrivers:
-    case MenuState::ValueCreation:
-    case MenuState::ValueSimulation: {
+    case MenuState::ValueCreation: {
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;

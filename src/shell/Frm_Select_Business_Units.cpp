@@ -52,7 +52,7 @@ Frm_Select_Business_Units::Frm_Select_Business_Units(Context &ctx, QWidget *pare
 void Frm_Select_Business_Units::Form_Load()
 {
     // The same name order as the Business Units window.
-    if (auto e = BusinessUnitRows::all(m_ctx.g.Main_Database, m_units))
+    if (auto e = BusinessUnitRows::all(m_ctx.g.masterData(), m_units))
         m_ctx.messages.error(*e, QStringLiteral(" :"));
     Cmb_Business_Units->clear();
     Cmb_Business_Units->setEditText(QString());
