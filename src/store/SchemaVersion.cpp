@@ -47,6 +47,8 @@ std::optional<Error> localStep(QSqlDatabase &db, int from)
     case 2:
         return execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Data_File_Checks ("
                                           "Path TEXT PRIMARY KEY, Identity TEXT NOT NULL)"));
+    case 3:
+        return execute(db, Schema::scenarioTableSql());
     default:
         return std::nullopt;
     }
