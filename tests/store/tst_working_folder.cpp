@@ -156,6 +156,7 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     // As files made before versions were kept: no Ledger_Year, the ledger query of then.
     onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"), QStringLiteral("DROP TABLE Data_File_Checks"),
                    QStringLiteral("DROP TABLE Simulation_Scenarios"),
+                   QStringLiteral("DROP TABLE Last_Unit"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
     // And the outlays indexed by investment only, the yearly figures by their key only.
@@ -176,6 +177,9 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     // The value simulation's scenarios, none yet.
     QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Simulation_Scenarios"), v));
     QCOMPARE(v.toInt(), 0);
+    // The unit last chosen: none yet.
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Last_Unit WHERE Row_ID = 1 AND Unit_ID IS NULL"), v));
+    QCOMPARE(v.toInt(), 1);
     Database::close(db);
     QVERIFY(!Database::openPlain(data, true, db));
     QVERIFY(!scalar(db,
@@ -195,8 +199,9 @@ void WorkingFolderTest::failedUpgradeChangesNothing()
     QTemporaryDir tmp;
     QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
     const QString local = tmp.filePath(LocalFileName);
-    // Version 2: Data_File_Checks and the scenarios to come; a name the scenarios' step cannot take.
+    // Version 2: the later tables to come; a name the scenarios' step cannot take.
     onFile(local, {QStringLiteral("DROP TABLE Data_File_Checks"), QStringLiteral("DROP TABLE Simulation_Scenarios"),
+                   QStringLiteral("DROP TABLE Last_Unit"),
                    QStringLiteral("CREATE INDEX Simulation_Scenarios ON Ledger_Year (Year)"),
                    QStringLiteral("PRAGMA user_version = 2")});
     const QByteArray before = digest(local);
