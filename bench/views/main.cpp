@@ -1,6 +1,7 @@
 // Opening the big views of a 2000 x 60 unit, from the command to the first paint, each against
 // its bare Qt floor in the same run: a QTableView over a QStandardItemModel with as many cells,
-// filled with the same texts. Both open as the program opens a view: a maximized MDI child of
+// filled with the same texts (for the Cash Flow Report the very cells of its grid: texts,
+// colours, fonts, column widths and row heights). Both open as the program opens a view: a maximized MDI child of
 // one main window (1400 x 900). Without a recalculation (the engine has run) and with one
 // (set against the engine alone plus the view without one). The benchmarking window, which
 // runs nothing when it opens, lists the 300 units of the same folder; its floor is the same
@@ -14,6 +15,7 @@
 #include "ledger/frm_sil.h"
 #include "store/StateQueries.h"
 #include "views/frm_Cash_Flow.h"
+#include "widgets/FlexGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +125,56 @@ QWidget *bareTable(int rows, int columns, const std::function<QString(int, int)>
     return view;
 }
 
+// What a grid shows, cell by cell: texts, their colours, fonts and alignment, and the
+// grid's column widths and row heights, for a bare table of the same cells.
+struct GridCells
+{
+    int rows = 0, columns = 0;
+    QList<QMap<int, QVariant>> cells; // by row * columns + column: the item's roles
+    QList<int> widths, heights;
+
+    explicit GridCells(const QTableWidget *grid)
+        : rows(grid->rowCount())
+        , columns(grid->columnCount())
+    {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                QMap<int, QVariant> roles;
+                if (const QTableWidgetItem *it = grid->item(r, c))
+                    for (const int role : {int(Qt::DisplayRole), int(Qt::ForegroundRole), int(Qt::BackgroundRole),
+                                           int(Qt::FontRole), int(Qt::TextAlignmentRole)})
+                        if (const QVariant v = it->data(role); v.isValid())
+                            roles.insert(role, v);
+                cells << roles;
+            }
+        for (int c = 0; c < columns; ++c)
+            widths << grid->columnWidth(c);
+        for (int r = 0; r < rows; ++r)
+            heights << grid->rowHeight(r);
+    }
+
+    QWidget *bareTable() const
+    {
+        auto *model = new QStandardItemModel(rows, columns);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                auto *item = new QStandardItem;
+                for (auto it = cells.at(r * columns + c).cbegin(); it != cells.at(r * columns + c).cend(); ++it)
+                    item->setData(it.value(), it.key());
+                model->setItem(r, c, item);
+            }
+        auto *view = new QTableView;
+        model->setParent(view);
+        view->setModel(model);
+        view->setShowGrid(false);
+        for (int c = 0; c < columns; ++c)
+            view->setColumnWidth(c, widths.at(c));
+        for (int r = 0; r < rows; ++r)
+            view->setRowHeight(r, heights.at(r));
+        return view;
+    }
+};
+
 // The benchmarking window's controls in plain Qt: its list as a bare table of `rows` x 7, the
 // empty figures table, the five choice boxes filled as the window fills them, its buttons.
 QWidget *bareBenchmarkingWindow(int rows, int years, const std::function<QString(int, int)> &text)
@@ -197,7 +251,6 @@ int main(int argc, char **argv)
             qFatal("the run failed: %s", qPrintable(unit.messages.last));
     };
     recalculate();
-    const int years = unit.lastYear - unit.firstYear + 2; // with the outlay year before
     // The units the benchmarking window lists: each with an investment and its yearly figures.
     constexpr int Units = 300;
     {
@@ -225,12 +278,18 @@ int main(int argc, char **argv)
         std::function<QWidget *()> floor;
         bool recalculates = true;
     };
+    // The Cash Flow Report's cells as its grid shows them, once opened maximized.
+    std::unique_ptr<GridCells> cashFlowCells;
+    timeToPaint([&] {
+        auto *view = new frm_Cash_Flow(unit.ctx);
+        QTimer::singleShot(0, view, [&, view] { cashFlowCells = std::make_unique<GridCells>(view->Grid1); });
+        return view;
+    });
+    while (!cashFlowCells)
+        QCoreApplication::processEvents();
     const Subject subjects[] = {
         {"Cash Flow Report", [&] { return new frm_Cash_Flow(unit.ctx); },
-         [&] {
-             return bareTable(frm_Cash_Flow::GridRows, years + 1,
-                              [&](int r, int c) { return formatNumber(1000.0 * r * c, pattern); });
-         }},
+         [&] { return cashFlowCells->bareTable(); }},
         {"Strategic Investment Ledger", [&] { return new frm_sil(unit.ctx); },
          [&] {
              return bareTable(unit.investments, 14, [&](int r, int c) { return formatNumber(10.5 * r * c, pattern); });

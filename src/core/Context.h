@@ -43,4 +43,14 @@ struct Context
     Calculations *calculations = nullptr;
 };
 
+// Whether a change of the master data must be refused here: a reader's login on the shared
+// server. The user is told so; the caller then writes nothing and keeps the window as it was.
+inline bool refuseSharedChange(Context &ctx)
+{
+    if (!ctx.g.Data_Read_Only)
+        return false;
+    ctx.messages.plain(ReadOnlyShared, Messages::Icon::Information);
+    return true;
+}
+
 } // namespace tarvik

@@ -154,7 +154,7 @@ void Frm_CPI::Get_Currencies()
     m_currencies.clear();
     Cmb_Currency->clear();
     QList<CurrencyRow> rows;
-    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Name, rows)) {
+    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Name, rows)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -192,7 +192,7 @@ void Frm_CPI::Cmb_Currency_Click()
 
 bool Frm_CPI::readSeries()
 {
-    if (auto e = CpiRows::series(m_ctx.g.Main_Database, m_currencyId, m_series)) {
+    if (auto e = CpiRows::series(m_ctx.g.masterData(), m_currencyId, m_series)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -361,6 +361,8 @@ bool Frm_CPI::Check_Field_Values()
 
 void Frm_CPI::Cmd_Update_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!Check_Field_Values())
         return;
     bool done = false;
@@ -395,8 +397,8 @@ void Frm_CPI::keyPressEvent(QKeyEvent *event)
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
     bool locked = false;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
-    if (auto e = CpiRows::save(m_ctx.g.Main_Database, m_currencyId, years, locked)) {
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
+    if (auto e = CpiRows::save(m_ctx.g.masterData(), m_currencyId, years, locked)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -430,9 +432,9 @@ bool Frm_CPI::addYearSeries()
 bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage)
 {
     bool locked = false;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Cpi, m_currencyId}});
-    const auto e = range ? CpiRows::remove(m_ctx.g.Main_Database, m_currencyId, range->first, range->second, locked)
-                         : CpiRows::removeAll(m_ctx.g.Main_Database, m_currencyId, locked);
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
+    const auto e = range ? CpiRows::remove(m_ctx.g.masterData(), m_currencyId, range->first, range->second, locked)
+                         : CpiRows::removeAll(m_ctx.g.masterData(), m_currencyId, locked);
     if (e) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;

@@ -149,7 +149,7 @@ void Frm_Currency::Form_Load()
 
 bool Frm_Currency::refresh()
 {
-    if (auto e = CurrencyRows::fillModel(m_ctx.g.Main_Database, *m_model)) {
+    if (auto e = CurrencyRows::fillModel(m_ctx.g.masterData(), *m_model)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -249,6 +249,8 @@ void Frm_Currency::Txt_Rate_Change()
 
 void Frm_Currency::Cmd_Add_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     m_edit.startAdd(m_current);
     Data1_Validate();
     m_current = -1;
@@ -265,6 +267,8 @@ void Frm_Currency::Cmd_Add_Click()
 
 void Frm_Currency::Cmd_Save_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_edit.browsing())
         return;
     const QString name = Txt_Name->text().trimmed();
@@ -291,7 +295,7 @@ void Frm_Currency::Cmd_Save_Click()
     const qint32 shownId =
         m_edit.adding() ? qint32(0) : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt());
     bool taken = false;
-    if (auto e = CurrencyRows::abbreviationTaken(m_ctx.g.Main_Database, abbreviation, shownId, taken)) {
+    if (auto e = CurrencyRows::abbreviationTaken(m_ctx.g.masterData(), abbreviation, shownId, taken)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -308,8 +312,8 @@ void Frm_Currency::Cmd_Save_Click()
                                          : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
                          name, abbreviation, rate};
     const bool adding = currency.id == 0;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Currency, currency.id}});
-    if (auto e = CurrencyRows::save(m_ctx.g.Main_Database, currency)) {
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Currency, currency.id}});
+    if (auto e = CurrencyRows::save(m_ctx.g.masterData(), currency)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }

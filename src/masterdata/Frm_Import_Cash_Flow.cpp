@@ -103,9 +103,9 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
 
     // The unit's years are those the grid shows: every year of its investment range has its row.
     Check_Cash_Flow_Years(m_ctx);
-    if (auto e = CashFlowImport::years(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
+    if (auto e = CashFlowImport::years(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    if (auto e = CashFlowImport::stored(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_stored))
+    if (auto e = CashFlowImport::stored(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_stored))
         m_ctx.messages.error(*e, QStringLiteral(": "));
     preview();
 }
@@ -222,12 +222,14 @@ void Frm_Import_Cash_Flow::Cmd_Browse_Click()
 
 void Frm_Import_Cash_Flow::Cmd_Import_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!m_file.problems.isEmpty() || m_file.rows.isEmpty())
         return;
     emit aboutToWrite();
     m_ctx.g.Recalc_Needed = true;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
-    if (auto e = CashFlowImport::write(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, m_file)) {
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
+    if (auto e = CashFlowImport::write(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_file)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         emit written();
         return;

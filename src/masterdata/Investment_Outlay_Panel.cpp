@@ -175,7 +175,7 @@ std::optional<Error> Investment_Outlay_Panel::Fill_Outlay_Flex(int investmentId)
     QList<OutlayRow> rows;
     std::optional<Error> failure;
     if (investmentId > 0)
-        failure = InvestmentRows::outlays(m_ctx.g.Main_Database, investmentId, rows);
+        failure = InvestmentRows::outlays(m_ctx.g.masterData(), investmentId, rows);
     setupGrid(qMax(MinimumRows, int(rows.size()) + 1));
     auto text = [](const QVariant &v, const QString &pattern) {
         return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
@@ -263,6 +263,8 @@ void Investment_Outlay_Panel::Outlay_Flexgrid_Click(int row, int col)
 
 void Investment_Outlay_Panel::Cmd_Add_IO_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     clearInputs();
     m_state.inputs = true;
     m_state.save = true;
@@ -337,6 +339,8 @@ std::optional<Error> Investment_Outlay_Panel::Insert_Outlay_Data()
 
 void Investment_Outlay_Panel::Cmd_Save_IO_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!Check_Outlays_Data())
         return;
     if (auto e = Insert_Outlay_Data()) {
@@ -371,6 +375,8 @@ void Investment_Outlay_Panel::No_Outlays()
 
 void Investment_Outlay_Panel::Cmd_Delete_IO_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     No_Outlays();
     clearInputs();
     // "Delete" stays on and the selected row stays put: a second press deletes the row that

@@ -178,7 +178,7 @@ void frm_Business_Units::applyState()
 
 bool frm_Business_Units::loadUnits()
 {
-    if (auto e = BusinessUnitRows::named(m_ctx.g.Main_Database, m_units)) {
+    if (auto e = BusinessUnitRows::named(m_ctx.g.masterData(), m_units)) {
         Data1_Error(e->description);
         return false;
     }
@@ -187,7 +187,7 @@ bool frm_Business_Units::loadUnits()
 
 bool frm_Business_Units::loadCurrencies()
 {
-    if (auto e = CurrencyRows::named(m_ctx.g.Main_Database, CurrencyRows::Order::Table, m_currencies)) {
+    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Table, m_currencies)) {
         Data1_Error(e->description);
         return false;
     }
@@ -311,6 +311,8 @@ void frm_Business_Units::Txt_Comments_Change()
 
 void frm_Business_Units::Cmd_Add_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     const int shown = m_current;
     Data1_Validate();
     m_current = -1;
@@ -333,6 +335,8 @@ void frm_Business_Units::Cmd_Add_Click()
 
 void frm_Business_Units::Cmd_Save_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_edit.browsing())
         return;
     const QString name = Txt_Name->text().trimmed();
@@ -388,8 +392,8 @@ void frm_Business_Units::Cmd_Save_Click()
                          values[1],
                          Txt_Comments->toPlainText()};
     const bool adding = unit.id == 0;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnit, unit.id}});
-    if (auto e = BusinessUnitRows::save(m_ctx.g.Main_Database, unit)) {
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnit, unit.id}});
+    if (auto e = BusinessUnitRows::save(m_ctx.g.masterData(), unit)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return; // the row stays in editing
     }
@@ -431,6 +435,8 @@ void frm_Business_Units::Cmd_Undo_Click()
 
 void frm_Business_Units::Cmd_Delete_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (!m_edit.browsing() || m_current < 0)
         return;
     if (!m_ctx.messages.confirmDelete(
@@ -441,8 +447,8 @@ void frm_Business_Units::Cmd_Delete_Click()
     const int deletedRow = m_current;
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::BusinessUnitWithData, id}});
-    if (auto e = BusinessUnitRows::remove(m_ctx.g.Main_Database, id)) {
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnitWithData, id}});
+    if (auto e = BusinessUnitRows::remove(m_ctx.g.masterData(), id)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }

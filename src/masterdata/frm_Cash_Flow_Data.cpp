@@ -49,6 +49,15 @@ public:
 
     // Called when a write the view asked for fails (the view itself drops the result).
     std::function<void()> writeFailed;
+    // Asked before an edit is taken; false refuses it (a reader of shared data).
+    std::function<bool()> mayEdit;
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override
+    {
+        if (role == Qt::EditRole && mayEdit && !mayEdit())
+            return false;
+        return QSqlTableModel::setData(index, value, role);
+    }
     // Where a written row is recorded for Undo, and what it is called there.
     DataEvents *events = nullptr;
     int unitId = 0;
@@ -135,7 +144,7 @@ frm_Cash_Flow_Data::~frm_Cash_Flow_Data()
     DBGrid1->setModel(nullptr);
     delete Data1;
     Data1 = nullptr;
-    if (m_db.isValid())
+    if (m_db.isValid() && m_db.connectionName() != m_ctx.g.Data_Server.connectionName())
         Database::close(m_db);
 }
 
@@ -152,13 +161,17 @@ void frm_Cash_Flow_Data::Form_Load()
 
 bool frm_Cash_Flow_Data::bind()
 {
-    if (auto e = Database::open(m_ctx.g.DB_Path, m_db)) {
+    // Figures on a server are edited there, on the program's connection to it.
+    if (m_ctx.g.Data_Server.isValid()) {
+        m_db = m_ctx.g.Data_Server;
+    } else if (auto e = Database::open(m_ctx.g.DB_Path, m_db)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
     auto *model = new CashFlowModel(this, m_db);
     // Reported after the view has finished with the editor.
     model->writeFailed = [this] { QTimer::singleShot(0, this, &frm_Cash_Flow_Data::reportWriteError); };
+    model->mayEdit = [this] { return !refuseSharedChange(m_ctx); };
     model->events = &m_ctx.g.dataEvents;
     model->unitId = m_ctx.g.Current_BU_ID;
     model->unitName = m_ctx.g.Current_BU_Name;

@@ -291,7 +291,7 @@ void frm_Investment_Data::Get_Categories()
         m_ctx.g.Main_Database = fresh;
     }
 
-    report(InvestmentRows::categories(m_ctx.g.Main_Database, m_categories));
+    report(InvestmentRows::categories(m_ctx.g.masterData(), m_categories));
 
     const bool tracking = m_tracking;
     m_tracking = false;
@@ -321,7 +321,7 @@ void frm_Investment_Data::fillMSFlex()
     const QString filter = Cmb_Category->currentText();
     const bool all = filter == AllCategories;
     QList<InvestmentSummaryRow> rows;
-    const auto failure = InvestmentRows::summary(m_ctx.g.Main_Database, m_unitId,
+    const auto failure = InvestmentRows::summary(m_ctx.g.masterData(), m_unitId,
                                                  all ? std::nullopt : std::optional<int>(categoryIdOf(filter)), rows);
     FlexGrid *g = Flexdata;
     g->clearAll();
@@ -372,7 +372,7 @@ void frm_Investment_Data::Update_Investment_Data()
     std::optional<Error> failure;
     if (m_currentId > 0) {
         InvestmentRow r;
-        failure = InvestmentRows::load(m_ctx.g.Main_Database, m_currentId, m_unitId, r, found);
+        failure = InvestmentRows::load(m_ctx.g.masterData(), m_currentId, m_unitId, r, found);
         if (found) {
             Txt_Name->setText(fieldText(r.name));
             Txt_Category_ID->setText(fieldText(r.categoryId));
@@ -521,6 +521,8 @@ void frm_Investment_Data::Frame4_Outlays_Edited()
 
 void frm_Investment_Data::Cmd_Add_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     Set_Data_Controls();
     m_tracking = false;
     Clear_Textboxes();
@@ -642,8 +644,8 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
                       int(leading(Txt_Off_Use_Year)),
                       int(leading(Txt_Off_Use_Month))};
     const bool adding = row.id == 0;
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, row.id}});
-    if (auto e = InvestmentRows::save(m_ctx.g.Main_Database, row, outlays))
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, row.id}});
+    if (auto e = InvestmentRows::save(m_ctx.g.masterData(), row, outlays))
         return e;
     id = row.id;
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("%1 Investment '%2'")
@@ -655,6 +657,8 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
 
 void frm_Investment_Data::Cmd_Save_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_edit.browsing())
         return;
     if (!Check_Inserted_Data())
@@ -679,8 +683,8 @@ void frm_Investment_Data::Cmd_Undo_Click()
         return;
     bool removed = false;
     if (m_currentId > 0) {
-        RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, m_currentId}});
-        report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.Main_Database, m_currentId, removed));
+        RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, m_currentId}});
+        report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.masterData(), m_currentId, removed));
         m_ctx.g.dataEvents.record(
             record.finish(QStringLiteral("Delete New Outlays of Investment '%1'").arg(Txt_Name->text())));
     }
@@ -705,6 +709,8 @@ void frm_Investment_Data::Cmd_Undo_Click()
 
 void frm_Investment_Data::Cmd_Delete_Click()
 {
+    if (refuseSharedChange(m_ctx))
+        return;
     if (m_currentId <= 0 || m_edit.adding())
         return;
     if (!m_ctx.messages.confirmDelete(QStringLiteral("All data for the selected investment will be permanently "
@@ -712,15 +718,15 @@ void frm_Investment_Data::Cmd_Delete_Click()
                                       QStringLiteral("Delete Investment Data")))
         return;
     const QString name = Txt_Name->text();
-    RowChanges::Recorder record(m_ctx.g.Main_Database, {{RowScope::Kind::Investment, m_currentId}});
-    if (auto e = InvestmentRows::remove(m_ctx.g.Main_Database, m_currentId, m_unitId)) {
+    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, m_currentId}});
+    if (auto e = InvestmentRows::remove(m_ctx.g.masterData(), m_currentId, m_unitId)) {
         report(e);
         return;
     }
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete Investment '%1'").arg(name)));
     // The first remaining investment of the unit becomes current, its outlays with it.
     int first = 0;
-    report(InvestmentRows::first(m_ctx.g.Main_Database, m_unitId, first));
+    report(InvestmentRows::first(m_ctx.g.masterData(), m_unitId, first));
     m_currentId = first;
     if (m_currentId == 0) {
         m_panelOn = false;

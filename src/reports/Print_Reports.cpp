@@ -2,9 +2,12 @@
 
 #include "frm_Report.h"
 #include "core/OutputFile.h"
+#include "views/Frm_Value_Simulation.h"
+#include "views/UncertaintyChart.h"
 #include "views/VtChart.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QDir>
@@ -123,10 +126,31 @@ bool askPrinter(QPrinter &p, QWidget *parent)
     return printerQuestion()(p, parent);
 }
 
-void Print_Setup(Context &, QWidget *parent)
+namespace {
+std::optional<QPageLayout::Orientation> &orientationChoice()
+{
+    static std::optional<QPageLayout::Orientation> chosen;
+    return chosen;
+}
+} // namespace
+
+std::optional<QPageLayout::Orientation> chosenOrientation()
+{
+    return orientationChoice();
+}
+
+void forgetChosenOrientation()
+{
+    orientationChoice().reset();
+}
+
+bool Print_Setup(Context &, QWidget *parent)
 {
     // Cancelling leaves the page as it was; the dialog reports no other failure.
-    pageSetupQuestion()(printer(), parent);
+    if (!pageSetupQuestion()(printer(), parent))
+        return false;
+    orientationChoice() = printer().pageLayout().orientation();
+    return true;
 }
 
 QString viewName(MenuState code)
@@ -297,9 +321,40 @@ void Print_Report(Context &ctx, QWidget *activeView)
         tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printDocument(doc, to, footer); }));
         return;
     }
+    case MenuState::ValueSimulation:
+        // The sensitivity table prints as the data grids do, the tornado and the histogram as
+        // the charts do; the window as it looks when its tab on top shows neither.
+        if (auto *simulation = qobject_cast<Frm_Value_Simulation *>(activeView)) {
+            const QString footer = activeView->windowTitle() + QStringLiteral(" \u2013 printed ") +
+                                   ctx.clock.today().toString(Qt::ISODate);
+            if (QAbstractItemView *grid = simulation->printedGrid()) {
+                QTextDocument doc;
+                doc.setHtml(QStringLiteral("<h2>%1</h2><p><b>%2</b></p>")
+                                .arg(simulation->lbl_Business_Unit->text().toHtmlEscaped(),
+                                     simulation->Cmb_Sens_Figure->currentText().toHtmlEscaped()) +
+                            gridHtml(activeView, grid));
+                QPrinter &p = printer();
+                if (!askPrinter(p, parent))
+                    return;
+                tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) { return printDocument(doc, to, footer); }));
+                return;
+            }
+            if (UncertaintyChart *chart = simulation->printedChart()) {
+                QPrinter &p = printer();
+                if (!askPrinter(p, parent))
+                    return;
+                const QPageLayout before = p.pageLayout();
+                tellFailure(ctx, activeView, p, printWhole(p, [&](QPrinter &to) {
+                                chart->print(to);
+                                return true;
+                            }));
+                p.setPageLayout(before);
+                return;
+            }
+        }
+        [[fallthrough]];
     case MenuState::ValueDrivers:
-    case MenuState::ValueCreation:
-    case MenuState::ValueSimulation: {
+    case MenuState::ValueCreation: {
         QPrinter &p = printer();
         if (!askPrinter(p, parent))
             return;

@@ -2,6 +2,7 @@
 
 #include "core/Context.h"
 
+#include <QPageLayout>
 #include <QSizeF>
 #include <QString>
 
@@ -29,7 +30,13 @@ bool askPrinter(QPrinter &printer, QWidget *parent);
 void setPageSetupQuestion(PrinterQuestion question);
 
 // File > Print Setup: the printer's page (paper, orientation, margins). Cancel changes nothing.
-void Print_Setup(Context &ctx, QWidget *parent);
+// True when the user accepted.
+bool Print_Setup(Context &ctx, QWidget *parent);
+// The orientation last accepted in a page setup dialog during the run; none before. A report
+// opens in it; until the user chose one, in its template's.
+std::optional<QPageLayout::Orientation> chosenOrientation();
+// Forgets the choice, as at the start of a run (for tests).
+void forgetChosenOrientation();
 
 // File > Print: prints what the view that Menu_State names shows, when that view is
 // `activeView` (the main window's active child); anything else does nothing.

@@ -560,7 +560,9 @@ std::optional<QString> Report::writePdf(const QString &path, QPrinter *pageSetup
         copyPageSetup(*pageSetup, printer);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // A window's page setup is what its preview shows, orientation included.
+    if (!pageSetup)
+        printer.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(title());
     printer.setCreator(QStringLiteral("Tarvik"));
     if (auto e = Print_Reports::printWhole(printer, [this](QPrinter &p) { return print(p); }))

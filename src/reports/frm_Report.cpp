@@ -6,18 +6,27 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tarvik {
 
 namespace {
+
+// Pixels of the preview's background shown above a page's top.
+constexpr int PageGap = 8;
 
 QAction *addTool(QToolBar *bar, const char *name, const QString &text, const QString &tip)
 {
@@ -41,7 +50,8 @@ frm_Report::frm_Report(Context &ctx, ReportKind kind, std::shared_ptr<Report> re
     setAttribute(Qt::WA_DeleteOnClose);
 
     copyPageSetup(Print_Reports::printer(), m_printer);
-    m_printer.setPageOrientation(m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    m_printer.setPageOrientation(Print_Reports::chosenOrientation().value_or(
+        m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait));
     m_printer.setDocName(m_report->title());
 
     m_tools = new QToolBar(this);
@@ -86,6 +96,16 @@ frm_Report::frm_Report(Context &ctx, ReportKind kind, std::shared_ptr<Report> re
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { m_report->print(*printer); });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &frm_Report::updatePageLabel);
+    // The pages are laid out when the window first shows: it opens at the top of page 1.
+    connect(
+        m_preview, &QPrintPreviewWidget::previewChanged, this,
+        [this] {
+            if (m_opened)
+                return;
+            m_opened = true;
+            showFirstPage();
+        },
+        Qt::QueuedConnection);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,36 +149,57 @@ void frm_Report::updatePageLabel()
     m_pageLabel->setText(tr("Page %1 of %2").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
 }
 
+void frm_Report::showPage(int page)
+{
+    m_preview->setCurrentPage(page);
+    // The preview centres the page; a page taller than the view shows its top instead, with
+    // the gap above it, so that the page's heading is in view.
+    if (auto *view = m_preview->findChild<QGraphicsView *>(); view && view->scene()) {
+        QList<QRectF> pages;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (!item->parentItem())
+                pages << item->sceneBoundingRect();
+        std::sort(pages.begin(), pages.end(), [](const QRectF &a, const QRectF &b) {
+            return a.top() < b.top() || (a.top() == b.top() && a.left() < b.left());
+        });
+        if (page >= 1 && page <= pages.size()) {
+            const int top = view->mapFromScene(pages.at(page - 1).topLeft()).y();
+            QScrollBar *bar = view->verticalScrollBar();
+            bar->setValue(bar->value() + top - PageGap);
+            m_anchorPage = page;
+            m_anchorValue = bar->value();
+        }
+    }
+    updatePageLabel();
+}
+
 void frm_Report::showFirstPage()
 {
-    m_preview->setCurrentPage(1);
-    updatePageLabel();
+    showPage(1);
 }
 
 void frm_Report::showPreviousPage()
 {
-    m_preview->setCurrentPage(qMax(1, m_preview->currentPage() - 1));
-    updatePageLabel();
+    showPage(qMax(1, m_preview->currentPage() - 1));
 }
 
 void frm_Report::showNextPage()
 {
-    m_preview->setCurrentPage(qMin(m_preview->pageCount(), m_preview->currentPage() + 1));
-    updatePageLabel();
+    showPage(qMin(m_preview->pageCount(), m_preview->currentPage() + 1));
 }
 
 void frm_Report::showLastPage()
 {
-    m_preview->setCurrentPage(m_preview->pageCount());
-    updatePageLabel();
+    showPage(m_preview->pageCount());
 }
 
 void frm_Report::printReport()
 {
-    // The program's one printer, on the report's orientation for this print only.
     QPrinter &printer = Print_Reports::printer();
+    // The program's one printer, with this window's page (what the preview shows) for this
+    // print only.
     const QPageLayout before = printer.pageLayout();
-    printer.setPageOrientation(m_report->landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageLayout(m_printer.pageLayout());
     printer.setDocName(m_report->title());
     if (Print_Reports::askPrinter(printer, this)) {
         if (auto e = Print_Reports::printWhole(printer, [this](QPrinter &p) { return m_report->print(p); }))
@@ -246,6 +287,15 @@ bool frm_Report::eventFilter(QObject *watched, QEvent *event)
             watch(child);
     if (!m_forwarding && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
         return true;
+    // A new size fits the page's width again, which moves the view off the page's top: a
+    // view the user has not scrolled since it was put there goes back to that top.
+    if (event->type() == QEvent::Resize && m_anchorPage > 0)
+        if (auto *view = m_preview->findChild<QGraphicsView *>();
+            view && watched == view->viewport() && view->verticalScrollBar()->value() == m_anchorValue)
+            QTimer::singleShot(0, this, [this] {
+                if (m_anchorPage > 0 && m_anchorPage <= m_preview->pageCount())
+                    showPage(m_anchorPage);
+            });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -28,6 +28,8 @@ public:
     ReportKind kind() const { return m_kind; }
     const Report &report() const { return *m_report; }
     QPrintPreviewWidget *preview() const { return m_preview; }
+    // The page the preview shows: what Print and Save as PDF use.
+    const QPrinter &printer() const { return m_printer; }
     int currentPage() const;
     // Whether the page of its printer leaves room for the report's body.
     bool hasRoom();
@@ -54,6 +56,8 @@ private:
     // The paging keys: true when the key was one of them.
     bool handleKey(QKeyEvent *event);
     void updatePageLabel();
+    // Makes `page` the current one, scrolled to its top.
+    void showPage(int page);
     void watch(QObject *o);
 
     Context &m_ctx;
@@ -64,6 +68,10 @@ private:
     QToolBar *m_tools = nullptr;
     QLabel *m_pageLabel = nullptr;
     bool m_forwarding = false;
+    bool m_opened = false; // scrolled to the top of page 1 once laid out
+    // The page whose top the view was last put at, and the scroll value that did it.
+    int m_anchorPage = 0;
+    int m_anchorValue = -1;
 };
 
 // Opens the report of `kind` in a new window of its own (several may be open) and returns

@@ -5,6 +5,7 @@
 #include "masterdata/frm_Investment_Data.h"
 #include "views/Frm_Value_Simulation.h"
 #include "widgets/Controls.h"
+#include "widgets/DefaultButton.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -105,6 +106,7 @@ Frm_Format_Options::Frm_Format_Options(Context &ctx, QWidget *parent)
     connect(Cmb_Decimals, &QComboBox::editTextChanged, this, [this] { m_ctx.g.Recalc_Needed = true; });
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Format_Options::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Format_Options::Cmd_Cancel_Click);
+    returnPressesDefault(this);
 }
 
 void Frm_Format_Options::Form_Load()

@@ -2,6 +2,7 @@
 
 #include "store/BusinessUnitRows.h"
 #include "store/StateQueries.h"
+#include "widgets/DefaultButton.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -45,12 +46,13 @@ Frm_Select_Business_Units::Frm_Select_Business_Units(Context &ctx, QWidget *pare
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Select_Business_Units::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Select_Business_Units::Cmd_Cancel_Click);
     Form_Load();
+    returnPressesDefault(this);
 }
 
 void Frm_Select_Business_Units::Form_Load()
 {
     // The same name order as the Business Units window.
-    if (auto e = BusinessUnitRows::all(m_ctx.g.Main_Database, m_units))
+    if (auto e = BusinessUnitRows::all(m_ctx.g.masterData(), m_units))
         m_ctx.messages.error(*e, QStringLiteral(" :"));
     Cmb_Business_Units->clear();
     Cmb_Business_Units->setEditText(QString());

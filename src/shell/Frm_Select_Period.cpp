@@ -1,6 +1,7 @@
 #include "Frm_Select_Period.h"
 
 #include "store/PeriodLimits.h"
+#include "widgets/DefaultButton.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -121,6 +122,7 @@ Frm_Select_Period::Frm_Select_Period(Context &ctx, QWidget *parent)
     connect(Cmd_OK, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_OK_Click);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_Select_Period::Cmd_Cancel_Click);
     Form_Load();
+    returnPressesDefault(this);
 }
 
 void Frm_Select_Period::applyState()

@@ -7,7 +7,7 @@ namespace tarvik::Menu_Operations {
 void Check_Investments(Context &ctx)
 {
     bool hasOutlays = false;
-    if (auto e = unitHasOutlays(ctx.g.Main_Database, ctx.g.Current_BU_ID, hasOutlays)) {
+    if (auto e = unitHasOutlays(ctx.g.masterData(), ctx.g.Current_BU_ID, hasOutlays)) {
         ctx.messages.error(*e, QStringLiteral(" :"));
         hasOutlays = false;
     }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "core/Context.h"
+#include "store/ServerConnection.h"
 
 #include <QDialog>
 
 class QComboBox;
+class QFrame;
+class QLineEdit;
+class QRadioButton;
 class QFileSystemModel;
 class QLabel;
 class QListView;
@@ -13,7 +17,8 @@ class QTreeView;
 
 namespace tarvik {
 
-// Locates the data file and points every linked table of the local file at it.
+// Locates the data file, or names the server database of shared master data, and points
+// every linked table of the local file at it.
 class WinSeek : public QDialog
 {
     Q_OBJECT
@@ -26,6 +31,17 @@ public:
     QComboBox *drvList = nullptr;
     QPushButton *Cmd_Update = nullptr;
     QPushButton *cmd_Exit = nullptr;
+    // Where the master data are: a data file (the lists above) or a server database.
+    QRadioButton *Option_File = nullptr;
+    QRadioButton *Option_Server = nullptr;
+    QFrame *Frame_Server = nullptr;
+    QLineEdit *Txt_Host = nullptr; // a host name or a socket folder
+    QLineEdit *Txt_Port = nullptr;
+    QLineEdit *Txt_Database = nullptr;
+    QLineEdit *Txt_User = nullptr;
+    QComboBox *Cmb_TLS = nullptr; // libpq's sslmode
+    QPushButton *Cmd_Test = nullptr;
+    QLabel *lbl_Test = nullptr;
 
     // The folder the folder list shows, and the file selected in the file list.
     QString currentFolder() const { return m_folder; }
@@ -41,6 +57,9 @@ public slots:
     void filList_Click();
     void Cmd_Update_Click();
     void cmd_Exit_Click();
+    void Option_Click();
+    void Server_Change();
+    void Cmd_Test_Click();
 
 protected:
     // The folder list losing the focus opens the folder highlighted in it.
@@ -49,6 +68,9 @@ protected:
 private:
     void Form_Load();
     void revealFolder();
+    // The server settings the fields give, over those of the link in force.
+    ServerConnection::Settings serverSettings() const;
+    void updateServer();
 
     Context &m_ctx;
     QFileSystemModel *m_dirModel = nullptr;

@@ -5,6 +5,7 @@
 #include "HelpWindow.h"
 #include "Menu_Operations.h"
 #include "Period_Selection.h"
+#include "ServerLogin.h"
 #include "RowChangeCommand.h"
 #include "WinSeek.h"
 #include "benchmarking/Frm_Benchmarking.h"
@@ -18,6 +19,7 @@
 #include "masterdata/frm_Investment_Data.h"
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
+#include "store/SharedData.h"
 #include "core/RecentFolders.h"
 #include "store/BusinessUnitRows.h"
 #include "store/Database.h"
@@ -114,7 +116,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
     connect(&m_undo, &QUndoStack::indexChanged, this, &frm_Main::updateUndoActions);
     // Every change the windows record goes on the stack, already written.
     connect(&m_ctx.g.dataEvents, &DataEvents::changeRecorded, this, [this](const RowChange &change) {
-        m_undo.push(new RowChangeCommand(m_ctx.g.Main_Database, change));
+        m_undo.push(new RowChangeCommand(m_ctx.g.masterData(), change));
     });
     updateUndoActions();
     // The benchmarking window's two report outputs.
@@ -326,6 +328,9 @@ bool frm_Main::Form_Load()
         m_ctx.messages.error(e->number, QStringLiteral(" "), e->description + QStringLiteral("\n\n") + advice);
         return false;
     }
+    // Master data on a server: connected beside the local file; a server that cannot be
+    // reached shows in the link check, which offers the connection dialog.
+    ServerLogin::connect(m_ctx, this);
     g.Quantity_Divisor = 1;
     g.Recalc_Needed = true;
     g.Decimals = 0;
@@ -369,6 +374,26 @@ bool frm_Main::Open_Database()
     Global_Variables &g = m_ctx.g;
     g.DB_Path = LocalFileName;
     m_checking = true;
+    ServerConnection::Settings server;
+    SharedData::serverLink(g.Main_Database, server);
+    if (!server.isEmpty()) {
+        // The server is reached through the program's connection; a lost one is made again.
+        std::optional<Error> reached;
+        if (!ServerConnection::answers(g.Data_Server))
+            reached = ServerLogin::connect(m_ctx, this);
+        if (reached) {
+            m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb "
+                                                 "is located in the same directory as you installed the application "
+                                                 "and that the connection to Tarvik_data.mdb is updated.") +
+                                      QStringLiteral("\n\nThe server database %1 cannot be reached (%2). Choose the "
+                                                     "data in File > Database Connection..., which opens now.")
+                                          .arg(SharedData::describe(server), reached->description),
+                                  QStringLiteral("Data not found"));
+            mnu_database_Click();
+        }
+        m_checking = false;
+        return !reached;
+    }
     const auto failure = probeLinkedTables(g.DB_Path);
     const bool ok = !failure;
     if (!ok) {
@@ -1029,7 +1054,21 @@ void frm_Main::mnu_Benchmarking_Click()
     // Each step runs even when the one before it failed.
     if (!closeActiveChild())
         return;
-    refillBusinessUnitsLocal(m_ctx.g.Main_Database);
+    Global_Variables &g = m_ctx.g;
+    if (g.Data_Server.isValid()) {
+        // The window reads the local copy of the master rows: every unit's, fresh from the
+        // server (its missing years are added by the run, not here).
+        QList<BusinessUnitRow> units;
+        std::optional<Error> e = BusinessUnitRows::all(g.Data_Server, units);
+        QList<int> ids;
+        for (const BusinessUnitRow &u : units)
+            ids << int(u.id);
+        if (!e)
+            e = SharedData::refreshForRun(g.Main_Database, g.Data_Server, ids, false);
+        if (e)
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+    }
+    refillBusinessUnitsLocal(g.Main_Database, g.masterData());
     m_ctx.g.Menu_State = MenuState::Benchmarking;
     Update_Menus();
     showChild(new Frm_Benchmarking(m_ctx));

@@ -16,7 +16,8 @@ std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &mo
         return e;
     if (auto e = execute(db, QStringLiteral("INSERT INTO %1 (ID) VALUES (:unit)").arg(shown), {{":unit", unitId}}))
         return e;
-    model.setTable(QStringLiteral("Cash_Flow_Data"));
+    // The server folds unquoted names to lower case, and Qt looks the table up as given.
+    model.setTable(onServer(db) ? QStringLiteral("cash_flow_data") : QStringLiteral("Cash_Flow_Data"));
     model.setFilter(QStringLiteral("BU_id = (SELECT ID FROM %1)").arg(shown));
     model.setSort(model.fieldIndex(QStringLiteral("Year")), Qt::AscendingOrder);
     if (!model.select())

@@ -240,6 +240,11 @@ TransactionState transactionState(const QSqlDatabase &db)
     }
 }
 
+bool answers(const QSqlDatabase &db)
+{
+    return db.isValid() && db.isOpen() && !executeDirect(db, QStringLiteral("SELECT 1"));
+}
+
 bool isServer(const QSqlDatabase &db)
 {
     return db.driverName() == QLatin1String("QPSQL");

@@ -45,6 +45,9 @@ std::optional<Error> open(const QString &conninfo, QSqlDatabase &out);
 // holds the server's refusal, or any other reason the attempt failed.
 bool needsPassword(const Settings &settings, QString &error);
 
+// Whether the server still answers on `db`.
+bool answers(const QSqlDatabase &db);
+
 // Whether `db` is a connection to a server (not a SQLite file).
 bool isServer(const QSqlDatabase &db);
 

@@ -15,9 +15,16 @@
 namespace tarvik {
 
 Frm_Export_Chart::Frm_Export_Chart(Messages &messages, VtChart *chart, QWidget *parent)
+    : Frm_Export_Chart(
+          messages, chart, [chart](QPainter *p, const QRectF &r) { chart->render(p, r); }, parent)
+{
+}
+
+Frm_Export_Chart::Frm_Export_Chart(Messages &messages, QWidget *source, DrawFunction draw, QWidget *parent)
     : QDialog(parent)
     , m_messages(messages)
-    , m_chart(chart)
+    , m_source(source)
+    , m_draw(std::move(draw))
 {
     setObjectName(QStringLiteral("Frm_Export_Chart"));
     setWindowTitle(Title);
@@ -80,14 +87,14 @@ void Frm_Export_Chart::Cmd_Save_Click()
         Txt_Width->setFocus();
         return;
     }
-    if (!m_chart) {
+    if (!m_source) {
         reject();
         return;
     }
-    QPointer<VtChart> chart = m_chart;
-    const auto failure = writeImage(path, *format, *size, [chart](QPainter *p, const QRectF &r) {
-        if (chart)
-            chart->render(p, r);
+    const QPointer<QWidget> source = m_source;
+    const auto failure = writeImage(path, *format, *size, [source, this](QPainter *p, const QRectF &r) {
+        if (source)
+            m_draw(p, r);
     });
     if (failure) {
         m_messages.inform(*failure, Title, Messages::Icon::Exclamation);

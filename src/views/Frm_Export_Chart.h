@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChartImage.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -19,6 +21,8 @@ class Frm_Export_Chart : public QDialog
     Q_OBJECT
 public:
     Frm_Export_Chart(Messages &messages, VtChart *chart, QWidget *parent = nullptr);
+    // Any chart that draws itself through `draw`; nothing is written once `source` is gone.
+    Frm_Export_Chart(Messages &messages, QWidget *source, DrawFunction draw, QWidget *parent = nullptr);
 
     QLineEdit *Txt_File = nullptr;
     QPushButton *Cmd_Browse = nullptr;
@@ -38,7 +42,8 @@ public slots:
 
 private:
     Messages &m_messages;
-    QPointer<VtChart> m_chart;
+    QPointer<QWidget> m_source;
+    DrawFunction m_draw;
 };
 
 } // namespace tarvik

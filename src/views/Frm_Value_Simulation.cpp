@@ -3,10 +3,22 @@
 #include "ValueSheet.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "Frm_Export_Chart.h"
+#include "UncertaintyChart.h"
 #include "engine/ValueAnalysis.h"
 #include "widgets/Controls.h"
+#include "widgets/GridExport.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressDialog>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFrame>
@@ -16,7 +28,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <random>
 
 namespace tarvik {
 
@@ -48,6 +62,54 @@ double parsed(const QLineEdit *box)
 {
     QString text = box->text();
     return Parse_Number(text);
+}
+
+// A box of the uncertainty tabs: short, right-aligned, with its starting text.
+QLineEdit *smallBox(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *box = named(new QLineEdit(text, parent), name);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setFixedWidth(90);
+    return box;
+}
+
+// The short name of an input in object names: WACC, OSM, WCM, NSI, OCFD.
+QString upperName(SimulationInput input)
+{
+    return inputName(input).toUpper();
+}
+
+// A step or deviation typed in a box, read as the margins are; none unless the whole text is
+// a finite number.
+std::optional<double> typedNumber(const QLineEdit *box)
+{
+    QString text = box->text();
+    const double v = Parse_Number(text);
+    if (!isWholeNumber(text) || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> typedCount(const QLineEdit *box, int low, int high)
+{
+    bool ok = false;
+    const QString text = box->text().trimmed();
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    return n;
+}
+
+QString inputValueText(SimulationInput input, double value)
+{
+    const QString text = QLocale().toString(value, 'g', 12);
+    return input == SimulationInput::Wacc ? text + QStringLiteral(" %") : text;
+}
+
+std::uint64_t newSeed()
+{
+    std::random_device device;
+    return (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
 }
 
 QLineEdit *entryBox(QWidget *parent, const char *name)
@@ -127,14 +189,25 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     grid->addWidget(lblValuePerShare, row, 0);
     grid->addWidget(Txt_VPS, row++, 1);
 
+    Tab_Uncertainty = named(new QTabWidget(this), "Tab_Uncertainty");
+    Tab_Uncertainty->addTab(buildSensitivityTab(), QStringLiteral("Sensitivity"));
+    Tab_Uncertainty->addTab(buildTornadoTab(), QStringLiteral("Tornado"));
+    Tab_Uncertainty->addTab(buildMonteCarloTab(), QStringLiteral("Monte Carlo"));
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 24);
     layout->addWidget(lbl_Header);
     layout->addSpacing(8);
     layout->addWidget(lbl_Business_Unit, 0, Qt::AlignHCenter);
     layout->addSpacing(20);
-    layout->addWidget(frame, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    auto *body = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(frame);
+    left->addStretch(1);
+    body->addLayout(left);
+    body->addSpacing(24);
+    body->addWidget(Tab_Uncertainty, 1);
+    layout->addLayout(body, 1);
 
     // The WACC box and the button only for the Tab pressed in them.
     Txt_WACC->installEventFilter(this);
@@ -148,6 +221,18 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     // inputs.
     for (QLineEdit *box : {Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD, Txt_WACC})
         connect(box, &QLineEdit::textEdited, this, &Frm_Value_Simulation::clearResults);
+    connect(Cmd_Sensitivity, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Sensitivity_Click);
+    connect(Cmb_Sens_Figure, &QComboBox::activated, this, [this] {
+        if (Grid_Sensitivity->rowCount() > 0)
+            Cmd_Sensitivity_Click();
+    });
+    connect(Cmd_Tornado, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Tornado_Click);
+    connect(Cmd_Monte_Carlo, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Monte_Carlo_Click);
+    connect(Cmd_New_Seed, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_New_Seed_Click);
+    connect(Cmd_Export_Tornado, &QPushButton::clicked, this, [this] { exportChart(Chart_Tornado); });
+    connect(Cmd_Export_Histogram, &QPushButton::clicked, this, [this] { exportChart(Chart_Histogram); });
+    connect(Chart_Tornado, &UncertaintyChart::exportRequested, this, [this] { exportChart(Chart_Tornado); });
+    connect(Chart_Histogram, &UncertaintyChart::exportRequested, this, [this] { exportChart(Chart_Histogram); });
     connect(Cmd_Calculate, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Calculate_Click);
 
     Form_Load();
@@ -248,6 +333,7 @@ void Frm_Value_Simulation::clearResults()
 {
     Txt_VOB->clear();
     Txt_VPS->clear();
+    clearUncertainty();
 }
 
 bool Frm_Value_Simulation::anyEmpty() const
@@ -272,24 +358,39 @@ void Frm_Value_Simulation::Cmd_Calculate_Click()
     try {
         if (!engine)
             throw EngineError(Error::invalidUseOfNull());
-        const std::optional<SimulationResult> result = simulateValue(*engine, ownNumber(Txt_CVAI), ownNumber(Txt_WACC));
-        if (!result)
+        // The series are rebuilt on every Calculate, as the one-point value always was.
+        m_basis = simulationBasis(*engine);
+        if (!m_basis)
             return; // the series' own message was shown; nothing to value
-        Txt_VOB->setText(formatNumber(result->total, Number_Format(m_ctx.g)));
-        if (result->perShare) {
-            Txt_VPS->setText(formatNumber(*result->perShare, QStringLiteral("#,#0.00")));
+        const SimulationResult result = valueAt(*m_basis, ownNumber(Txt_CVAI), ownNumber(Txt_WACC));
+        if (auto e = valuationError(result.status))
+            throw EngineError(*e);
+        Txt_VOB->setText(formatNumber(result.total, Number_Format(m_ctx.g)));
+        if (result.perShare) {
+            Txt_VPS->setText(formatNumber(*result.perShare, QStringLiteral("#,#0.00")));
         } else {
             m_ctx.messages.inform(QStringLiteral("Share or debt data missing for the selected business unit!"),
                                   QStringLiteral("Data Missing"));
         }
     } catch (const EngineError &e) {
+        m_basis.reset();
         m_ctx.messages.error(e, QStringLiteral(" "));
+        return;
+    }
+    // The table and the tornado follow the point at once; the draws wait for their button.
+    SimulationInputs point;
+    if (readPoint(point)) {
+        fillSensitivity(point);
+        fillTornado(point);
     }
 }
 
 void Frm_Value_Simulation::recomputeForNumberFormat()
 {
     setCaptions();
+    // Shown in the old format and quantity: they go, and come back with their buttons.
+    m_basis.reset();
+    clearUncertainty();
     Calculations *engine = m_ctx.calculations;
     bool recomputed = false;
     try {
@@ -309,9 +410,420 @@ void Frm_Value_Simulation::recomputeForNumberFormat()
 
 void Frm_Value_Simulation::refresh()
 {
+    m_basis.reset(); // a new run: new series
     Form_Load();
     recomputeCvaIndex();
     clearResults();
+}
+
+struct Frm_Value_Simulation::MonteCarloRun
+{
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    MonteCarloResult result;
+    int draws = 0;
+};
+
+Frm_Value_Simulation::~Frm_Value_Simulation()
+{
+    stopMonteCarlo();
+    delete m_worker; // its finished handler, which would have, goes with this window
+}
+
+QWidget *Frm_Value_Simulation::buildSensitivityTab()
+{
+    auto *tab = named(new QWidget(this), "Tab_Sensitivity");
+    Txt_Sens_WACC_Step = smallBox(tab, QStringLiteral("Txt_Sens_WACC_Step"), QLocale().toString(1.0));
+    Txt_Sens_WACC_Count = smallBox(tab, QStringLiteral("Txt_Sens_WACC_Count"), QStringLiteral("3"));
+    Cmb_Sens_Margin = named(new QComboBox(tab), "Cmb_Sens_Margin");
+    for (SimulationInput input : AllSimulationInputs)
+        if (input != SimulationInput::Wacc)
+            Cmb_Sens_Margin->addItem(inputCaption(input), int(input));
+    Txt_Sens_Margin_Step = smallBox(tab, QStringLiteral("Txt_Sens_Margin_Step"), QLocale().toString(0.01));
+    Txt_Sens_Margin_Count = smallBox(tab, QStringLiteral("Txt_Sens_Margin_Count"), QStringLiteral("2"));
+    Cmb_Sens_Figure = named(new QComboBox(tab), "Cmb_Sens_Figure");
+    Cmb_Sens_Figure->addItems({QStringLiteral("Total value"), QStringLiteral("Value per share")});
+    Cmd_Sensitivity = button(tab, "Cmd_Sensitivity", QStringLiteral("Show"));
+    Grid_Sensitivity = named(new QTableWidget(tab), "Grid_Sensitivity");
+    Grid_Sensitivity->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid_Sensitivity->verticalHeader()->hide();
+    GridExport::install(Grid_Sensitivity, m_ctx.messages, QStringLiteral("Value Sensitivity"));
+
+    auto *controls = new QGridLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Rows: Future WACC (%), step"), tab), 0, 0);
+    controls->addWidget(Txt_Sens_WACC_Step, 0, 1);
+    controls->addWidget(new QLabel(QStringLiteral("steps each way"), tab), 0, 2);
+    controls->addWidget(Txt_Sens_WACC_Count, 0, 3);
+    auto *margin = new QHBoxLayout;
+    margin->addWidget(new QLabel(QStringLiteral("Columns:"), tab));
+    margin->addWidget(Cmb_Sens_Margin);
+    margin->addWidget(new QLabel(QStringLiteral("step"), tab));
+    controls->addLayout(margin, 1, 0, Qt::AlignRight);
+    controls->addWidget(Txt_Sens_Margin_Step, 1, 1);
+    controls->addWidget(new QLabel(QStringLiteral("steps each way"), tab), 1, 2);
+    controls->addWidget(Txt_Sens_Margin_Count, 1, 3);
+    controls->addWidget(new QLabel(QStringLiteral("Show:"), tab), 2, 0, Qt::AlignRight);
+    controls->addWidget(Cmb_Sens_Figure, 2, 1, 1, 2);
+    controls->addWidget(Cmd_Sensitivity, 2, 3);
+    controls->setColumnStretch(4, 1);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(controls);
+    layout->addWidget(Grid_Sensitivity, 1);
+    return tab;
+}
+
+QWidget *Frm_Value_Simulation::buildTornadoTab()
+{
+    auto *tab = named(new QWidget(this), "Tab_Tornado");
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("Steps:"), tab));
+    for (SimulationInput input : AllSimulationInputs) {
+        QLineEdit *box = smallBox(tab, QStringLiteral("Txt_Tornado_Step_") + upperName(input),
+                                  QLocale().toString(defaultStep(input)));
+        box->setFixedWidth(60);
+        box->setToolTip(inputCaption(input));
+        controls->addWidget(new QLabel(upperName(input), tab));
+        controls->addWidget(box);
+        Txt_Tornado_Step << box;
+    }
+    controls->addStretch(1);
+    Cmd_Tornado = button(tab, "Cmd_Tornado", QStringLiteral("Show"));
+    Cmd_Export_Tornado = button(tab, "Cmd_Export_Tornado", QStringLiteral("Export..."));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Cmd_Tornado);
+    buttons->addWidget(Cmd_Export_Tornado);
+    buttons->addStretch(1);
+    Chart_Tornado = named(new UncertaintyChart(tab), "Chart_Tornado");
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(controls);
+    layout->addLayout(buttons);
+    layout->addWidget(Chart_Tornado, 1);
+    return tab;
+}
+
+QWidget *Frm_Value_Simulation::buildMonteCarloTab()
+{
+    auto *tab = named(new QWidget(this), "Tab_Monte_Carlo");
+    auto *deviations = new QHBoxLayout;
+    deviations->addWidget(new QLabel(QStringLiteral("Deviations:"), tab));
+    for (SimulationInput input : AllSimulationInputs) {
+        QLineEdit *box = smallBox(tab, QStringLiteral("Txt_SD_") + upperName(input), QStringLiteral("0"));
+        box->setFixedWidth(60);
+        box->setToolTip(inputCaption(input) + QStringLiteral(" (0 keeps it fixed)"));
+        deviations->addWidget(new QLabel(upperName(input), tab));
+        deviations->addWidget(box);
+        Txt_SD << box;
+    }
+    deviations->addStretch(1);
+    Txt_Draws = smallBox(tab, QStringLiteral("Txt_Draws"), QStringLiteral("10000"));
+    Txt_Seed = smallBox(tab, QStringLiteral("Txt_Seed"), QString::number(newSeed()));
+    Txt_Seed->setFixedWidth(190);
+    Cmd_New_Seed = button(tab, "Cmd_New_Seed", QStringLiteral("New seed"));
+    Cmd_Monte_Carlo = button(tab, "Cmd_Monte_Carlo", QStringLiteral("Run"));
+    Cmd_Export_Histogram = button(tab, "Cmd_Export_Histogram", QStringLiteral("Export..."));
+    auto *run = new QHBoxLayout;
+    run->addWidget(new QLabel(QStringLiteral("Draws:"), tab));
+    run->addWidget(Txt_Draws);
+    run->addWidget(new QLabel(QStringLiteral("Seed:"), tab));
+    run->addWidget(Txt_Seed);
+    run->addWidget(Cmd_New_Seed);
+    run->addWidget(Cmd_Monte_Carlo);
+    run->addWidget(Cmd_Export_Histogram);
+    run->addStretch(1);
+    lbl_MC_Figures = named(new QLabel(tab), "lbl_MC_Figures");
+    lbl_MC_Figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Chart_Histogram = named(new UncertaintyChart(tab), "Chart_Histogram");
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(deviations);
+    layout->addLayout(run);
+    layout->addWidget(lbl_MC_Figures);
+    layout->addWidget(Chart_Histogram, 1);
+    clearUncertainty();
+    return tab;
+}
+
+bool Frm_Value_Simulation::readPoint(SimulationInputs &point)
+{
+    if (anyEmpty() || Txt_CVAI->text().isEmpty()) {
+        m_ctx.messages.plain(QStringLiteral("You must enter values in all 5 fields!"));
+        return false;
+    }
+    point = {parsed(Txt_OSM), parsed(Txt_WCM), parsed(Txt_NSI), parsed(Txt_OCFD), parsed(Txt_WACC)};
+    return true;
+}
+
+bool Frm_Value_Simulation::ensureBasis()
+{
+    if (m_basis)
+        return true;
+    try {
+        if (!m_ctx.calculations)
+            throw EngineError(Error::invalidUseOfNull());
+        m_basis = simulationBasis(*m_ctx.calculations);
+    } catch (const EngineError &e) {
+        m_ctx.messages.error(e, QStringLiteral(" "));
+        return false;
+    }
+    return m_basis.has_value();
+}
+
+void Frm_Value_Simulation::Cmd_Sensitivity_Click()
+{
+    SimulationInputs point;
+    if (readPoint(point) && ensureBasis())
+        fillSensitivity(point);
+}
+
+void Frm_Value_Simulation::fillSensitivity(const SimulationInputs &point)
+{
+    const std::optional<double> waccStep = typedNumber(Txt_Sens_WACC_Step);
+    const std::optional<double> marginStep = typedNumber(Txt_Sens_Margin_Step);
+    const std::optional<int> waccCount = typedCount(Txt_Sens_WACC_Count, 1, 50);
+    const std::optional<int> marginCount = typedCount(Txt_Sens_Margin_Count, 1, 50);
+    if (!waccStep || !(*waccStep > 0) || !marginStep || !(*marginStep > 0) || !waccCount || !marginCount) {
+        m_ctx.messages.plain(QStringLiteral("Enter steps above 0 and from 1 to 50 steps each way."));
+        return;
+    }
+    const auto margin = SimulationInput(Cmb_Sens_Margin->currentData().toInt());
+    const SensitivityGrid grid = sensitivity(*m_basis, point, {SimulationInput::Wacc, *waccStep, *waccCount},
+                                             SensitivityAxis{margin, *marginStep, *marginCount});
+    const bool perShare = Cmb_Sens_Figure->currentIndex() == 1;
+    const QString pattern = perShare ? QStringLiteral("#,#0.00") : Number_Format(m_ctx.g);
+    QTableWidget *t = Grid_Sensitivity;
+    t->clear();
+    t->setRowCount(grid.rowCount());
+    t->setColumnCount(grid.columnCount() + 1);
+    QStringList captions{QStringLiteral("WACC \\ ") + upperName(margin)};
+    for (const SensitivityCell &c : grid.cells.first())
+        captions << inputValueText(margin, inputValue(c.inputs, margin));
+    t->setHorizontalHeaderLabels(captions);
+    QFont bold = t->font();
+    bold.setBold(true);
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        auto *head = new QTableWidgetItem(inputValueText(SimulationInput::Wacc, inputValue(grid.cells[r].first().inputs, SimulationInput::Wacc)));
+        head->setFont(bold);
+        head->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->setItem(r, 0, head);
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const SimulationResult &res = grid.cells[r][c].result;
+            QString text;
+            if (res.ok() && !perShare)
+                text = formatNumber(res.total, pattern);
+            else if (res.ok() && res.perShare)
+                text = formatNumber(*res.perShare, pattern);
+            auto *item = new QTableWidgetItem(text);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (!res.ok())
+                item->setToolTip(valuationError(res.status)->description);
+            // The typed point, marked.
+            if (r == grid.rows.count && c == grid.columns->count) {
+                item->setFont(bold);
+                item->setBackground(QColor(255, 236, 160));
+            }
+            t->setItem(r, c + 1, item);
+        }
+    }
+    t->resizeColumnsToContents();
+}
+
+void Frm_Value_Simulation::Cmd_Tornado_Click()
+{
+    SimulationInputs point;
+    if (readPoint(point) && ensureBasis())
+        fillTornado(point);
+}
+
+void Frm_Value_Simulation::fillTornado(const SimulationInputs &point)
+{
+    std::array<std::optional<double>, 5> steps;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i] = typedNumber(Txt_Tornado_Step[qsizetype(i)]);
+        if (!steps[i] || !(*steps[i] > 0)) {
+            m_ctx.messages.plain(QStringLiteral("Enter a step above 0 for every input."));
+            return;
+        }
+    }
+    const SimulationResult at = valueOf(*m_basis, point);
+    if (!at.ok())
+        return;
+    Chart_Tornado->setPattern(Number_Format(m_ctx.g));
+    Chart_Tornado->setTitle(QStringLiteral("Total Value of Business today (") + m_ctx.g.Quantity_Suffix.toString() +
+                            m_ctx.g.Currency_Abbreviation.toString() + QStringLiteral("), each input moved alone: ") +
+                            m_ctx.g.Current_BU_Name);
+    Chart_Tornado->setTornado(tornado(*m_basis, point, steps), at.total);
+}
+
+void Frm_Value_Simulation::Cmd_New_Seed_Click()
+{
+    Txt_Seed->setText(QString::number(newSeed()));
+}
+
+void Frm_Value_Simulation::Cmd_Monte_Carlo_Click()
+{
+    if (m_run)
+        return; // one run at a time; the button is off meanwhile
+    SimulationInputs point;
+    if (!readPoint(point) || !ensureBasis())
+        return;
+    MonteCarloSpec spec;
+    spec.mean = point;
+    for (std::size_t i = 0; i < AllSimulationInputs.size(); ++i) {
+        const std::optional<double> sd = typedNumber(Txt_SD[qsizetype(i)]);
+        if (!sd || *sd < 0) {
+            m_ctx.messages.plain(QStringLiteral("Enter a standard deviation of 0 or more for every input."));
+            return;
+        }
+        setInput(spec.sd, AllSimulationInputs[i], *sd);
+    }
+    const std::optional<int> draws = typedCount(Txt_Draws, 1, 10000000);
+    bool seeded = false;
+    const QString seedText = Txt_Seed->text().trimmed();
+    spec.seed = seedText.toULongLong(&seeded);
+    seeded = seeded && !seedText.isEmpty() &&
+             std::all_of(seedText.begin(), seedText.end(), [](QChar c) { return c.isDigit(); });
+    if (!draws || !seeded) {
+        m_ctx.messages.plain(QStringLiteral("Enter from 1 to 10000000 draws and a seed from 0 to 18446744073709551615."));
+        return;
+    }
+    spec.draws = *draws;
+
+    // Off this thread, over copies; the window only polls what the run shares with it.
+    auto run = std::make_shared<MonteCarloRun>();
+    run->draws = spec.draws;
+    m_run = run;
+    const SimulationBasis basis = *m_basis;
+    m_worker = QThread::create([run, basis, spec] {
+        run->result = monteCarlo(basis, spec, [&run](int done) {
+            run->done.store(done, std::memory_order_relaxed);
+            return !run->stop.load(std::memory_order_relaxed);
+        });
+    });
+    Cmd_Monte_Carlo->setEnabled(false);
+    lbl_MC_Figures->setText(QStringLiteral("Drawing..."));
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto *poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, run, clock] {
+        if (m_run != run || m_progress || clock->elapsed() < ProgressAfterMs) {
+            if (m_progress && m_run == run) {
+                m_progress->setValue(run->done.load(std::memory_order_relaxed));
+                if (m_progress->wasCanceled())
+                    run->stop = true;
+            }
+            return;
+        }
+        m_progress = new QProgressDialog(this);
+        m_progress->setObjectName(QStringLiteral("Simulation_Progress"));
+        m_progress->setWindowTitle(QStringLiteral("Value Simulation"));
+        m_progress->setLabelText(QStringLiteral("Drawing %1 values...").arg(QLocale().toString(run->draws)));
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->setMinimumDuration(0);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setRange(0, run->draws);
+        m_progress->setMinimumWidth(360);
+        connect(m_progress, &QProgressDialog::canceled, this, [run] { run->stop = true; });
+        m_progress->show();
+    });
+    connect(m_worker, &QThread::finished, this, [this, run, poll, clock] {
+        poll->deleteLater();
+        if (m_worker)
+            m_worker->deleteLater();
+        m_worker = nullptr;
+        if (m_progress)
+            m_progress->deleteLater();
+        m_progress = nullptr;
+        Cmd_Monte_Carlo->setEnabled(true);
+        const bool current = m_run == run;
+        m_run.reset();
+        if (current && !run->result.cancelled)
+            showMonteCarlo(run->result);
+        else if (current)
+            lbl_MC_Figures->setText(QStringLiteral("Cancelled: no figures."));
+        emit monteCarloFinished();
+    });
+    poll->start();
+    m_worker->start();
+}
+
+bool Frm_Value_Simulation::monteCarloRunning() const
+{
+    return m_run != nullptr;
+}
+
+void Frm_Value_Simulation::stopMonteCarlo()
+{
+    if (!m_worker)
+        return;
+    if (m_run)
+        m_run->stop = true;
+    // Inputs changed or the window goes: the run's figures would belong to other inputs.
+    m_run.reset();
+    if (m_progress)
+        m_progress->hide();
+    m_worker->wait(); // at most a few thousand draws: it looks at `stop` that often
+}
+
+void Frm_Value_Simulation::showMonteCarlo(const MonteCarloResult &r)
+{
+    const QString pattern = Number_Format(m_ctx.g);
+    const auto amount = [&](const std::optional<double> &v) { return v ? formatNumber(*v, pattern) : QStringLiteral("-"); };
+    QLocale locale;
+    lbl_MC_Figures->setText(
+        QStringLiteral("%1 draws (seed %2), %3 used, %4 left out (OCFD margin 0, WACC at or below \u2212100 % or no "
+                       "finite value).   Mean %5   P10 %6   P50 %7   P90 %8   CVA index below 1: %9")
+            .arg(locale.toString(r.draws), QString::number(r.seed), locale.toString(r.used), locale.toString(r.draws - r.used),
+                 amount(r.mean), amount(r.p10), amount(r.p50), amount(r.p90),
+                 r.shareIndexBelow1 ? formatNumber(*r.shareIndexBelow1, QStringLiteral("0.0%")) : QStringLiteral("-")));
+    lbl_MC_Figures->setWordWrap(true);
+    Chart_Histogram->setPattern(pattern);
+    Chart_Histogram->setTitle(QStringLiteral("Total Value of Business today (") + m_ctx.g.Quantity_Suffix.toString() +
+                              m_ctx.g.Currency_Abbreviation.toString() + QStringLiteral(") over %1 draws: ").arg(locale.toString(r.used)) +
+                              m_ctx.g.Current_BU_Name);
+    Chart_Histogram->setHistogram(r);
+}
+
+void Frm_Value_Simulation::clearUncertainty()
+{
+    if (m_worker)
+        stopMonteCarlo();
+    if (Grid_Sensitivity) {
+        Grid_Sensitivity->clear();
+        Grid_Sensitivity->setRowCount(0);
+        Grid_Sensitivity->setColumnCount(0);
+    }
+    if (Chart_Tornado)
+        Chart_Tornado->clear(QStringLiteral("Calculate, or Show, draws the tornado of the inputs typed."));
+    if (Chart_Histogram)
+        Chart_Histogram->clear(QStringLiteral("Run draws the inputs and shows the spread of the value."));
+    if (lbl_MC_Figures)
+        lbl_MC_Figures->clear();
+}
+
+void Frm_Value_Simulation::exportChart(UncertaintyChart *chart)
+{
+    if (chart->isEmpty())
+        return;
+    auto *dialog = new Frm_Export_Chart(
+        m_ctx.messages, chart, [chart](QPainter *p, const QRectF &r) { chart->render(p, r); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QAbstractItemView *Frm_Value_Simulation::printedGrid() const
+{
+    return Tab_Uncertainty->currentIndex() == 0 && Grid_Sensitivity->rowCount() > 0 ? Grid_Sensitivity : nullptr;
+}
+
+UncertaintyChart *Frm_Value_Simulation::printedChart() const
+{
+    UncertaintyChart *chart = Tab_Uncertainty->currentIndex() == 1   ? Chart_Tornado
+                              : Tab_Uncertainty->currentIndex() == 2 ? Chart_Histogram
+                                                                     : nullptr;
+    return chart && !chart->isEmpty() ? chart : nullptr;
 }
 
 } // namespace tarvik

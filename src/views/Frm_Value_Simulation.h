@@ -1,15 +1,26 @@
 #pragma once
 
 #include "core/Context.h"
+#include "engine/ValueUncertainty.h"
 
 #include <QSet>
+#include <memory>
+#include <optional>
 #include <QWidget>
 
+class QAbstractItemView;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QThread;
 
 namespace tarvik {
+
+class UncertaintyChart;
 
 // Simulated value drivers for the future: four typed margins give the CVA index; with a
 // future WACC, Calculate values the business today and per share over the future series of
@@ -19,6 +30,7 @@ class Frm_Value_Simulation : public QWidget
     Q_OBJECT
 public:
     explicit Frm_Value_Simulation(Context &ctx, QWidget *parent = nullptr);
+    ~Frm_Value_Simulation() override;
 
     QLabel *lbl_Header = nullptr;
     QLabel *lbl_Business_Unit = nullptr;
@@ -34,6 +46,42 @@ public:
     QLabel *lblValuePerShare = nullptr;
     QLineEdit *Txt_VPS = nullptr;
 
+    // How sure the value is, beside the inputs: three tabs over the same valuation.
+    QTabWidget *Tab_Uncertainty = nullptr;
+    // The sensitivity table: the WACC down, one margin across.
+    QLineEdit *Txt_Sens_WACC_Step = nullptr;
+    QLineEdit *Txt_Sens_WACC_Count = nullptr;
+    QComboBox *Cmb_Sens_Margin = nullptr;
+    QLineEdit *Txt_Sens_Margin_Step = nullptr;
+    QLineEdit *Txt_Sens_Margin_Count = nullptr;
+    QComboBox *Cmb_Sens_Figure = nullptr; // total value or value per share
+    QPushButton *Cmd_Sensitivity = nullptr;
+    QTableWidget *Grid_Sensitivity = nullptr;
+    // The tornado: a step per input, in the order of AllSimulationInputs.
+    QList<QLineEdit *> Txt_Tornado_Step;
+    QPushButton *Cmd_Tornado = nullptr;
+    QPushButton *Cmd_Export_Tornado = nullptr;
+    UncertaintyChart *Chart_Tornado = nullptr;
+    // Monte Carlo: a standard deviation per input, the draws, the seed.
+    QList<QLineEdit *> Txt_SD;
+    QLineEdit *Txt_Draws = nullptr;
+    QLineEdit *Txt_Seed = nullptr;
+    QPushButton *Cmd_New_Seed = nullptr;
+    QPushButton *Cmd_Monte_Carlo = nullptr;
+    QPushButton *Cmd_Export_Histogram = nullptr;
+    QLabel *lbl_MC_Figures = nullptr;
+    UncertaintyChart *Chart_Histogram = nullptr;
+
+    // What File > Print prints of the window: the sensitivity grid or the chart of the tab on
+    // top when it shows one; else none, and the window is printed as it looks.
+    QAbstractItemView *printedGrid() const;
+    UncertaintyChart *printedChart() const;
+    // A Monte Carlo run is under way (off the user-interface thread).
+    bool monteCarloRunning() const;
+    // The progress dialog of a run that has taken longer than ProgressAfterMs; null before.
+    QProgressDialog *monteCarloProgress() const { return m_progress; }
+    static constexpr int ProgressAfterMs = 300;
+
     void Form_Load();
     // Leaving one of the four margin boxes: its text becomes the plain number it reads as
     // (0 for an empty or non-numeric text), then the CVA index follows.
@@ -46,6 +94,10 @@ public:
 
 public slots:
     void Cmd_Calculate_Click();
+    void Cmd_Sensitivity_Click();
+    void Cmd_Tornado_Click();
+    void Cmd_Monte_Carlo_Click();
+    void Cmd_New_Seed_Click();
     // After a recalculation: the typed margins and WACC stay, the CVA index follows them and
     // the results are emptied until Calculate runs again.
     void refresh();
@@ -53,7 +105,24 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // A Monte Carlo run ended: shown, cancelled or discarded.
+    void monteCarloFinished();
+
 private:
+    QWidget *buildSensitivityTab();
+    QWidget *buildTornadoTab();
+    QWidget *buildMonteCarloTab();
+    // The five inputs as typed, and the basis of the last run; false after the message
+    // that says what is missing or wrong.
+    bool readPoint(SimulationInputs &point);
+    bool ensureBasis();
+    void fillSensitivity(const SimulationInputs &point);
+    void fillTornado(const SimulationInputs &point);
+    void showMonteCarlo(const MonteCarloResult &result);
+    void clearUncertainty();
+    void stopMonteCarlo();
+    void exportChart(UncertaintyChart *chart);
     void recomputeCvaIndex();
     void clearResults();
     void setCaptions();
@@ -63,6 +132,12 @@ private:
     // The margin boxes the user went into and has not left yet.
     QSet<QLineEdit *> m_entered;
     bool m_userTab = false; // a Tab key is moving the focus
+    std::optional<SimulationBasis> m_basis; // of the last run, once a figure needed it
+    // The Monte Carlo run under way: its thread and what it shares with it.
+    struct MonteCarloRun;
+    std::shared_ptr<MonteCarloRun> m_run;
+    QThread *m_worker = nullptr;
+    QProgressDialog *m_progress = nullptr;
 
 };
 

@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "widgets/FlexGrid.h"
@@ -62,7 +64,8 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
     GridExport::install(Grid1, m_ctx.messages, QStringLiteral("Cash Flow Report"));
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setShowGrid(false);
-    Grid1->setFocusPolicy(Qt::NoFocus); // no focus rectangle
+    // A click gives it the keys (Ctrl+C); nothing is selected, so no focus rectangle shows.
+    Grid1->setFocusPolicy(Qt::ClickFocus);
     Grid1->setSelectionMode(QAbstractItemView::NoSelection);
     Grid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -97,6 +100,7 @@ void frm_Cash_Flow::Form_Load()
                           g.Currency_Abbreviation.toString());
     // The grid's font may have changed since the last fill.
     m_textTwips.clear();
+    m_advances.reset();
     FlexGrid::Fill fill(*Grid1); // thousands of cells: one repaint, not one per cell
     FormatGrids();
     PrintValues();
@@ -120,30 +124,40 @@ void frm_Cash_Flow::FormatGrids()
     Grid1->setFixedRows(2);
     Grid1->setFixedCols(1);
     Grid1->setCols(n + 2);
-    // The body is white like the fixed cells; only the area past the last cell is grey.
-    for (int r = 0; r < GridRows; ++r)
-        for (int c = 0; c < n + 2; ++c)
-            Grid1->setCellBackColor(r, c, White);
+    // The body is white like the fixed cells; only the area past the last cell is grey. Each
+    // cell is made once with its whole look (the figures' cells by PrintValues).
+    const FlexGrid::CellStyle white{QColor(), White, false};
+    for (int c = 0; c < n + 2; ++c)
+        Grid1->setCellStyle(0, c, white);
+    for (int c = 1; c <= n; ++c)
+        Grid1->setCell(1, c, QString::number(g.Start_Year + c - 1), {QColor(), White, true});
+    Grid1->setCellStyle(1, 0, white);
+    Grid1->setCellStyle(1, n + 1, white);
+    for (int c = 1; c <= n; ++c) {
+        Grid1->setColAlignment(c, Qt::AlignRight);
+        Grid1->item(1, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
 
     // The labels column follows the font: at least 2700 twips, wide enough for every label.
     int labelTwips = LabelColumnTwips;
     for (const Line &line : Lines) {
-        Grid1->setTextMatrix(line.row, 0, QString::fromLatin1(line.label));
-        Grid1->setCellForeColor(line.row, 0, line.color);
-        Grid1->setCellFontBold(line.row, 0, line.bold);
+        Grid1->setCell(line.row, 0, QString::fromLatin1(line.label), {line.color, White, line.bold});
         labelTwips = qMax(labelTwips, textTwips(QString::fromLatin1(line.label), line.bold) + PaddingTwips);
     }
     Grid1->setColWidthTwips(0, labelTwips);
 
     for (int row : SeparatorRows) {
         Grid1->setRowHeightTwips(row, SeparatorTwips);
-        Grid1->setCellBackColor(row, 0, Navy);
+        Grid1->setCellStyle(row, 0, {QColor(), Navy, false});
     }
-    for (int c = 1; c <= n; ++c) {
-        Grid1->setTextMatrix(1, c, QString::number(g.Start_Year + c - 1));
-        Grid1->setCellFontBold(1, c, true);
-        Grid1->setColAlignment(c, Qt::AlignRight);
-        Grid1->item(1, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The rows no line fills, and the filler column, white.
+    for (int r = 2; r < GridRows; ++r) {
+        const bool line = std::any_of(std::begin(Lines), std::end(Lines), [&](const Line &l) { return l.row == r; });
+        const bool separator = std::find(std::begin(SeparatorRows), std::end(SeparatorRows), r) != std::end(SeparatorRows);
+        if (!line && !separator)
+            for (int c = 0; c <= n; ++c)
+                Grid1->setCellStyle(r, c, white);
+        Grid1->setCellStyle(r, n + 1, white);
     }
     Grid1->setColWidthTwips(n + 1, FillerTwips);
 }
@@ -158,6 +172,22 @@ QString frm_Cash_Flow::cellText(int year, const Line &line, const QString &forma
         return {};
     // The index is a ratio: two decimals whatever the amounts show.
     return formatNumber(*cell, line.column == CashFlowColumn::CVAI ? QStringLiteral("0.00") : format);
+}
+
+bool frm_Cash_Flow::mayBeWider(const QString &text, int twips) const
+{
+    // The advances of its characters with two pixels each to spare for kerning and rounding:
+    // a text within that bound of a width already measured cannot widen the column.
+    if (!m_advances)
+        m_advances.emplace(Grid1->font());
+    int bound = 0;
+    for (const QChar ch : text) {
+        auto a = m_advances->advance.constFind(ch.unicode());
+        if (a == m_advances->advance.constEnd())
+            a = m_advances->advance.insert(ch.unicode(), m_advances->metrics.horizontalAdvance(ch));
+        bound += *a + 2;
+    }
+    return pixelsToTwips(Grid1, bound) > twips;
 }
 
 int frm_Cash_Flow::textTwips(const QString &text, bool bold) const
@@ -183,13 +213,12 @@ void frm_Cash_Flow::PrintValues()
         const int year = g.Start_Year + c - 1;
         for (const Line &line : Lines) {
             const QString text = cellText(year, line, format);
-            Grid1->setTextMatrix(line.row, c, text);
-            Grid1->setCellForeColor(line.row, c, line.color);
-            Grid1->setCellFontBold(line.row, c, false);
-            widest = qMax(widest, textTwips(text, false));
+            Grid1->setCell(line.row, c, text, {line.color, White, false});
+            if (mayBeWider(text, widest))
+                widest = qMax(widest, textTwips(text, false));
         }
         for (int row : SeparatorRows)
-            Grid1->setCellBackColor(row, c, Navy);
+            Grid1->setCellStyle(row, c, {QColor(), Navy, false});
         int width = widest + PaddingTwips;
         const int heading = textTwips(Grid1->textMatrix(1, c), true) + PaddingTwips;
         if (heading > width)

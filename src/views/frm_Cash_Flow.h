@@ -3,8 +3,11 @@
 #include "core/Context.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -64,6 +67,18 @@ private:
     // Text widths measured so far, by text and boldness: a year's column repeats the shapes of
     // the others (one fill measures thousands of texts).
     mutable QHash<std::pair<QString, bool>, int> m_textTwips;
+    // Whether `text` in the grid's font could be wider than `twips`, judged without shaping it.
+    bool mayBeWider(const QString &text, int twips) const;
+    struct Advances
+    {
+        explicit Advances(const QFont &font)
+            : metrics(font)
+        {
+        }
+        QFontMetrics metrics;
+        QHash<char16_t, int> advance;
+    };
+    mutable std::optional<Advances> m_advances;
 };
 
 } // namespace tarvik

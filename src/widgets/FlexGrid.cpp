@@ -435,7 +435,9 @@ QTableView *FlexGrid::newFrozenView(const QString &suffix)
     auto *view = new QTableView(this);
     view->setObjectName(objectName() + suffix);
     view->setModel(model());
-    view->setFocusPolicy(Qt::NoFocus);
+    // A click on the fixed rows or columns gives the grid the keys.
+    view->setFocusPolicy(Qt::ClickFocus);
+    view->setFocusProxy(this);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setFrameShape(QFrame::NoFrame);

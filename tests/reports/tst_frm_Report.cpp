@@ -6,6 +6,8 @@
 #include "views/VtChart.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -97,6 +99,10 @@ private slots:
     void failedBenchmarkReportShowsTheBenchmarkingWindow();
     void pageWithoutRoom();
     void pdfExport();
+    void opensAtTheTopOfPageOne_data();
+    void opensAtTheTopOfPageOne();
+    void pageSetupReachesPrintAndPdf_data();
+    void pageSetupReachesPrintAndPdf();
     void pdfOnAFullDisk_data();
     void pdfOnAFullDisk();
     void printDoesNothingWithoutItsView_data();
@@ -303,6 +309,115 @@ void ReportWindowTest::pdfExport()
     QVERIFY(pages.first().contains(QStringLiteral("Nordic Paper Mills")));
     QVERIFY(pages.first().contains(QStringLiteral("Operating Cash Flow Demand")));
     w->close();
+}
+
+void ReportWindowTest::opensAtTheTopOfPageOne_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("investments");
+    // clang-format off
+    QTest::newRow("cash flow") << int(ReportKind::CashFlow) << 0;
+    QTest::newRow("ledger")    << int(ReportKind::Ledger)   << 120;
+    // clang-format on
+}
+
+// The window opens with the top of page 1 (the report's title) in view, and Ctrl+Home goes
+// back there from anywhere, page 1 included.
+void ReportWindowTest::opensAtTheTopOfPageOne()
+{
+    QFETCH(int, kind);
+    QFETCH(int, investments);
+    ReportFixture r;
+    addInvestments(r, investments);
+    QVERIFY(r.calculate(1));
+    MainWindow m(r);
+    frm_Report *w = openReport(r.f.ctx, ReportKind(kind));
+    QVERIFY(w);
+    QTRY_VERIFY(w->pageCount() >= 1);
+    auto *view = w->preview()->findChild<QGraphicsView *>();
+    // The top of the first page: the topmost page in the scene.
+    auto pageTop = [view] {
+        qreal top = std::numeric_limits<qreal>::max();
+        for (QGraphicsItem *item : view->scene()->items())
+            if (!item->parentItem())
+                top = qMin(top, item->sceneBoundingRect().top());
+        return view->mapFromScene(QPointF(0, top)).y();
+    };
+    QScrollBar *bar = verticalBar(w);
+    QTRY_VERIFY(bar->maximum() > 0); // the page is taller than the window at the page's width
+    QTRY_VERIFY(pageTop() >= 0 && pageTop() <= 20);
+    QCOMPARE(w->currentPage(), 1);
+    // A window manager maximizes the window after it showed: the top stays in view.
+    w->showNormal();
+    w->resize(900, 650);
+    QTRY_VERIFY(pageTop() >= 0 && pageTop() <= 20);
+    w->showMaximized();
+    QTRY_VERIFY(pageTop() >= 0 && pageTop() <= 20);
+    test::screenshot(w, QStringLiteral("report_opened_%1").arg(kind));
+    for (int scrolled : {bar->maximum() / 3, bar->maximum()}) {
+        bar->setValue(scrolled);
+        QApplication::processEvents();
+        QTest::keyClick(view->viewport(), Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY2(pageTop() >= 0 && pageTop() <= 20, qPrintable(QString::number(pageTop())));
+        QCOMPARE(w->currentPage(), 1);
+    }
+    w->close();
+}
+
+void ReportWindowTest::pageSetupReachesPrintAndPdf_data()
+{
+    QTest::addColumn<bool>("inTheWindow"); // else File > Print Setup before the window opens
+    QTest::newRow("the window's Page Setup") << true;
+    QTest::newRow("File > Print Setup") << false;
+}
+
+// What the preview shows is what is printed and saved: a portrait page chosen for the
+// landscape cash flow report reaches the printer and the PDF file.
+void ReportWindowTest::pageSetupReachesPrintAndPdf()
+{
+    QFETCH(bool, inTheWindow);
+    ReportFixture r;
+    QVERIFY(r.calculate(1));
+    MainWindow m(r);
+    QVERIFY(reportInfo(ReportKind::CashFlow).fileName.size() > 0);
+    Print_Reports::setPageSetupQuestion([](QPrinter &p, QWidget *) {
+        p.setPageOrientation(QPageLayout::Portrait);
+        p.setPageMargins(QMarginsF(25, 20, 25, 20), QPageLayout::Millimeter);
+        return true;
+    });
+    if (!inTheWindow)
+        Print_Reports::Print_Setup(r.f.ctx, &m.main);
+    frm_Report *w = openReport(r.f.ctx, ReportKind::CashFlow);
+    QVERIFY(w);
+    if (inTheWindow) {
+        QCOMPARE(w->printer().pageLayout().orientation(), QPageLayout::Landscape); // the template's
+        w->pageSetup();
+    }
+    QCOMPARE(w->printer().pageLayout().orientation(), QPageLayout::Portrait);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    QVERIFY(w->exportPdf(saved));
+    {
+        PrinterAnswer answer(true, printed);
+        w->printReport();
+        QCOMPARE(answer.asked, 1);
+    }
+    for (const QString &pdf : {saved, printed}) {
+        const QList<QSizeF> sizes = test::pdfPageSizes(pdf);
+        QVERIFY2(!sizes.isEmpty(), qPrintable(pdf));
+        for (const QSizeF &size : sizes)
+            QVERIFY2(size.width() < size.height(), qPrintable(pdf)); // portrait A4: 595 x 842
+        const QStringList pages = test::pdfPages(pdf);
+        QCOMPARE(pages.size(), sizes.size());
+        QVERIFY(pages.first().contains(QStringLiteral("Nordic Paper Mills")));
+    }
+    QCOMPARE(test::pdfPages(saved), test::pdfPages(printed));
+    // The program's printer keeps its own page for what else it prints.
+    w->close();
+    Print_Reports::setPageSetupQuestion([](QPrinter &, QWidget *) { return false; });
+    Print_Reports::forgetChosenOrientation();
+    Print_Reports::printer().setPageOrientation(QPageLayout::Portrait);
 }
 
 void ReportWindowTest::pdfOnAFullDisk_data()

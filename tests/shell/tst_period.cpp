@@ -520,7 +520,9 @@ void PeriodTest::focusGoesFromToToOk()
     d->Cmb_Period_From->setFocus();
     type(d->Cmb_Period_From, QStringLiteral("1980"));
     QTest::keyClick(d->Cmb_Period_From->lineEdit(), Qt::Key_Return);
-    QCOMPARE(p.f.messages.records.size(), 1);
+    QTRY_COMPARE(p.f.messages.records.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(p.f.messages.records.size(), 1); // pressed once, not by the box and the dialog both
     QCOMPARE(p.f.messages.records.first().text, QStringLiteral("The From year must be one of the years 1993 to 2005."));
 }
 
@@ -544,8 +546,8 @@ void PeriodTest::returnInAYearBoxPressesOk()
     QComboBox *box = inFrom ? d->Cmb_Period_From : d->Cmb_Period_To;
     box->setFocus();
     box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), inFrom ? QStringLiteral("1995") : QStringLiteral("2001"));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), inFrom ? QStringLiteral("1995") : QStringLiteral("2001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!d);
     QCOMPARE(p.f.g.Period_From.toDouble(), inFrom ? 1995.0 : 1993.0);
     QCOMPARE(p.f.g.Period_To, qint16(inFrom ? 2005 : 2001));

@@ -12,7 +12,9 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,7 @@ private slots:
     void menusFollowTheUnit();
     void selectionDialog();
     void accessibilityActionStartsFromTheEventLoop();
+    void returnInTheUnitBoxPressesOk();
     void selectionTakesFirstOfEqualNames();
     void selectionRefusesUnknownName();
     void selectionWithoutUnits();
@@ -218,6 +221,36 @@ void ShellTest::accessibilityActionStartsFromTheEventLoop()
     QTest::mouseClick(d->Cmd_OK, Qt::LeftButton);
     QTRY_VERIFY(!d || !d->isVisible());
     QCOMPARE(f.g.Current_BU_ID, qint32(unit));
+}
+
+// The completed name and Return choose the unit, as OK does; Return on a name that names no
+// unit leaves OK off and the dialog open.
+void ShellTest::returnInTheUnitBoxPressesOk()
+{
+    Fixture f;
+    const int beta = f.addUnit(QStringLiteral("Beta Works"));
+    f.addUnit(QStringLiteral("Alpha"));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    s.main.show();
+    s.main.mnu_Select_Business_Units_Click();
+    QPointer<Frm_Select_Business_Units> d = s.main.findChild<Frm_Select_Business_Units *>();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QLineEdit *edit = d->Cmb_Business_Units->lineEdit();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Gam"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(f.g.Current_BU_ID, qint32(0));
+    edit->clear();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Be")); // completed to "Beta Works"
+    QCOMPARE(d->Cmb_Business_Units->currentText(), QStringLiteral("Beta Works"));
+    test::screenshot(d, QStringLiteral("Frm_Select_Business_Units_completed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!d || !d->isVisible());
+    QCOMPARE(f.g.Current_BU_ID, qint32(beta));
+    QCOMPARE(f.messages.texts(), QStringList());
 }
 
 void ShellTest::selectionTakesFirstOfEqualNames()

@@ -6,13 +6,20 @@
 #include "support/Screenshot.h"
 #include "views/FRM_Value_Creation.h"
 #include "views/Frm_Value_Simulation.h"
+#include "views/UncertaintyChart.h"
 #include "views/frm_Cash_Flow.h"
 #include "views/frm_Value_Drivers.h"
 #include "widgets/FlexGrid.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QFrame>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 
 using namespace tarvik;
 using test::choose;
@@ -76,6 +83,7 @@ private slots:
     void cancelStillRecalculates();
     void simulationRecomputedInPlace();
     void simulationOpensEmpty();
+    void uncertaintyOutputs();
     void failedRunOpensNothing();
     void unsavedDataWindowStays();
     void benchmarkingClosesOnOk();
@@ -254,7 +262,8 @@ void ValueViewsOpenTest::simulationOpensEmpty()
         auto *sim = d.view<Frm_Value_Simulation>();
         QVERIFY(sim);
         QTest::qWait(50);
-        for (QLineEdit *box : sim->findChildren<QLineEdit *>())
+        // The simulation's own boxes (the tabs beside them start with their steps).
+        for (QLineEdit *box : sim->findChild<QFrame *>(QStringLiteral("Frame1"))->findChildren<QLineEdit *>())
             QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName() + QStringLiteral(": ") + box->text()));
         // Focus to the menu bar and back, without typing.
         QLineEdit *focused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -280,6 +289,79 @@ void ValueViewsOpenTest::simulationOpensEmpty()
         d.s.children().first()->close();
         QTest::qWait(20);
     }
+}
+
+// Calculate fills the sensitivity table and the tornado from the same valuation; Run draws
+// off the user-interface thread and shows the histogram.
+void ValueViewsOpenTest::uncertaintyOutputs()
+{
+    Demo d;
+    QVERIFY(d.ok);
+    d.format(QStringLiteral("Thousand"), QStringLiteral("0"));
+    d.s.run("mnu_Value_Simulation");
+    auto *sim = d.view<Frm_Value_Simulation>();
+    QVERIFY(sim);
+    for (auto [box, text] :
+         {std::pair{sim->Txt_OSM, "0.2"}, {sim->Txt_WCM, "-0.02"}, {sim->Txt_NSI, "-0.03"}, {sim->Txt_OCFD, "0.1"}}) {
+        box->setText(QString::fromLatin1(text));
+        sim->marginLeft(box);
+    }
+    sim->Txt_WACC->setText(QStringLiteral("8"));
+    sim->Cmd_Calculate_Click();
+    QVERIFY2(d.f.messages.records.isEmpty(), qPrintable(d.f.messages.texts().join('|')));
+    QTableWidget *grid = sim->Grid_Sensitivity;
+    QCOMPARE(grid->rowCount(), 7);
+    QCOMPARE(grid->columnCount(), 6);
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("WACC \\ OSM"));
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("0.18"));
+    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("5 %"));
+    // The typed point is marked and shows the value Calculate shows.
+    QCOMPARE(grid->item(3, 3)->text(), sim->Txt_VOB->text());
+    QVERIFY(grid->item(3, 3)->font().bold());
+    sim->Cmb_Sens_Figure->setCurrentIndex(1);
+    emit sim->Cmb_Sens_Figure->activated(1);
+    QCOMPARE(grid->item(3, 3)->text(), sim->Txt_VPS->text());
+    sim->Cmb_Sens_Figure->setCurrentIndex(0);
+    emit sim->Cmb_Sens_Figure->activated(0);
+    sim->Tab_Uncertainty->setCurrentIndex(0);
+    QCOMPARE(sim->printedGrid(), grid);
+    test::screenshot(&d.s.main, QStringLiteral("value_simulation_sensitivity"));
+
+    QCOMPARE(sim->Chart_Tornado->tornadoBars().size(), 5);
+    sim->Tab_Uncertainty->setCurrentIndex(1);
+    QCOMPARE(sim->printedChart(), sim->Chart_Tornado);
+    test::screenshot(&d.s.main, QStringLiteral("value_simulation_tornado"));
+
+    sim->Tab_Uncertainty->setCurrentIndex(2);
+    QVERIFY(!sim->printedChart()); // nothing drawn yet
+    sim->Txt_SD[0]->setText(QStringLiteral("1.5")); // the WACC
+    sim->Txt_SD[1]->setText(QStringLiteral("0.02"));
+    sim->Txt_SD[4]->setText(QStringLiteral("0.01"));
+    sim->Txt_Seed->setText(QStringLiteral("42"));
+    QSignalSpy finished(sim, &Frm_Value_Simulation::monteCarloFinished);
+    sim->Cmd_Monte_Carlo_Click();
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!sim->monteCarloRunning());
+    QCOMPARE(sim->Chart_Histogram->histogram().used, 10000);
+    QCOMPARE(sim->Chart_Histogram->histogram().seed, 42u);
+    QVERIFY(sim->lbl_MC_Figures->text().contains(QStringLiteral("P50")));
+    QCOMPARE(sim->printedChart(), sim->Chart_Histogram);
+    test::screenshot(&d.s.main, QStringLiteral("value_simulation_monte_carlo"));
+
+    // A long run shows its progress and stops on Cancel, with no figures.
+    sim->Txt_Draws->setText(QStringLiteral("10000000"));
+    sim->Cmd_Monte_Carlo_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->monteCarloProgress() && sim->monteCarloProgress()->isVisible(), 5000);
+    QVERIFY(!sim->Cmd_Monte_Carlo->isEnabled());
+    sim->monteCarloProgress()->cancel();
+    QVERIFY(finished.wait(5000));
+    QVERIFY(sim->lbl_MC_Figures->text().startsWith(QStringLiteral("Cancelled")));
+    QVERIFY(sim->Cmd_Monte_Carlo->isEnabled());
+
+    // A typed change empties every output.
+    QTest::keyClick(sim->Txt_WACC, Qt::Key_5);
+    QCOMPARE(grid->rowCount(), 0);
+    QVERIFY(sim->Chart_Tornado->isEmpty() && sim->Chart_Histogram->isEmpty());
 }
 
 void ValueViewsOpenTest::simulationRecomputedInPlace()

@@ -4,8 +4,10 @@
 #include "support/Screenshot.h"
 #include "views/frm_Cash_Flow.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/GridExport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -71,6 +73,8 @@ private slots:
     void oneYear();
     void wideReportScrolls();
     void labelsStayInView();
+    void clickThenCtrlCCopiesTheGrid_data();
+    void clickThenCtrlCCopiesTheGrid();
     void figuresOfAnEngineRun();
 };
 
@@ -102,7 +106,7 @@ void CashFlowReportTest::layout()
     QCOMPARE(g->cols(), 4);
     QVERIFY(!g->showGrid());
     QCOMPARE(g->selectionMode(), QAbstractItemView::NoSelection);
-    QCOMPARE(g->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(g->focusPolicy(), Qt::ClickFocus); // for Ctrl+C
     QCOMPARE(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(g->palette().color(QPalette::Base), QColor(Qt::white));
     QCOMPARE(g->minimumWidth(), twipsToPixels(g, 11800));
@@ -376,6 +380,46 @@ void CashFlowReportTest::labelsStayInView()
     QVERIFY(g->columnViewportPosition(last) >= 0);
     QVERIFY(g->columnViewportPosition(last) + g->columnWidth(last) <= g->viewport()->width());
     test::screenshot(&w, QStringLiteral("cash_flow_scrolled_to_the_end"));
+}
+
+void CashFlowReportTest::clickThenCtrlCCopiesTheGrid_data()
+{
+    QTest::addColumn<bool>("onLabels");
+    QTest::newRow("a year's figure") << false;
+    QTest::newRow("the fixed labels") << true;
+}
+
+// The grid takes the keys on a click anywhere in it; Ctrl+C then copies the whole report, as
+// nothing in it is ever selected.
+void CashFlowReportTest::clickThenCtrlCCopiesTheGrid()
+{
+    QFETCH(bool, onLabels);
+    Fixture f;
+    Results r(f, 1990, 2019);
+    for (int y = 1990; y <= 2019; ++y)
+        r.set(y, CashFlowColumn::Sales, 1000.0 + y);
+    frm_Cash_Flow w(f.ctx);
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    FlexGrid *g = w.Grid1;
+    QApplication::clipboard()->clear();
+    QWidget *target = g->viewport();
+    QPoint at(g->columnViewportPosition(1) + 5, g->rowViewportPosition(rowOf(QStringLiteral("Sales"))) + 3);
+    if (onLabels) {
+        target = QApplication::widgetAt(g->mapToGlobal(QPoint(g->frameWidth() + 10, g->height() / 2)));
+        QVERIFY(target && target != g->viewport());
+        at = QPoint(5, 5);
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QVERIFY(g->hasFocus());
+    test::screenshot(&w, QStringLiteral("cash_flow_clicked_") + QString::number(onLabels));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY(copied.contains(QStringLiteral("Sales\t")));
+    QCOMPARE(copied, toTabSeparated(GridExport::find(&w)->table(false)));
+    QVERIFY(copied.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("1990")));
+    QVERIFY(copied.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("2019")));
 }
 
 // The report of a real run shows, cell by cell, what the engine stored for each year.

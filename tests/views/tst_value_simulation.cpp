@@ -2,6 +2,7 @@
 #include "support/Screenshot.h"
 #include "views/Frm_Value_Simulation.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,7 +104,8 @@ void ValueSimulationTest::captions()
     QCOMPARE(s.view().lbl_Business_Unit->text(), QStringLiteral("Mill"));
     QCOMPARE(s.view().lbl_TOB->text(), QStringLiteral("Total Value of Business today (KSEK):"));
     QCOMPARE(s.view().lblValuePerShare->text(), QStringLiteral("Value per Share (SEK):"));
-    for (QLineEdit *box : s.view().findChildren<QLineEdit *>()) {
+    // The simulation's own boxes; the tabs beside them start with their steps.
+    for (QLineEdit *box : s.view().findChild<QFrame *>(QStringLiteral("Frame1"))->findChildren<QLineEdit *>()) {
         QVERIFY(box->text().isEmpty());
         QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }

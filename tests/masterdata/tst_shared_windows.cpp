@@ -1,0 +1,166 @@
+// The data windows on shared master data: a reader is refused every change before the
+// window takes it, with nothing written; an editor's change reaches the server.
+#include "support/WindowTest.h"
+
+#include "masterdata/Frm_Currency.h"
+#include "masterdata/frm_Business_Units.h"
+#include "masterdata/frm_Cash_Flow_Data.h"
+#include "store/Sql.h"
+#include "support/Fixture.h"
+#include "support/PgServer.h"
+#include "support/SharedFolder.h"
+
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+QString serverRows(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        return QStringLiteral("error: ") + q.lastError().text();
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+const QString Units = QStringLiteral("SELECT ID, Name, Shares FROM Business_Units ORDER BY ID");
+const QString Currencies = QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD FROM Currency ORDER BY ID");
+const QString Figures = QStringLiteral("SELECT BU_id, Year, Sales, Costs FROM Cash_Flow_Data ORDER BY BU_id, Year");
+
+} // namespace
+
+class tst_shared_windows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { QLocale::setDefault(QLocale::c()); }
+    void readerRefused_data();
+    void readerRefused();
+    void editorSavesOnServer();
+
+private:
+    PgServer m_server;
+};
+
+void tst_shared_windows::initTestCase()
+{
+    TARVIK_START_PG_SERVER(m_server);
+    QVERIFY2(m_server.psql(QStringLiteral("CREATE ROLE tarvik_reader NOLOGIN; "
+                                          "CREATE ROLE tarvik_editor NOLOGIN IN ROLE tarvik_reader; "
+                                          "CREATE ROLE ana LOGIN IN ROLE tarvik_reader; "
+                                          "CREATE ROLE ben LOGIN IN ROLE tarvik_editor")),
+             qPrintable(m_server.error()));
+}
+
+void tst_shared_windows::readerRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("business unit added") << "unit add";
+    QTest::newRow("business unit typed into and saved") << "unit save";
+    QTest::newRow("business unit deleted") << "unit delete";
+    QTest::newRow("currency added") << "currency add";
+    QTest::newRow("cash flow figure typed into the grid") << "figure";
+}
+
+void tst_shared_windows::readerRefused()
+{
+    QFETCH(QString, action);
+    Fixture file(Fixture::Data::Demo, 2026);
+    QVERIFY(file.ok());
+    SharedFolder shared(m_server, QStringLiteral("reader_windows"), file.dataPath(), 2026, QStringLiteral("ana"));
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    QVERIFY(shared.g.Data_Read_Only);
+    QSqlDatabase &server = shared.g.Data_Server;
+    const QString before = serverRows(server, Units) + serverRows(server, Currencies) + serverRows(server, Figures);
+    shared.g.Current_BU_ID = 1;
+    shared.g.Current_BU_Name = QStringLiteral("Nordic Paper Mills");
+
+    if (action.startsWith(QLatin1String("unit"))) {
+        frm_Business_Units w(shared.ctx);
+        QVERIFY(showActive(w));
+        if (action == QLatin1String("unit add")) {
+            click(w, "Cmd_Add");
+        } else if (action == QLatin1String("unit save")) {
+            type(w, "Txt_Name", QStringLiteral("Renamed"));
+            click(w, "Cmd_Save");
+        } else {
+            shared.messages.script = {Messages::Answer::Yes};
+            click(w, "Cmd_Delete");
+        }
+    } else if (action == QLatin1String("currency add")) {
+        Frm_Currency w(shared.ctx);
+        QVERIFY(showActive(w));
+        click(w, "Cmd_Add");
+    } else {
+        frm_Cash_Flow_Data w(shared.ctx);
+        QVERIFY(showActive(w));
+        QSqlTableModel *model = w.Data1;
+        QVERIFY2(model && model->rowCount() > 0, qPrintable(shared.messages.texts().join(QLatin1Char(10))));
+        // The grid writes through its model: the edit is refused before the model takes it.
+        QVERIFY(!model->setData(model->index(0, model->fieldIndex(QStringLiteral("Sales"))), 123.0));
+        QVERIFY(!model->isDirty());
+    }
+    QStringList texts = shared.messages.texts();
+    QVERIFY2(texts.contains(ReadOnlyShared), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(shared.messages.records.last().title, QStringLiteral("Tarvik"));
+    QCOMPARE(serverRows(server, Units) + serverRows(server, Currencies) + serverRows(server, Figures), before);
+}
+
+void tst_shared_windows::editorSavesOnServer()
+{
+    Fixture file(Fixture::Data::Demo, 2026);
+    QVERIFY(file.ok());
+    SharedFolder shared(m_server, QStringLiteral("editor_windows"), file.dataPath(), 2026, QStringLiteral("ben"));
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    QVERIFY(!shared.g.Data_Read_Only);
+    {
+        frm_Business_Units w(shared.ctx);
+        QVERIFY(showActive(w));
+        click(w, "Cmd_Add");
+        type(w, "Txt_Name", QStringLiteral("Baltic Timber"));
+        QVERIFY(pick(w, "Cmb_Currency", QStringLiteral("SEK (Sweden)")));
+        click(w, "Cmd_Save");
+    }
+    QVERIFY2(shared.messages.texts().isEmpty(), qPrintable(shared.messages.texts().join(QLatin1Char('\n'))));
+    QVariant id;
+    QVERIFY(!scalar(shared.g.Data_Server, QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Baltic Timber'"),
+                    id));
+    QCOMPARE(id.toInt(), 4);
+    // Written on the server, not into the local file's copy.
+    QVariant local;
+    QVERIFY(!scalar(shared.g.Main_Database, QStringLiteral("SELECT count(*) FROM Business_Units WHERE Name = 'Baltic Timber'"),
+                    local));
+    QCOMPARE(local.toInt(), 0);
+
+    // A figure typed into the cash flow grid is written to the server's row.
+    shared.g.Current_BU_ID = 1;
+    {
+        frm_Cash_Flow_Data w(shared.ctx);
+        QVERIFY(showActive(w));
+        QSqlTableModel *model = w.Data1;
+        QVERIFY2(model && model->rowCount() > 0, qPrintable(shared.messages.texts().join(QLatin1Char('\n'))));
+        const int year = model->data(model->index(0, model->fieldIndex(QStringLiteral("Year")))).toInt();
+        QVERIFY(model->setData(model->index(0, model->fieldIndex(QStringLiteral("Sales"))), 4321.5));
+        QVERIFY2(model->submitAll(), qPrintable(model->lastError().text()));
+        QVariant sales;
+        QVERIFY(!scalar(shared.g.Data_Server, QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = :y"),
+                        sales, {{":y", year}}));
+        QCOMPARE(sales.toDouble(), 4321.5);
+    }
+}
+
+QTEST_MAIN(tst_shared_windows)
+#include "tst_shared_windows.moc"
