@@ -115,15 +115,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
                         Find_Investment_Years(); // without outlays: its message, and the year range is stale
                         if (!hasOutlays)
                             continue;
-                        Size_Engine_Arrays();
-                        Load_CPI_Series();
-                        Load_Investments();
-                        Load_Outlays();
-                        Compound_Outlays();
-                        Release_Working_Capital();
-                        Solve_Investment_Demand();
-                        Total_Investment_Flows();
-                        Find_Unit_Rate();
+                        runInvestmentSteps();
                         Calculate_Cash_Flow();
                         Write_Report_Header();
                         Calculate_Value_Drivers();

@@ -180,15 +180,7 @@ bool Calculations::Calculate_All()
     } yearRows(*this);
     const bool ok = guarded([&] {
         Find_Investment_Years();
-        Size_Engine_Arrays();
-        Load_CPI_Series();
-        Load_Investments();
-        Load_Outlays();
-        Compound_Outlays();
-        Release_Working_Capital();
-        Solve_Investment_Demand();
-        Total_Investment_Flows();
-        Find_Unit_Rate();
+        runInvestmentSteps();
         Build_NPV_Development();
         Calculate_Cash_Flow();
         Write_Cash_Flow_Results();
@@ -199,6 +191,19 @@ bool Calculations::Calculate_All()
     if (ok)
         g.Recalc_Needed = false;
     return ok;
+}
+
+void Calculations::runInvestmentSteps()
+{
+    Size_Engine_Arrays();
+    Load_CPI_Series();
+    Load_Investments();
+    Load_Outlays();
+    Compound_Outlays();
+    Release_Working_Capital();
+    Solve_Investment_Demand();
+    Total_Investment_Flows();
+    Find_Unit_Rate();
 }
 
 bool Calculations::guarded(const std::function<void()> &steps)

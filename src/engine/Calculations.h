@@ -216,6 +216,10 @@ public:
     double cashFlowValue(int year, int column) const { return Cash_Flow_Table(year, column).value_or(0.0); }
 
 private:
+    // The steps from Size_Engine_Arrays to Find_Unit_Rate, which both the single-unit run and
+    // each unit of the benchmark run take in this order before their cash flow table.
+    void runInvestmentSteps();
+
     bool m_benchmarkCancelled = false;
     struct Private;
     Context &m_ctx;

@@ -36,6 +36,36 @@ double storedNumber(const QVariant &v)
 
 } // namespace
 
+std::optional<double> storedFigure(const QVariant &field)
+{
+    if (field.isNull() || !field.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double v = field.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+ValueCreation valueCreation(const QVariant &ocf, const QVariant &ocfd, const QVariant &quantity,
+                            const QVariant &shares)
+{
+    ValueCreation v;
+    v.created = storedFigure(ocf);
+    v.demanded = storedFigure(ocfd);
+    if (v.created && v.demanded)
+        v.cva = *v.created - *v.demanded;
+    const std::optional<double> s = storedFigure(shares), q = storedFigure(quantity);
+    v.perShare = s && *s > 0.0 && q;
+    if (!v.perShare)
+        return v;
+    auto perShare = [&](std::optional<double> amount) {
+        return amount ? std::optional<double>(*amount * *q / *s) : std::nullopt;
+    };
+    v.createdPerShare = perShare(v.created);
+    v.demandedPerShare = perShare(v.demanded);
+    v.cvaPerShare = perShare(v.cva);
+    return v;
+}
+
 bool refillBusinessRatio(Calculations &engine)
 {
     return engine.guarded([&engine] {

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
@@ -14,6 +15,23 @@ class Calculations;
 // Empties Business_Ratio and writes the current unit's row for the analysis period
 // (Clear_Business_Ratio, Calculate_Value_Drivers); false after the error report.
 bool refillBusinessRatio(Calculations &engine);
+
+// A stored figure as a number; NULL, or a value that is no number, is a missing figure.
+std::optional<double> storedFigure(const QVariant &field);
+
+// What the value creation view and `tarvik-cli drivers` show of a Business_Ratio row: the
+// created value (OCF), the demanded value (OCFD) and the cash value added, CVA = OCF - OCFD,
+// in the display quantity; and the three per share, amount * Quantity / Shares (whole currency
+// units shared out). A figure whose inputs are missing is missing; per share needs Shares
+// above 0 and a Quantity.
+struct ValueCreation
+{
+    std::optional<double> created, demanded, cva;
+    bool perShare = false; // whether the unit's shares give per-share figures
+    std::optional<double> createdPerShare, demandedPerShare, cvaPerShare;
+};
+ValueCreation valueCreation(const QVariant &ocf, const QVariant &ocfd, const QVariant &quantity,
+                            const QVariant &shares);
 
 // The CVA index the four simulated margins imply: (OSM + WCM + NSI) / OCFD; empty when the
 // OCFD margin is 0.

@@ -325,7 +325,7 @@ void frm_sil::writeData(int row, const LedgerRow &r)
     put(row, Years, plainText(r.yip));
     put(row, Ocfd, amount(r.ocfd));
     put(row, Margin, margin(r.margin));
-    put(row, PerUnit, amount(r.perUnit));
+    put(row, PerUnit, perUnit(r.perUnit));
 }
 
 // The sums in bold, in the columns of real, OCFD, OCFDMarg and OCFDPU; `background` across the
@@ -345,7 +345,7 @@ void frm_sil::writeSums(int row, const QVariantList &values, const QColor &backg
             put(row, c, margin(values.value(2)), style);
             break;
         case PerUnit:
-            put(row, c, amount(values.value(3)), style);
+            put(row, c, perUnit(values.value(3)), style);
             break;
         default:
             if (background.isValid())
@@ -388,6 +388,15 @@ QString frm_sil::margin(const QVariant &v) const
     if (!v.isValid() || v.isNull())
         return {};
     return formatNumber(v.toDouble(), QStringLiteral("0.00"));
+}
+
+// The OCFD per production unit: two decimals, as the ledger's report prints it, whatever the
+// amounts show ("3.44", not "3").
+QString frm_sil::perUnit(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    return formatNumber(v.toDouble(), QStringLiteral("#,#0.00"));
 }
 
 // The given widths, widened where the font needs more room for a text to show whole: the

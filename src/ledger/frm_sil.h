@@ -58,6 +58,7 @@ private:
     void put(int row, int col, const QString &text, FlexGrid::CellStyle style = {});
     void paint(int row, int col, FlexGrid::CellStyle style);
     QString amount(const QVariant &v) const;
+    QString perUnit(const QVariant &v) const;
     QString margin(const QVariant &v) const;
     void fitColumns();
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 namespace tarvik {
@@ -34,7 +35,7 @@ frmSplash::frmSplash(QWidget *parent)
     lblProductName->setFont(big);
     lblversion = new QLabel(versionText(), this);
     lblversion->setObjectName(QStringLiteral("lblversion"));
-    lblPlatform = new QLabel(QStringLiteral("Windows 95"), this);
+    lblPlatform = new QLabel(QSysInfo::prettyProductName(), this);
     lblPlatform->setObjectName(QStringLiteral("lblPlatform"));
     auto *texts = new QVBoxLayout;
     texts->addWidget(lblProductName);

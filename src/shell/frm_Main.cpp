@@ -301,6 +301,15 @@ void frm_Main::buildMenus()
                               &frm_Main::mnu_Powerpoint_Click);
     mnu_General_Information = addEntry(help, "mnu_General_Information", QStringLiteral("Tarvik &General Information"),
                                        &frm_Main::mnu_General_Information_Click);
+    // An address the build did not set is no entry at all.
+    const Addresses &a = addresses();
+    mnu_support->setVisible(!a.support.isEmpty());
+    mnu_Powerpoint->setVisible(!a.presentation.isEmpty());
+    mnu_General_Information->setVisible(!a.information.isEmpty());
+    if (a.support.isEmpty() && a.presentation.isEmpty() && a.information.isEmpty())
+        for (QAction *line : help->actions())
+            if (line->objectName() == QLatin1String("Line2"))
+                line->setVisible(false);
     addSeparator(help, "Line5");
     mnu_about = addEntry(help, "mnu_about", QStringLiteral("&About Tarvik..."), &frm_Main::mnu_about_Click);
 }
@@ -1164,9 +1173,25 @@ HelpWindow *frm_Main::showHelp(const QString &page)
 }
 
 // The maker's addresses.
-const QString frm_Main::SupportAddress = QStringLiteral("mailto:support@tarvik.example.org?subject=Tarvik");
-const QString frm_Main::PresentationAddress = QStringLiteral("https://tarvik.example.org/presentation");
-const QString frm_Main::InformationAddress = QStringLiteral("https://tarvik.example.org/");
+#ifndef TARVIK_SUPPORT_MAIL
+#define TARVIK_SUPPORT_MAIL ""
+#endif
+#ifndef TARVIK_WEBSITE
+#define TARVIK_WEBSITE ""
+#endif
+#ifndef TARVIK_PRESENTATION_URL
+#define TARVIK_PRESENTATION_URL ""
+#endif
+
+frm_Main::Addresses &frm_Main::addresses()
+{
+    static Addresses a = [] {
+        const QString mail = QStringLiteral(TARVIK_SUPPORT_MAIL);
+        return Addresses{mail.isEmpty() ? QString() : QStringLiteral("mailto:%1?subject=Tarvik").arg(mail),
+                         QStringLiteral(TARVIK_PRESENTATION_URL), QStringLiteral(TARVIK_WEBSITE)};
+    }();
+    return a;
+}
 
 void frm_Main::launch(const QString &address)
 {
@@ -1177,17 +1202,17 @@ void frm_Main::launch(const QString &address)
 
 void frm_Main::mnu_support_Click()
 {
-    launch(SupportAddress);
+    launch(addresses().support);
 }
 
 void frm_Main::mnu_Powerpoint_Click()
 {
-    launch(PresentationAddress);
+    launch(addresses().presentation);
 }
 
 void frm_Main::mnu_General_Information_Click()
 {
-    launch(InformationAddress);
+    launch(addresses().information);
 }
 
 void frm_Main::mnu_about_Click()

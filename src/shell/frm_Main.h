@@ -81,9 +81,16 @@ public:
     void showHelpFor(QWidget *window);
     HelpWindow *helpWindow() const;
 
-    static const QString SupportAddress;
-    static const QString PresentationAddress;
-    static const QString InformationAddress;
+    // The project's addresses, as the build set them (TARVIK_SUPPORT_MAIL, TARVIK_WEBSITE,
+    // TARVIK_PRESENTATION_URL); the Help menu leaves out the entry of an empty one. Read when a
+    // main window is made.
+    struct Addresses
+    {
+        QString support;      // mailto:...
+        QString presentation; // https://...
+        QString information;  // https://...
+    };
+    static Addresses &addresses();
 
     // ShellServices
     void Update_Menus() override;

@@ -2,6 +2,7 @@
 
 #include "ValueSheet.h"
 #include "core/NumberPattern.h"
+#include "engine/ValueAnalysis.h"
 #include "store/ValueRows.h"
 
 #include <QFrame>
@@ -27,15 +28,6 @@ void addBlock(QGridLayout *grid, int row, const char *created, const char *deman
     demandedBox = ValueSheet::addLine(grid, row + 1, QStringLiteral("Total Demanded Value"), demanded, Red);
     ValueSheet::addRule(grid, row + 2);
     cvaBox = ValueSheet::addLine(grid, row + 3, QStringLiteral("Total Cash Value Added:"), cva, Blue);
-}
-
-std::optional<double> number(const QVariant &field)
-{
-    if (field.isNull() || !field.isValid())
-        return std::nullopt;
-    bool ok = false;
-    const double v = field.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
 }
 
 QString shown(std::optional<double> value, const QString &pattern)
@@ -90,23 +82,13 @@ void FRM_Value_Creation::Form_Load()
         return;
     }
     const QString f = Number_Format(g);
-    const std::optional<double> ocf = number(row->OCF), ocfd = number(row->OCFD);
-    const std::optional<double> cva = ocf && ocfd ? std::optional<double>(*ocf - *ocfd) : std::nullopt;
-    Txt_Value_Created->setText(shown(ocf, f));
-    Txt_Value_Demanded->setText(shown(ocfd, f));
-    Txt_CVA->setText(shown(cva, f));
-
-    // The stored amounts are in the display quantity; times Quantity they are whole currency
-    // units again, before they are shared out.
-    const std::optional<double> shares = number(row->Shares), quantity = number(row->Quantity);
-    if (!shares || *shares <= 0.0 || !quantity)
-        return;
-    auto perShare = [&](std::optional<double> v) {
-        return v ? std::optional<double>(*v * *quantity / *shares) : std::nullopt;
-    };
-    Txt_Value_Created_S->setText(shown(perShare(ocf), PerShare));
-    Txt_Value_Demanded_S->setText(shown(perShare(ocfd), PerShare));
-    Txt_CVA_S->setText(shown(perShare(cva), PerShare));
+    const ValueCreation v = valueCreation(row->OCF, row->OCFD, row->Quantity, row->Shares);
+    Txt_Value_Created->setText(shown(v.created, f));
+    Txt_Value_Demanded->setText(shown(v.demanded, f));
+    Txt_CVA->setText(shown(v.cva, f));
+    Txt_Value_Created_S->setText(shown(v.createdPerShare, PerShare));
+    Txt_Value_Demanded_S->setText(shown(v.demandedPerShare, PerShare));
+    Txt_CVA_S->setText(shown(v.cvaPerShare, PerShare));
 }
 
 void FRM_Value_Creation::refresh()

@@ -118,16 +118,16 @@ void LedgerTest::twoCategories()
         {"Name", "Sum (real)", "Sum (nom)", "Year", "Prod.", "Life to", "in Prod.", e, "margin", "(SEK)"},
         {e, e, e, e, e, e, e, e, e, e},
         {"Category Machinery", e, e, e, e, e, e, e, e, e},
-        {"Lathe", "450", "400", "2021", "2021", "2030", "10", "60", "0.01", "0"},
-        {"Press", "1,200", "1,000", "2019", "2020", "2029", "10", "150", "0.02", "1"},
-        {"Total for the Category:", "1,650", e, e, e, e, e, "210", "0.02", "1"},
+        {"Lathe", "450", "400", "2021", "2021", "2030", "10", "60", "0.01", "0.30"},
+        {"Press", "1,200", "1,000", "2019", "2020", "2029", "10", "150", "0.02", "0.75"},
+        {"Total for the Category:", "1,650", e, e, e, e, e, "210", "0.02", "1.05"},
         {e, e, e, e, e, e, e, e, e, e},
         {"Category Marketing", e, e, e, e, e, e, e, e, e},
-        {"Ad campaign", "330", "300", "2024", "2024", "2027", "4", "-40", "0.00", "0"},
-        {"Total for the Category:", "330", e, e, e, e, e, "-40", "0.00", "0"},
+        {"Ad campaign", "330", "300", "2024", "2024", "2027", "4", "-40", "0.00", "-0.20"},
+        {"Total for the Category:", "330", e, e, e, e, e, "-40", "0.00", "-0.20"},
         {e, e, e, e, e, e, e, e, e, e},
         {e, e, e, e, e, e, e, e, e, e},
-        {"Total for the Business Unit:", "1,980", e, e, e, e, e, "170", "0.02", "1"},
+        {"Total for the Business Unit:", "1,980", e, e, e, e, e, "170", "0.02", "0.85"},
     };
     for (int r = 0; r < 14; ++r)
         QCOMPARE(rowTexts(g, r), expected[r]);
@@ -260,7 +260,7 @@ void LedgerTest::headers()
     frm_sil w(f.ctx);
     QCOMPARE(w.flexData->textMatrix(0, 8), ocfdHeading);
     QCOMPARE(w.flexData->textMatrix(4, 9), QStringLiteral("0.01"));
-    QCOMPARE(w.flexData->textMatrix(4, 10), QStringLiteral("0"));
+    QCOMPARE(w.flexData->textMatrix(4, 10), QStringLiteral("0.10")); // two decimals, as on paper
     QCOMPARE(f.scalar(QStringLiteral("SELECT Year FROM Ledger_Year")).toInt(), year - 1);
 }
 

@@ -1,8 +1,10 @@
 #include "ShellFixture.h"
 #include "ledger/frm_sil.h"
+#include "reports/ReportEngine.h"
 #include "shell/Frm_Select_Business_Units.h"
 #include "shell/frm_Main.h"
 #include "store/Database.h"
+#include "store/WorkingFolder.h"
 #include "support/Fixture.h"
 #include "support/Screenshot.h"
 #include "views/frm_Cash_Flow.h"
@@ -10,6 +12,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,6 +55,7 @@ private slots:
     void failedRunOpensNothing_data();
     void failedRunOpensNothing();
     void currentResultsAreNotRecalculated();
+    void ledgerPerUnitAsOnPaper();
 };
 
 void AnalysisOpenTest::initTestCase()
@@ -169,6 +175,47 @@ void AnalysisOpenTest::currentResultsAreNotRecalculated()
     f.g.Recalc_Needed = true;
     s.run("mnu_Cash_Flow");
     QCOMPARE(salesOf2025(), QStringLiteral("1"));
+}
+
+
+// The ledger's OCFD/P.U. shows on screen with the decimals its report prints, row by row and in
+// the totals: one figure, one form (the report prints 3.44 where the window showed 3).
+void AnalysisOpenTest::ledgerPerUnitAsOnPaper()
+{
+    Fixture f(Fixture::Data::Demo, 2026);
+    for (const QString &dir : WorkingFolder::supportDirs())
+        for (const QFileInfo &file : QDir(dir).entryInfoList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT")}))
+            QFile::copy(file.absoluteFilePath(), f.path(file.fileName()));
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    choose(f, QStringLiteral("Nordic Paper Mills"));
+    s.run("mnu_SIL");
+    QCOMPARE(s.children().size(), 1);
+    auto *ledger = qobject_cast<frm_sil *>(s.children().first()->widget());
+    QVERIFY(ledger);
+    auto opened = Report::open(f.ctx, ReportKind::Ledger);
+    QVERIFY(std::holds_alternative<std::shared_ptr<Report>>(opened));
+    const QString html = std::get<std::shared_ptr<Report>>(opened)->html();
+    // The report's rows in order: first cell and last.
+    QList<QPair<QString, QString>> printed;
+    static const QRegularExpression row(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<td[^>]*>(.*?)</td>"));
+    for (auto r = row.globalMatch(html); r.hasNext();) {
+        QStringList cells;
+        for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();)
+            cells << c.next().captured(1).trimmed();
+        if (cells.size() == 10 && !cells.last().isEmpty())
+            printed.append({cells.first(), cells.last()});
+    }
+    const FlexGrid *g = ledger->flexData;
+    QList<QPair<QString, QString>> shown;
+    for (int r = 0; r < g->rows(); ++r)
+        if (!g->textMatrix(r, frm_sil::PerUnit).isEmpty() && r >= g->fixedRows())
+            shown.append({g->textMatrix(r, frm_sil::Name), g->textMatrix(r, frm_sil::PerUnit)});
+    QVERIFY(shown.size() >= 3); // investments and totals
+    QCOMPARE(shown, printed);
+    test::screenshot(ledger, QStringLiteral("ledger_per_unit"));
 }
 
 QTEST_MAIN(AnalysisOpenTest)

@@ -53,6 +53,7 @@ private slots:
     void f1OpensThePageOfTheWindow();
     void missingOrBrokenCollection_data();
     void missingOrBrokenCollection();
+    void linksGoToTheSystem_data();
     void linksGoToTheSystem();
 };
 
@@ -233,24 +234,45 @@ void HelpTest::missingOrBrokenCollection()
     }
 }
 
-// The three links go to the system's handlers; a failure is reported as number and text.
+void HelpTest::linksGoToTheSystem_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::newRow("addresses set by the build") << true;
+    QTest::newRow("no addresses") << false;
+}
+
+// The three links go to the system's handlers; a failure is reported as number and text. An
+// address the build did not set leaves its entry out, and with none the separator goes too.
 void HelpTest::linksGoToTheSystem()
 {
+    QFETCH(bool, set);
+    const frm_Main::Addresses before = frm_Main::addresses();
+    frm_Main::addresses() = set ? frm_Main::Addresses{QStringLiteral("mailto:help@tarvik.test?subject=Tarvik"),
+                                                      QStringLiteral("https://tarvik.test/slides"),
+                                                      QStringLiteral("https://tarvik.test/")}
+                                : frm_Main::Addresses{};
     Launcher launcher;
     for (const char *scheme : {"mailto", "https"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &launcher, "open");
     Fixture f;
     Shell s(f);
     QVERIFY(s.main.Form_Load());
-    s.run("mnu_support");
-    s.run("mnu_Powerpoint");
-    s.run("mnu_General_Information");
-    QCOMPARE(launcher.opened, (QList<QUrl>{QUrl(frm_Main::SupportAddress), QUrl(frm_Main::PresentationAddress),
-                                           QUrl(frm_Main::InformationAddress)}));
-    QVERIFY(QUrl(frm_Main::SupportAddress).scheme() == QLatin1String("mailto"));
+    for (const char *entry : {"mnu_support", "mnu_Powerpoint", "mnu_General_Information", "Line2"})
+        QCOMPARE(s.main.findChild<QAction *>(QString::fromLatin1(entry))->isVisible(), set);
+    if (set) {
+        s.run("mnu_support");
+        s.run("mnu_Powerpoint");
+        s.run("mnu_General_Information");
+        QCOMPARE(launcher.opened, (QList<QUrl>{QUrl(QStringLiteral("mailto:help@tarvik.test?subject=Tarvik")),
+                                               QUrl(QStringLiteral("https://tarvik.test/slides")),
+                                               QUrl(QStringLiteral("https://tarvik.test/"))}));
+    }
+    for (const char *entry : {"mnu_Tarvik_Help", "mnu_about"})
+        QVERIFY(s.main.findChild<QAction *>(QString::fromLatin1(entry))->isVisible());
     QCOMPARE(f.messages.records.size(), 0);
     for (const char *scheme : {"mailto", "https"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    frm_Main::addresses() = before;
 }
 
 QTEST_MAIN(HelpTest)

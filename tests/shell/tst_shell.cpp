@@ -6,6 +6,7 @@
 #include "shell/frm_Main.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/SchemaVersion.h"
 #include "support/Fixture.h"
 #include "support/WindowTest.h"
 #include "support/Screenshot.h"
@@ -15,7 +16,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QClipboard>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSysInfo>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -64,6 +68,7 @@ class ShellTest : public QObject
 private slots:
     void menuTree();
     void splashAndAbout();
+    void systemInfo();
     void menusFollowTheUnit();
     void selectionDialog();
     void accessibilityActionStartsFromTheEventLoop();
@@ -109,7 +114,7 @@ void ShellTest::splashAndAbout()
     splash.show();
     QCOMPARE(splash.lblProductName->text(), QStringLiteral("Tarvik"));
     QCOMPARE(splash.lblversion->text(), QStringLiteral("Version 2.0.1"));
-    QCOMPARE(splash.lblPlatform->text(), QStringLiteral("Windows 95"));
+    QCOMPARE(splash.lblPlatform->text(), QSysInfo::prettyProductName()); // the system it runs on
     QTest::keyClick(&splash, Qt::Key_Space);   // any key closes it
     QVERIFY(!splash.isVisible());
 
@@ -122,6 +127,38 @@ void ShellTest::splashAndAbout()
     about.show();
     QTest::mouseClick(about.cmdOK, Qt::LeftButton);
     QVERIFY(!about.isVisible());
+}
+
+// System Info shows what a bug report needs, and Copy puts it on the clipboard.
+void ShellTest::systemInfo()
+{
+    Fixture f;
+    frm_About about(f.ctx);
+    about.show();
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    auto *info = about.findChild<frm_System_Info *>();
+    QVERIFY(info);
+    QTRY_VERIFY(info->isVisible());
+    const QStringList lines = info->txtInfo->toPlainText().split(QLatin1Char('\n'));
+    const QString schema = QStringLiteral(" (schema %1)").arg(SchemaVersion::Current);
+    const QStringList expected{
+        QStringLiteral("Tarvik 2.0.1"),
+        QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR)),
+        QStringLiteral("Operating system: ") + QSysInfo::prettyProductName(),
+        QStringLiteral("Working folder: ") + QDir::currentPath(),
+        QStringLiteral("SQLite 3."),
+        QStringLiteral("Local file: ") + f.localPath() + schema,
+        QStringLiteral("Data file: ") + f.dataPath() + schema,
+    };
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i] + QStringLiteral(" | ") + expected[i]));
+    QVERIFY(!info->txtInfo->toPlainText().contains(QStringLiteral("Unavailable")));
+    test::screenshot(info, QStringLiteral("frm_System_Info"));
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(info->cmdCopy, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), info->txtInfo->toPlainText());
+    QVERIFY(f.messages.records.isEmpty());
 }
 
 void ShellTest::menusFollowTheUnit()

@@ -67,8 +67,12 @@ struct Row
     QString name;
     QString currency; // the unit's own
     QString check;    // the cash flow check
-    QVariant sales, npvSales, osm, wcm, nsim, ocfdm, cvai, ocfd, ocf, quantity, shares;
-    double index() const { return ocfd.toDouble() == 0.0 ? 0.0 : ocf.toDouble() / ocfd.toDouble(); }
+    RatioFields fields;
+    // As the value boxes legend shows it.
+    double index() const
+    {
+        return fields.ocfd.toDouble() == 0.0 ? 0.0 : fields.ocf.toDouble() / fields.ocfd.toDouble();
+    }
 };
 
 std::optional<Error> readRows(const QSqlDatabase &db, QList<Row> &rows)
@@ -79,8 +83,7 @@ std::optional<Error> readRows(const QSqlDatabase &db, QList<Row> &rows)
     for (qsizetype k = 0; k < t.rows.size(); ++k) {
         auto v = [&](const char *field) { return t.value(k, QLatin1String(field)); };
         rows.append({v("BU_id").toInt(), v("Name").toString(), v("Abbreviation").toString(),
-                     v("CashFlowCheck").toString(), v("Sales"), v("NPV_Sales"), v("OSM"), v("WCM"), v("NSIM"),
-                     v("OCFDM"), v("CVAI"), v("OCFD"), v("OCF"), v("Quantity"), v("Shares")});
+                     v("CashFlowCheck").toString(), RatioFields::of(t, k)});
     }
     return std::nullopt;
 }
@@ -108,14 +111,14 @@ void printTable(const Global_Variables &g, const QList<Row> &rows, const Totals 
                              r.name,
                              r.currency,
                              r.check,
-                             shown(r.sales, amounts),
-                             shown(r.osm, ratio),
-                             shown(r.wcm, ratio),
-                             shown(r.nsim, ratio),
-                             shown(r.ocfdm, ratio),
-                             shown(r.cvai, ratio),
-                             shown(r.ocfd, amounts),
-                             shown(r.ocf, amounts),
+                             shown(r.fields.sales, amounts),
+                             shown(r.fields.osm, ratio),
+                             shown(r.fields.wcm, ratio),
+                             shown(r.fields.nsim, ratio),
+                             shown(r.fields.ocfdm, ratio),
+                             shown(r.fields.cvai, ratio),
+                             shown(r.fields.ocfd, amounts),
+                             shown(r.fields.ocf, amounts),
                              formatNumber(r.index(), ratio)};
     }
     lines << QStringList{QString(),
@@ -175,18 +178,18 @@ void printCsv(const Global_Variables &g, const QList<Row> &rows, const Totals &t
                              csvField(r.name),
                              csvField(r.currency),
                              csvField(r.check),
-                             csvNumber(r.sales),
-                             csvNumber(r.npvSales),
-                             csvNumber(r.osm),
-                             csvNumber(r.wcm),
-                             csvNumber(r.nsim),
-                             csvNumber(r.ocfdm),
-                             csvNumber(r.cvai),
-                             csvNumber(r.ocfd),
-                             csvNumber(r.ocf),
+                             csvNumber(r.fields.sales),
+                             csvNumber(r.fields.npvSales),
+                             csvNumber(r.fields.osm),
+                             csvNumber(r.fields.wcm),
+                             csvNumber(r.fields.nsim),
+                             csvNumber(r.fields.ocfdm),
+                             csvNumber(r.fields.cvai),
+                             csvNumber(r.fields.ocfd),
+                             csvNumber(r.fields.ocf),
                              fullPrecision(r.index()),
-                             csvNumber(r.quantity),
-                             csvNumber(r.shares),
+                             csvNumber(r.fields.quantity),
+                             csvNumber(r.fields.shares),
                              period,
                              currency}
                      .join(QLatin1Char(','))
@@ -219,25 +222,17 @@ void printJson(const Global_Variables &g, const QList<Row> &rows, const Totals &
                int currentYear, const QStringList &messages)
 {
     QJsonArray units;
-    for (const Row &r : rows)
-        units.append(QJsonObject{
+    for (const Row &r : rows) {
+        QJsonObject unit{
             {QStringLiteral("BU_id"), r.id},
             {QStringLiteral("Business_Unit"), r.name},
             {QStringLiteral("Unit_Currency"), r.currency},
             {QStringLiteral("CashFlowCheck"), r.check},
-            {QStringLiteral("Sales"), jsonNumber(r.sales)},
-            {QStringLiteral("NPV_Sales"), jsonNumber(r.npvSales)},
-            {QStringLiteral("OSM"), jsonNumber(r.osm)},
-            {QStringLiteral("WCM"), jsonNumber(r.wcm)},
-            {QStringLiteral("NSIM"), jsonNumber(r.nsim)},
-            {QStringLiteral("OCFDM"), jsonNumber(r.ocfdm)},
-            {QStringLiteral("CVAI"), jsonNumber(r.cvai)},
-            {QStringLiteral("OCFD"), jsonNumber(r.ocfd)},
-            {QStringLiteral("OCF"), jsonNumber(r.ocf)},
             {QStringLiteral("Index"), r.index()},
-            {QStringLiteral("Quantity"), jsonNumber(r.quantity)},
-            {QStringLiteral("Shares"), jsonNumber(r.shares)},
-        });
+        };
+        r.fields.addTo(unit);
+        units.append(unit);
+    }
     const QJsonObject doc{
         {QStringLiteral("Currency_Abbreviation"), g.Currency_Abbreviation.toString()},
         {QStringLiteral("Quantity_Suffix"), g.Quantity_Suffix.toString()},
@@ -444,8 +439,8 @@ int benchmark(Session &s)
         return s.failed(*e, EngineFailed);
     Totals totals;
     for (const Row &r : rows) {
-        totals.ocfd += r.ocfd.toDouble();
-        totals.ocf += r.ocf.toDouble();
+        totals.ocfd += r.fields.ocfd.toDouble();
+        totals.ocf += r.fields.ocf.toDouble();
     }
     QStringList skipped;
     std::sort(units.begin(), units.end(), [](const Unit &x, const Unit &y) { return x.id < y.id; });

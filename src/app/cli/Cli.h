@@ -54,6 +54,10 @@ QString fullPrecision(double v);
 QString shown(const QVariant &v, const QString &pattern);
 QString csvNumber(const QVariant &v);
 QJsonValue jsonNumber(const QVariant &v);
+// A figure that may be missing, shown, in CSV and in JSON as the stored values above.
+QString shownFigure(std::optional<double> v, const QString &pattern);
+QString csvFigure(std::optional<double> v);
+QJsonValue jsonFigure(std::optional<double> v);
 // A text as one CSV field: quoted, with its quotes doubled, where it holds a comma, a quote or
 // a line break.
 QString csvField(const QString &text);

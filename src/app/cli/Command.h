@@ -7,9 +7,11 @@
 #include "core/Global_Variables.h"
 #include "core/Messages.h"
 #include "core/TableExport.h"
+#include "store/CommandLineRows.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QJsonObject>
 
 #include <optional>
 
@@ -143,6 +145,17 @@ int benchmarkRun(Session &s);
 // The single-unit run of --unit as the calculate command makes it: refused without outlays or
 // with an --as-of outside the unit's years; -1 when it ran, else the exit code.
 int runCalculation(Session &s, Calculations &calculations);
+
+// The value driver fields of a Business_Ratio row, as `drivers` and `benchmark` print them.
+struct RatioFields
+{
+    QVariant sales, npvSales, osm, wcm, nsim, ocfdm, cvai, ocf, ocfd, quantity, shares;
+    // The fields of row `row` of a table read from Business_Ratio.
+    static RatioFields of(const CommandLineRows::Table &t, qsizetype row);
+    // Sales, NPV_Sales, OSM, WCM, NSIM, OCFDM, CVAI, OCF, OCFD, Quantity and Shares, null where
+    // missing.
+    void addTo(QJsonObject &doc) const;
+};
 
 // The workbook of --format xlsx, written to --output; "Wrote FILE." is printed. A failure is
 // printed and gives BadInput, leaving no file.

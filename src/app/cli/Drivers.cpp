@@ -3,6 +3,7 @@
 #include "core/Context.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "engine/ValueAnalysis.h"
 #include "store/CommandLineRows.h"
 #include "store/Database.h"
 #include "store/PeriodLimits.h"
@@ -17,17 +18,13 @@ namespace tarvik::cli {
 
 namespace {
 
-// The Business_Ratio row of the unit, with what the value creation view derives from it.
+// The Business_Ratio row of the unit, with the value creation the view derives from it.
 struct Ratio
 {
-    QVariant sales, npvSales, osm, wcm, nsim, ocfdm, cvai, ocf, ocfd, quantity, shares;
+    RatioFields fields;
     int startPeriod = 0;
     int endPeriod = 0;
-
-    double cva() const { return ocf.toDouble() - ocfd.toDouble(); }
-    bool hasShares() const { return shares.toDouble() > 0; }
-    // Amounts back in whole currency units, per share.
-    double perShare(double amount) const { return amount * quantity.toDouble() / shares.toDouble(); }
+    ValueCreation value;
 };
 
 std::optional<Error> readRatio(const QSqlDatabase &db, Ratio &r, bool &found)
@@ -38,20 +35,10 @@ std::optional<Error> readRatio(const QSqlDatabase &db, Ratio &r, bool &found)
     found = !t.rows.isEmpty();
     if (!found)
         return std::nullopt;
-    auto v = [&](const char *field) { return t.value(0, QLatin1String(field)); };
-    r = {v("Sales"),
-         v("NPV_Sales"),
-         v("OSM"),
-         v("WCM"),
-         v("NSIM"),
-         v("OCFDM"),
-         v("CVAI"),
-         v("OCF"),
-         v("OCFD"),
-         v("Quantity"),
-         v("Shares"),
-         v("StartPeriod").toInt(),
-         v("EndPeriod").toInt()};
+    r.fields = RatioFields::of(t, 0);
+    r.startPeriod = t.value(0, QStringLiteral("StartPeriod")).toInt();
+    r.endPeriod = t.value(0, QStringLiteral("EndPeriod")).toInt();
+    r.value = valueCreation(r.fields.ocf, r.fields.ocfd, r.fields.quantity, r.fields.shares);
     return std::nullopt;
 }
 
@@ -61,9 +48,8 @@ void printTable(const Global_Variables &g, const Ratio &r)
     const QString amounts = Number_Format(g);
     const QString ratio = QStringLiteral("0.00");
     const QString perShare = QStringLiteral("#,#0.00");
-    auto perShareText = [&](double amount) {
-        return r.hasShares() ? formatNumber(r.perShare(amount), perShare) : QString();
-    };
+    const RatioFields &f = r.fields;
+    const ValueCreation &v = r.value;
     struct Line
     {
         QString label;
@@ -71,18 +57,18 @@ void printTable(const Global_Variables &g, const Ratio &r)
     };
     const QString period = g.Period_From.toString() + QStringLiteral(" - ") + QString::number(g.Period_To);
     const QList<QList<Line>> blocks = {
-        {{QStringLiteral("Average Real Sales:"), shown(r.sales, amounts)},
-         {QStringLiteral("Operating Surplus margin:"), shown(r.osm, ratio)},
-         {QStringLiteral("Working Capital Movement margin:"), shown(r.wcm, ratio)},
-         {QStringLiteral("Non-strategic Investment margin:"), shown(r.nsim, ratio)},
-         {QStringLiteral("Operating Cashflow Demand margin:"), shown(r.ocfdm, ratio)},
-         {QStringLiteral("CVA Index:"), shown(r.cvai, ratio)}},
-        {{QStringLiteral("Total Created Value:"), shown(r.ocf, amounts)},
-         {QStringLiteral("Total Demanded Value"), shown(r.ocfd, amounts)},
-         {QStringLiteral("Total Cash Value Added:"), formatNumber(r.cva(), amounts)}},
-        {{QStringLiteral("Total Created Value:"), perShareText(r.ocf.toDouble())},
-         {QStringLiteral("Total Demanded Value"), perShareText(r.ocfd.toDouble())},
-         {QStringLiteral("Total Cash Value Added:"), perShareText(r.cva())}},
+        {{QStringLiteral("Average Real Sales:"), shown(f.sales, amounts)},
+         {QStringLiteral("Operating Surplus margin:"), shown(f.osm, ratio)},
+         {QStringLiteral("Working Capital Movement margin:"), shown(f.wcm, ratio)},
+         {QStringLiteral("Non-strategic Investment margin:"), shown(f.nsim, ratio)},
+         {QStringLiteral("Operating Cashflow Demand margin:"), shown(f.ocfdm, ratio)},
+         {QStringLiteral("CVA Index:"), shown(f.cvai, ratio)}},
+        {{QStringLiteral("Total Created Value:"), shownFigure(v.created, amounts)},
+         {QStringLiteral("Total Demanded Value"), shownFigure(v.demanded, amounts)},
+         {QStringLiteral("Total Cash Value Added:"), shownFigure(v.cva, amounts)}},
+        {{QStringLiteral("Total Created Value:"), shownFigure(v.createdPerShare, perShare)},
+         {QStringLiteral("Total Demanded Value"), shownFigure(v.demandedPerShare, perShare)},
+         {QStringLiteral("Total Cash Value Added:"), shownFigure(v.cvaPerShare, perShare)}},
     };
     const QStringList headings = {
         QStringLiteral("CVA Value Drivers for the period ") + period,
@@ -102,7 +88,7 @@ void printTable(const Global_Variables &g, const Ratio &r)
     s << "Currency: " << g.Quantity_Suffix.toString() << g.Currency_Abbreviation.toString() << "\n";
     for (int b = 0; b < blocks.size(); ++b) {
         s << "\n" << headings.at(b) << "\n";
-        if (b == 2 && !r.hasShares()) {
+        if (b == 2 && !v.perShare) {
             s << "  (none: the unit has no shares)\n";
             continue;
         }
@@ -134,34 +120,35 @@ void printCsv(const Global_Variables &g, const Ratio &r)
                                 "OCF_Per_Share",
                                 "OCFD_Per_Share",
                                 "CVA_Per_Share"};
-    auto share = [&](double amount) { return r.hasShares() ? fullPrecision(r.perShare(amount)) : QString(); };
+    const RatioFields &f = r.fields;
+    const ValueCreation &v = r.value;
     const QStringList values = {QString::number(g.Current_BU_ID),
                                 csvField(g.Current_BU_Name),
                                 csvField(g.Currency_Abbreviation.toString()),
                                 g.Quantity_Suffix.toString(),
                                 QString::number(r.startPeriod),
                                 QString::number(r.endPeriod),
-                                csvNumber(r.sales),
-                                csvNumber(r.npvSales),
-                                csvNumber(r.osm),
-                                csvNumber(r.wcm),
-                                csvNumber(r.nsim),
-                                csvNumber(r.ocfdm),
-                                csvNumber(r.cvai),
-                                csvNumber(r.ocf),
-                                csvNumber(r.ocfd),
-                                fullPrecision(r.cva()),
-                                csvNumber(r.quantity),
-                                csvNumber(r.shares),
-                                share(r.ocf.toDouble()),
-                                share(r.ocfd.toDouble()),
-                                share(r.cva())};
+                                csvNumber(f.sales),
+                                csvNumber(f.npvSales),
+                                csvNumber(f.osm),
+                                csvNumber(f.wcm),
+                                csvNumber(f.nsim),
+                                csvNumber(f.ocfdm),
+                                csvNumber(f.cvai),
+                                csvNumber(f.ocf),
+                                csvNumber(f.ocfd),
+                                csvFigure(v.cva),
+                                csvNumber(f.quantity),
+                                csvNumber(f.shares),
+                                csvFigure(v.createdPerShare),
+                                csvFigure(v.demandedPerShare),
+                                csvFigure(v.cvaPerShare)};
     out() << fields.join(QLatin1Char(',')) << "\n" << values.join(QLatin1Char(',')) << "\n";
 }
 
 void printJson(const Global_Variables &g, const Ratio &r, int currentYear, double unitRate, const QStringList &messages)
 {
-    auto share = [&](double amount) { return r.hasShares() ? QJsonValue(r.perShare(amount)) : QJsonValue(); };
+    const ValueCreation &v = r.value;
     QJsonObject doc{
         {QStringLiteral("BU_id"), g.Current_BU_ID},
         {QStringLiteral("Business_Unit"), g.Current_BU_Name},
@@ -171,23 +158,13 @@ void printJson(const Global_Variables &g, const Ratio &r, int currentYear, doubl
         {QStringLiteral("Unit_Rate"), unitRate},
         {QStringLiteral("StartPeriod"), r.startPeriod},
         {QStringLiteral("EndPeriod"), r.endPeriod},
-        {QStringLiteral("Sales"), jsonNumber(r.sales)},
-        {QStringLiteral("NPV_Sales"), jsonNumber(r.npvSales)},
-        {QStringLiteral("OSM"), jsonNumber(r.osm)},
-        {QStringLiteral("WCM"), jsonNumber(r.wcm)},
-        {QStringLiteral("NSIM"), jsonNumber(r.nsim)},
-        {QStringLiteral("OCFDM"), jsonNumber(r.ocfdm)},
-        {QStringLiteral("CVAI"), jsonNumber(r.cvai)},
-        {QStringLiteral("OCF"), jsonNumber(r.ocf)},
-        {QStringLiteral("OCFD"), jsonNumber(r.ocfd)},
-        {QStringLiteral("CVA"), r.cva()},
-        {QStringLiteral("Quantity"), jsonNumber(r.quantity)},
-        {QStringLiteral("Shares"), jsonNumber(r.shares)},
-        {QStringLiteral("OCF_Per_Share"), share(r.ocf.toDouble())},
-        {QStringLiteral("OCFD_Per_Share"), share(r.ocfd.toDouble())},
-        {QStringLiteral("CVA_Per_Share"), share(r.cva())},
+        {QStringLiteral("CVA"), jsonFigure(v.cva)},
+        {QStringLiteral("OCF_Per_Share"), jsonFigure(v.createdPerShare)},
+        {QStringLiteral("OCFD_Per_Share"), jsonFigure(v.demandedPerShare)},
+        {QStringLiteral("CVA_Per_Share"), jsonFigure(v.cvaPerShare)},
         {QStringLiteral("messages"), QJsonArray::fromStringList(messages)},
     };
+    r.fields.addTo(doc);
     out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 

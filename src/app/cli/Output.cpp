@@ -26,6 +26,39 @@ QJsonValue jsonNumber(const QVariant &v)
     return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble() == 0.0 ? 0.0 : v.toDouble());
 }
 
+QString shownFigure(std::optional<double> v, const QString &pattern)
+{
+    return v ? formatNumber(*v, pattern) : QString();
+}
+
+QString csvFigure(std::optional<double> v)
+{
+    return v ? fullPrecision(*v) : QString();
+}
+
+QJsonValue jsonFigure(std::optional<double> v)
+{
+    return v ? QJsonValue(*v == 0.0 ? 0.0 : *v) : QJsonValue();
+}
+
+RatioFields RatioFields::of(const CommandLineRows::Table &t, qsizetype row)
+{
+    auto v = [&](const char *field) { return t.value(row, QLatin1String(field)); };
+    return {v("Sales"), v("NPV_Sales"), v("OSM"),  v("WCM"),      v("NSIM"),  v("OCFDM"),
+            v("CVAI"),  v("OCF"),       v("OCFD"), v("Quantity"), v("Shares")};
+}
+
+void RatioFields::addTo(QJsonObject &doc) const
+{
+    const std::pair<const char *, const QVariant *> named[] = {
+        {"Sales", &sales}, {"NPV_Sales", &npvSales}, {"OSM", &osm}, {"WCM", &wcm},
+        {"NSIM", &nsim},   {"OCFDM", &ocfdm},        {"CVAI", &cvai}, {"OCF", &ocf},
+        {"OCFD", &ocfd},   {"Quantity", &quantity},  {"Shares", &shares},
+    };
+    for (const auto &[name, value] : named)
+        doc.insert(QLatin1String(name), jsonNumber(*value));
+}
+
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
