@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace tarvik::Schema {
@@ -231,11 +232,17 @@ std::optional<Error> createMasterCopy(const QSqlDatabase &local)
         return e;
     if (present.toInt() > 0)
         return std::nullopt;
+    // What each table of the copy was last refreshed from (SharedData::refreshForRun).
+    if (auto e = execute(local, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Master_Copy (Name TEXT PRIMARY KEY, Stamp TEXT)")))
+        return e;
     for (const char *sql : DataTables) {
         // Into the local file's own schema, whatever is attached.
         QString text = QString::fromUtf8(sql);
         text.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE main."));
         text.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX main."));
+        // A copy refreshed table by table: no key of one reaches into another.
+        static const QRegularExpression references(QStringLiteral(" REFERENCES \\w+ \\(ID\\)( ON DELETE CASCADE)?"));
+        text.remove(references);
         if (auto e = execute(local, text))
             return e;
     }
@@ -246,7 +253,7 @@ std::optional<Error> dropMasterCopy(const QSqlDatabase &local)
 {
     // Children first: the foreign keys are on.
     for (const char *name : {"Cash_Flow_Data", "Sub_Investment", "Investment", "Category", "CPI", "Business_Units",
-                             "Currency"})
+                             "Currency", "Master_Copy"})
         if (auto e = execute(local, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(QLatin1String(name))))
             return e;
     return std::nullopt;

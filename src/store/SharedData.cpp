@@ -263,32 +263,63 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
     Transaction write(local);
     if (auto e = write.begun())
         return e;
-    for (auto it = Tables.rbegin(); it != Tables.rend(); ++it)
-        if (auto e = execute(local, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(it->name))))
-            return e;
+    QStringList unitList;
+    for (int unit : units)
+        unitList << QString::number(unit);
     for (const Table &table : Tables) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(table.columns), QLatin1String(table.name));
+        const QString where = table.unitFilter ? QStringLiteral(" WHERE ") + QLatin1String(table.unitFilter) : QString();
+        const QString order = QStringLiteral(" ORDER BY ") + QLatin1String(table.order);
+        // A table whose rows are those of the last refresh stays as it is: the copy of a
+        // large unit is the dearest part of a run. The fingerprint is the server's text of
+        // every row (doubles in their exact shortest form), for the same units. The yearly
+        // figures are always copied: a reader's run adds its missing years to the copy alone.
+        QString stamp;
+        if (qstrcmp(table.name, "Cash_Flow_Data") != 0) {
+            QSqlQuery f(server);
+            const QString fingerprint = QStringLiteral("SELECT md5(coalesce(string_agg(t::text, '|'%1), '')) FROM (%2%3) t")
+                                            .arg(order, sql, where);
+            if (!f.prepare(fingerprint))
+                return errorOf(f.lastError());
+            stamp = table.unitFilter ? unitList.join(QLatin1Char(',')) + QLatin1Char(':') : QString();
+            for (int unit : table.unitFilter ? units : QList<int>{0}) {
+                if (auto e = execPrepared(f, {{":unit", unit}}))
+                    return e;
+                stamp += f.next() ? f.value(0).toString() : QString();
+            }
+            QVariant kept;
+            if (auto e = scalar(local, QStringLiteral("SELECT Stamp FROM main.Master_Copy WHERE Name = :name"), kept,
+                                {{":name", QLatin1String(table.name)}}))
+                return e;
+            if (kept.toString() == stamp)
+                continue;
+        }
+        if (auto e = execute(local, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table.name))))
+            return e;
         QSqlQuery select(server), insert(local);
         select.setForwardOnly(true);
         if (auto e = prepare(insert, insertSql(table, QStringLiteral("main."))))
             return e;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(table.columns), QLatin1String(table.name));
         int count = 0;
         if (!table.unitFilter) {
-            if (auto e = exec(select, sql + QStringLiteral(" ORDER BY ") + QLatin1String(table.order)))
+            if (auto e = exec(select, sql + order))
                 return e;
             if (auto e = copyRows(select, insert, columnCount(table), count))
                 return e;
-            continue;
-        }
-        if (auto e = prepare(select, sql + QStringLiteral(" WHERE ") + QLatin1String(table.unitFilter) +
-                                         QStringLiteral(" ORDER BY ") + QLatin1String(table.order)))
-            return e;
-        for (int unit : units) {
-            if (auto e = execPrepared(select, {{":unit", unit}}))
+        } else {
+            if (auto e = prepare(select, sql + where + order))
                 return e;
-            if (auto e = copyRows(select, insert, columnCount(table), count))
-                return e;
+            for (int unit : units) {
+                if (auto e = execPrepared(select, {{":unit", unit}}))
+                    return e;
+                if (auto e = copyRows(select, insert, columnCount(table), count))
+                    return e;
+            }
         }
+        if (!stamp.isEmpty())
+            if (auto e = execute(local, QStringLiteral("INSERT OR REPLACE INTO main.Master_Copy (Name, Stamp) VALUES (:name, :stamp)"),
+                                 {{":name", QLatin1String(table.name)}, {":stamp", stamp}}))
+                return e;
     }
     return write.commit();
 }

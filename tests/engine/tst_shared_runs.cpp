@@ -119,6 +119,8 @@ private slots:
     void resultsEqual_data();
     void resultsEqual();
     void generatedUnitEqual();
+    void serverChangesReachNextRun_data();
+    void serverChangesReachNextRun();
     void missingYearsAddedOnce();
     void readerWritesNothing();
     void serverGoneChangesNothing();
@@ -188,6 +190,37 @@ void tst_shared_runs::generatedUnitEqual()
     for (const char *table : {"Cash_Flow_Results", "SI_Graphs", "SI_Ledger", "Report_Header"})
         QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
                  exactRows(generated.g.Main_Database, QString::fromLatin1(table)));
+}
+
+void tst_shared_runs::serverChangesReachNextRun_data()
+{
+    QTest::addColumn<QString>("change"); // run on the data file and the server alike between two runs
+    QTest::addColumn<int>("unit");       // the unit of the second run
+    QTest::newRow("an outlay's amount") << "UPDATE Sub_Investment SET Amount = Amount * 2 WHERE ID = 2" << 1;
+    QTest::newRow("an investment's years, not its outlays")
+        << "UPDATE Investment SET Of_Use_Year = Of_Use_Year - 1 WHERE ID = 1" << 1;
+    QTest::newRow("a CPI value") << "UPDATE CPI SET CPI = CPI * 1.01 WHERE Year = 2027" << 1;
+    QTest::newRow("a unit's shares") << "UPDATE Business_Units SET Shares = 5 WHERE ID = 1" << 1;
+    QTest::newRow("nothing, another unit") << "SELECT 1" << 2;
+}
+
+void tst_shared_runs::serverChangesReachNextRun()
+{
+    QFETCH(QString, change);
+    QFETCH(int, unit);
+    Fixture file(Fixture::Data::Demo, 2026);
+    QVERIFY(file.ok());
+    SharedFolder shared(m_server, QStringLiteral("changes"), file.dataPath(), 2026);
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    QVERIFY(analyse(file.ctx, 1, 2026, 2030));
+    QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
+    QVERIFY(!executeDirect(file.g.Main_Database, change));
+    QVERIFY(!executeDirect(shared.g.Data_Server, change));
+    QVERIFY(analyse(file.ctx, unit, 2026, 2030));
+    QVERIFY(analyse(shared.ctx, unit, 2026, 2030));
+    for (const char *table : ResultTables)
+        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
+                 exactRows(file.g.Main_Database, QString::fromLatin1(table)));
 }
 
 void tst_shared_runs::missingYearsAddedOnce()
