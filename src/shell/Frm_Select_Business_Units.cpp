@@ -99,22 +99,28 @@ void Frm_Select_Business_Units::Cmd_OK_Click()
             QStringLiteral("Select Business Unit"));
         return;
     }
-    Global_Variables &g = m_ctx.g;
-    const BusinessUnitRow &u = m_units.at(n);
+    chooseUnit(m_ctx, m_units.at(n));
+    close();
+}
+
+void Frm_Select_Business_Units::chooseUnit(Context &ctx, const BusinessUnitRow &u)
+{
+    Global_Variables &g = ctx.g;
     g.Current_BU_ID = u.id;
     g.Current_BU_Name = u.name;
     g.Current_Currency_ID = qint32(u.currencyId.toInt());
-    Load_Currency_Abbreviation(g, m_ctx.messages);
+    Load_Currency_Abbreviation(g, ctx.messages);
     g.Menu_State = MenuState::UnitChosen;
-    if (m_ctx.shell) {
-        m_ctx.shell->Update_Menus();
-        m_ctx.shell->Check_Investments();
+    if (ctx.shell) {
+        ctx.shell->Update_Menus();
+        ctx.shell->Check_Investments();
     } else {
         Fill_Menu_Table(g);
     }
     g.Recalc_Needed = true;
+    // A convenience for the next start: a local file that cannot keep it changes nothing now.
+    saveLastUnit(g.Main_Database, u.id);
     g.dataEvents.raise(); // an open view follows the unit chosen
-    close();
 }
 
 void Frm_Select_Business_Units::Cmd_Cancel_Click()

@@ -17,6 +17,10 @@ class Frm_Select_Business_Units : public QDialog
 public:
     explicit Frm_Select_Business_Units(Context &ctx, QWidget *parent = nullptr);
 
+    // Makes `unit` the one every window works on: the state, the menus and the open view
+    // follow, and the local file keeps it for the next start.
+    static void chooseUnit(Context &ctx, const BusinessUnitRow &unit);
+
     QComboBox *Cmb_Business_Units = nullptr;
     QPushButton *Cmd_OK = nullptr;
     QPushButton *Cmd_Cancel = nullptr;

@@ -345,6 +345,13 @@ bool frm_Main::Form_Load()
     g.Decimals = 0;
     g.Menu_State = MenuState::NoUnit;
     Update_Menus();
+    // The unit last chosen in this folder, when it is still there, as if chosen again.
+    int last = 0;
+    QList<BusinessUnitRow> units;
+    if (!lastUnit(g.Main_Database, last) && last > 0 && !BusinessUnitRows::all(g.Main_Database, units))
+        for (const BusinessUnitRow &u : units)
+            if (u.id == last && !u.name.isEmpty())
+                Frm_Select_Business_Units::chooseUnit(m_ctx, u);
     return true;
 }
 

@@ -124,6 +124,11 @@ const char *const LocalTables[] = {
     R"(CREATE TABLE Data_File_Checks (
         Path TEXT PRIMARY KEY,
         Identity TEXT NOT NULL))",
+    // The unit last chosen in this folder, chosen again at the next start. One row.
+    R"(CREATE TABLE Last_Unit (
+        Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1),
+        Unit_ID INTEGER))",
+    R"(INSERT INTO Last_Unit (Row_ID, Unit_ID) VALUES (1, NULL))",
 };
 
 const char *const Categories[] = {"R & D", "Machinery", "Infrastructure", "Marketing",

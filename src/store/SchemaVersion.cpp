@@ -47,6 +47,11 @@ std::optional<Error> localStep(QSqlDatabase &db, int from)
     case 2:
         return execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Data_File_Checks ("
                                           "Path TEXT PRIMARY KEY, Identity TEXT NOT NULL)"));
+    case 3:
+        if (auto e = execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Last_Unit ("
+                                                "Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1), Unit_ID INTEGER)")))
+            return e;
+        return execute(db, QStringLiteral("INSERT OR IGNORE INTO main.Last_Unit (Row_ID, Unit_ID) VALUES (1, NULL)"));
     default:
         return std::nullopt;
     }

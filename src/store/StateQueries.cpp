@@ -20,6 +20,20 @@ void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages)
     g.Currency_Abbreviation = Variant::fromSql(q.value(0));
 }
 
+std::optional<Error> lastUnit(const QSqlDatabase &db, int &unitId)
+{
+    QVariant v;
+    if (auto e = scalar(db, QStringLiteral("SELECT Unit_ID FROM main.Last_Unit WHERE Row_ID = 1"), v))
+        return e;
+    unitId = v.toInt();
+    return std::nullopt;
+}
+
+std::optional<Error> saveLastUnit(const QSqlDatabase &db, int unitId)
+{
+    return execute(db, QStringLiteral("UPDATE main.Last_Unit SET Unit_ID = :unit WHERE Row_ID = 1"), {{":unit", unitId}});
+}
+
 std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &hasOutlays)
 {
     QSqlQuery q(db);

@@ -12,6 +12,10 @@ namespace tarvik {
 // reported and the old abbreviation stays.
 void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages);
 
+// The unit last chosen in the working folder, kept in the local file; 0 when none was.
+std::optional<Error> lastUnit(const QSqlDatabase &db, int &unitId);
+std::optional<Error> saveLastUnit(const QSqlDatabase &db, int unitId);
+
 // Whether the unit has at least one investment with an outlay.
 std::optional<Error> unitHasOutlays(const QSqlDatabase &db, int unitId, bool &hasOutlays);
 

@@ -70,6 +70,8 @@ private slots:
     void newFolderAsInit();
     void newFolderRefusesExistingFiles();
     void recentFolders();
+    void lastUnitChosenAgain_data();
+    void lastUnitChosenAgain();
     void startArguments_data();
     void startArguments();
 };
@@ -279,6 +281,65 @@ void WorkingFoldersTest::recentFolders()
     QCOMPARE(here(), QDir::cleanPath(b.path()));
     QCOMPARE(RecentFolders::list(settings()), (QStringList{QDir::cleanPath(b.path()), first}));
     QVERIFY(!entry(3));
+}
+
+// Every named action with whether it is on, and the title: what the user sees of the state.
+QStringList menusAndTitle(const frm_Main &w)
+{
+    QStringList out;
+    for (const QAction *a : w.findChildren<QAction *>())
+        if (!a->objectName().isEmpty() && !a->objectName().startsWith(QLatin1String("mnu_Recent_Folder")))
+            out << a->objectName() + (a->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+    out.sort();
+    out << w.windowTitle();
+    return out;
+}
+
+void WorkingFoldersTest::lastUnitChosenAgain_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("a unit with outlays") << "Nordic Paper Mills" << false;
+    QTest::newRow("another unit") << "Atlantic Foods" << false;
+    QTest::newRow("the unit deleted since") << "Atlantic Foods" << true;
+}
+
+// The next start in the folder chooses the unit again, as Select does: the state, title and
+// menus are those after Select. Another folder keeps its own.
+void WorkingFoldersTest::lastUnitChosenAgain()
+{
+    QFETCH(QString, unit);
+    QFETCH(bool, deleted);
+    Fixture f(Fixture::Data::Demo, 2026);
+    QStringList afterSelect;
+    {
+        Shell s(f);
+        QVERIFY(s.main.Form_Load());
+        choose(f, unit);
+        afterSelect = menusAndTitle(s.main);
+        if (deleted)
+            f.exec(QStringLiteral("DELETE FROM Business_Units WHERE Name = ?"), {unit});
+        Database::close(f.g.Main_Database);
+    }
+    f.g = Global_Variables();
+    Shell again(f);
+    QVERIFY(again.main.Form_Load());
+    if (deleted) {
+        QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
+        QCOMPARE(f.g.Current_BU_ID, 0);
+        return;
+    }
+    QCOMPARE(f.g.Current_BU_Name, unit);
+    QCOMPARE(menusAndTitle(again.main), afterSelect);
+
+    QTemporaryDir other;
+    QVERIFY(!WorkingFolder::create(other.path(), true, 2026, {}));
+    const QString first = here();
+    QVERIFY(again.main.openWorkingFolder(other.path()));
+    QCOMPARE(f.g.Current_BU_ID, 0);
+    QVERIFY(again.main.openWorkingFolder(first));
+    QCOMPARE(f.g.Current_BU_Name, unit);
+    QCOMPARE(menusAndTitle(again.main), afterSelect);
 }
 
 void WorkingFoldersTest::startArguments_data()

@@ -154,6 +154,7 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
     // As files made before versions were kept: no Ledger_Year, the ledger query of then.
     onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"), QStringLiteral("DROP TABLE Data_File_Checks"),
+                   QStringLiteral("DROP TABLE Last_Unit"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
     // And the outlays indexed by investment only, the yearly figures by their key only.
@@ -171,6 +172,9 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     // The table of checked data files, empty: the next start checks the data file whole.
     QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Data_File_Checks"), v));
     QCOMPARE(v.toInt(), 0);
+    // The unit last chosen: none yet.
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Last_Unit WHERE Row_ID = 1 AND Unit_ID IS NULL"), v));
+    QCOMPARE(v.toInt(), 1);
     Database::close(db);
     QVERIFY(!Database::openPlain(data, true, db));
     QVERIFY(!scalar(db,
