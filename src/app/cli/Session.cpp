@@ -378,7 +378,7 @@ int Session::setUp(const QStringList &args)
     if (asOf)
         clock.pinYear(*asOf);
     dir = QDir(parser.positionalArguments().first());
-    if (command.folder != Folder::Created && (!openFolder() || !findUnits()))
+    if (command.folder != Folder::Created && command.folder != Folder::None && (!openFolder() || !findUnits()))
         return m_folderBusy ? EngineFailed : BadInput;
     return -1;
 }
