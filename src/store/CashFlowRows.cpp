@@ -51,7 +51,6 @@ std::optional<Error> saveYear(const QSqlDatabase &db, int unitId, int year, cons
     // A server's model names the columns in lower case: the names written are our own.
     VersionedWrite::Fields named;
     for (const auto &[field, value] : figures) {
-        // clang before 16 does not capture a structured binding: it is passed by name.
         const auto known = std::find_if(writable.begin(), writable.end(), [&name = field](const QString &w) {
             return w.compare(name, Qt::CaseInsensitive) == 0;
         });
