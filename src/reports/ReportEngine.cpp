@@ -278,14 +278,16 @@ Node sumsNode(const Report::Prepared::Query &q, const QList<int> &sumColumns, co
 
 } // namespace
 
-std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, ReportKind kind)
+std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, ReportKind kind,
+                                                                  const ReportQueries::KeepGoing &keepGoing)
 {
     const QString file = reportInfo(kind).fileName;
-    return open(ctx, file, QDir::toNativeSeparators(QStringLiteral("./") + file));
+    return open(ctx, file, QDir::toNativeSeparators(QStringLiteral("./") + file), keepGoing);
 }
 
 std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, const QString &templatePath,
-                                                                  const QString &shownName)
+                                                                  const QString &shownName,
+                                                                  const ReportQueries::KeepGoing &keepGoing)
 {
     const QString dbPath = ctx.g.DB_Path;
     QFile f(templatePath);
@@ -312,7 +314,7 @@ std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, 
     std::optional<ReportFailure> failed;
     for (const ReportQuery &q : std::as_const(report->m_template.queries)) {
         ReportRows rows;
-        if (auto e = ReportQueries::run(db, q.sql, rows)) {
+        if (auto e = ReportQueries::run(db, q.sql, rows, keepGoing)) {
             failed = failure(ReportFailure::Kind::Access, shownName, dbPath,
                              QStringLiteral("%1, query %2: %3").arg(shownName, q.name, e->description));
             break;
