@@ -3,6 +3,7 @@
 #include "Print_Reports.h"
 #include "core/NumberPattern.h"
 #include "core/OutputFile.h"
+#include "core/ShownText.h"
 #include "store/Database.h"
 #include "store/ReportQueries.h"
 #include "store/Transaction.h"
@@ -180,7 +181,8 @@ QString formatted(const QVariant &v, FieldFormat format, const QString &amountPa
     if (format == FieldFormat::Text || !isNumber(v)) {
         if (isNumber(v) && v.typeId() == QMetaType::Double)
             return QString::number(v.toDouble(), 'g', 15);
-        return v.toString();
+        // A name with a line break or a right-to-left override must not break the page.
+        return shownName(v.toString());
     }
     const double d = v.toDouble();
     switch (format) {
