@@ -3,7 +3,10 @@
 #include "WinSeek.h"
 #include "core/Context.h"
 #include "engine/Calculations.h"
+#include "store/OutsideChanges.h"
 #include "widgets/SlotGuard.h"
+
+#include <QTimer>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -144,6 +147,11 @@ public slots:
     void mnu_General_Information_Click();
     void mnu_about_Click();
 
+    // Whether another program or user committed to the data since the last look (checked on
+    // activation, on a short timer, before a view opens or prints): then the results are
+    // stale, the views follow through the one data notice, and the status bar says so.
+    bool checkOutsideChanges();
+
 protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -180,6 +188,9 @@ private:
     // reason in the status bar.
     void followData();
     void closeChildWithNote(QMdiSubWindow *sub, const QString &note);
+    void outsideChange();
+    // The titles of the open data windows that hold typed, unsaved changes.
+    QStringList windowsWithUnsavedChanges() const;
 
     Context &m_ctx;
     Calculations m_calculations{m_ctx};
@@ -255,6 +266,8 @@ private:
     bool m_checking = false;
     bool m_shown = false;
     bool m_followPending = false;
+    OutsideChanges m_outside;
+    QTimer m_outsideTimer;
     // Last member: gone first, so that no slot runs while ~QMainWindow tears down the MDI area.
     SlotGuard m_slotGuard{this};
 };
