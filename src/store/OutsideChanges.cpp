@@ -55,7 +55,10 @@ QString OutsideChanges::mark() const
         if (exec(q, QStringLiteral("PRAGMA database_list")))
             return QString();
         while (q.next())
-            if (q.value(1).toString() != QLatin1String("temp"))
+            // The data files: the local file's results and work tables are this program's
+            // own (its windows write them on connections of their own), and its views are
+            // computed from the master data.
+            if (q.value(1).toString() != QLatin1String("temp") && q.value(1).toString() != QLatin1String("main"))
                 schemas << q.value(1).toString();
     }
     // The schema names are SQLite's own list; a PRAGMA takes no bound values.

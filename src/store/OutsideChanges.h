@@ -6,8 +6,8 @@
 
 namespace tarvik {
 
-// Notices what other programs and users committed to the data behind a connection: on
-// SQLite files by each attached file's PRAGMA data_version (it moves when another connection
+// Notices what other programs and users committed to the master data behind a connection:
+// on SQLite by each attached data file's PRAGMA data_version (it moves when another connection
 // commits, never for the connection's own writes), on a server by its notices (a trigger
 // notifies once per committed transaction and table).
 class OutsideChanges : public QObject
