@@ -13,6 +13,7 @@
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
 #include "masterdata/Frm_Currency.h"
+#include "masterdata/Frm_History.h"
 #include "masterdata/Frm_Import_Cash_Flow.h"
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
@@ -252,6 +253,7 @@ void frm_Main::buildMenus()
                                   &frm_Main::mnu_Cash_Flow_Data_Click);
     mnu_Import_Cash_Flow = addEntry(dataMenu, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
                                     &frm_Main::mnu_Import_Cash_Flow_Click);
+    mnu_History = addEntry(dataMenu, "mnu_History", QStringLiteral("&History..."), &frm_Main::mnu_History_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
     mnu_Analysis = analysis->menuAction();
@@ -659,6 +661,8 @@ void frm_Main::updateActions()
     mnu_Investment_Data->setEnabled(on(MenuEntry::Investment_Data));
     mnu_Cash_Flow_Data->setEnabled(cashFlowDataOffered);
     mnu_Import_Cash_Flow->setEnabled(cashFlowDataOffered);
+    // The history of the chosen unit: offered when its investment data are.
+    mnu_History->setEnabled(on(MenuEntry::Investment_Data));
     mnu_Analysis->setEnabled(on(MenuEntry::Analysis));
     mnu_Cash_Flow_Analysis->setEnabled(on(MenuEntry::Cash_Flow_Analysis));
     mnu_Cash_Flow->setEnabled(on(MenuEntry::Cash_Flow));
@@ -1045,6 +1049,13 @@ void frm_Main::mnu_Investment_Data_Click()
 void frm_Main::mnu_Cash_Flow_Data_Click()
 {
     openDataWindow(MenuState::CashFlowData);
+}
+
+void frm_Main::mnu_History_Click()
+{
+    showTopLevel(m_history, [](Context &ctx) -> QWidget * { return new Frm_History(ctx); });
+    if (auto *history = qobject_cast<Frm_History *>(m_history.data()))
+        history->refresh(); // the unit may be another one than when it opened
 }
 
 void frm_Main::mnu_Import_Cash_Flow_Click()

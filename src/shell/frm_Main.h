@@ -125,6 +125,7 @@ public slots:
     void mnu_Cash_Flow_Data_Click();
     // Reads the unit's yearly figures from a CSV file.
     void mnu_Import_Cash_Flow_Click();
+    void mnu_History_Click();
     void mnu_Cash_Flow_Click();
     void mnu_OCF_OCFD_Click();
     void mnu_NPV_Development_Click();
@@ -219,6 +220,7 @@ private:
     QAction *mnu_Investment_Data = nullptr;
     QAction *mnu_Cash_Flow_Data = nullptr;
     QAction *mnu_Import_Cash_Flow = nullptr;
+    QAction *mnu_History = nullptr;
     QAction *mnu_Analysis = nullptr;
     QAction *mnu_Cash_Flow_Analysis = nullptr;
     QAction *mnu_Cash_Flow = nullptr;
@@ -261,6 +263,7 @@ private:
     QPointer<QWidget> m_cpi;
     QPointer<QWidget> m_currency;
     QPointer<QWidget> m_import;
+    QPointer<QWidget> m_history;
     bool m_reopenCashFlow = false;
     bool m_checkPending = false;
     bool m_checking = false;
