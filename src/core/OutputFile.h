@@ -28,7 +28,7 @@ public:
     QIODevice *device();
     // For writers that open the file by name themselves (the PDF engine, the workbook writer).
     QString partPath() const;
-    // True once a write has failed.
+    // Whether a write has failed.
     bool failed() const;
     // A writer that reports its own failure hands the reason here; commit() then refuses.
     void fail(const QString &reason);

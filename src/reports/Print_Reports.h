@@ -30,7 +30,7 @@ bool askPrinter(QPrinter &printer, QWidget *parent);
 void setPageSetupQuestion(PrinterQuestion question);
 
 // File > Print Setup: the printer's page (paper, orientation, margins). Cancel changes nothing.
-// True when the user accepted.
+// Whether the user accepted.
 bool Print_Setup(Context &ctx, QWidget *parent);
 // The orientation last accepted in a page setup dialog during the run; none before. A report
 // opens in it; until the user chose one, in its template's.

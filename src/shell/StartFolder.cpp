@@ -13,7 +13,7 @@ namespace tarvik::StartFolder {
 namespace {
 
 // The per-user folder, made on first use with the same code as tarvik-cli init; afterwards it
-// becomes the working folder. False when it could not be made (the user has been told).
+// becomes the working folder; false when it could not be made (the user has been told).
 bool enterUserFolder(Messages &messages, const Clock &clock)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

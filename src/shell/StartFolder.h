@@ -20,7 +20,7 @@ Arguments parse(const QStringList &arguments);
 // Makes the folder the arguments name the working folder: FOLDER when given (checked as
 // File > Open Working Folder... checks it), else the per-user folder with --user-folder (made
 // on first use, as tarvik-cli init makes one), else the folder the program was started in.
-// False, after the message, when the program cannot work there and must end.
+// Gives false, after the message, when the program cannot work there and must end.
 bool enter(const Arguments &arguments, Messages &messages, const Clock &clock);
 
 } // namespace tarvik::StartFolder

@@ -57,7 +57,7 @@ public:
 
     // Works in `folder` from now on: checks it first (a folder refused is reported, and the
     // program stays in the one it had), closes every window through its close guard, resets
-    // the state as at start-up and loads the folder's files. False when refused or when a
+    // the state as at start-up and loads the folder's files; false when refused or when a
     // window kept its unsaved changes.
     bool openWorkingFolder(const QString &folder);
     // Makes both files in `folder` as tarvik-cli init does (with the demo data when asked),
@@ -71,7 +71,7 @@ public:
     QUndoStack &undoStack() { return m_undo; }
     // Undoes (redoes) the latest change: the data windows close through their guard first and
     // open again after; a change whose rows another program or user changed since is refused
-    // with what changed. False when nothing was written.
+    // with what changed; false when nothing was written.
     bool undoChange();
     bool redoChange();
     // The engine whose arrays the views read; also reachable as ctx.calculations.

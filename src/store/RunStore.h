@@ -102,7 +102,7 @@ public:
     // The unit's Shares field; a unit that does not exist is "No current record."
     std::optional<Error> shares(const QSqlDatabase &db, int unit, QVariant &out);
     // The `position`-th (from 1) of the unit's investments with outlays, as the run reads
-    // them: its ID and name, for an error report. False when there is none.
+    // them: its ID and name, for an error report; false when there is none.
     bool investmentAt(const QSqlDatabase &db, int unit, int position, QVariant &id, QString &name);
     // The unit's name, empty when there is none.
     QString unitName(const QSqlDatabase &db, int unit);

@@ -35,7 +35,7 @@ std::optional<Error> upgrade(const QSqlDatabase &db);
 // The statements a database owner runs to make the two roles and their grants.
 QStringList roleStatements();
 // Makes the roles (where they do not exist yet) and grants them the tables, in one
-// transaction. False in `done` when this login may not: nothing is changed then.
+// transaction. `done` is false when this login may not: nothing is changed then.
 std::optional<Error> grantRoles(const QSqlDatabase &db, bool &done);
 
 // Whether this login owns the master tables (and so may grant them).
