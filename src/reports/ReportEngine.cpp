@@ -3,8 +3,10 @@
 #include "Print_Reports.h"
 #include "core/NumberPattern.h"
 #include "core/OutputFile.h"
+#include "core/ShownText.h"
 #include "store/Database.h"
 #include "store/ReportQueries.h"
+#include "store/Transaction.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -179,7 +181,8 @@ QString formatted(const QVariant &v, FieldFormat format, const QString &amountPa
     if (format == FieldFormat::Text || !isNumber(v)) {
         if (isNumber(v) && v.typeId() == QMetaType::Double)
             return QString::number(v.toDouble(), 'g', 15);
-        return v.toString();
+        // A name with a line break or a right-to-left override must not break the page.
+        return shownName(v.toString());
     }
     const double d = v.toDouble();
     switch (format) {
@@ -199,6 +202,9 @@ QString formatted(const QVariant &v, FieldFormat format, const QString &amountPa
 
 ReportFailure failure(ReportFailure::Kind kind, const QString &shown, const QString &dbPath, const QString &detail)
 {
+    // A busy folder is not a broken one: the message says which it is.
+    if (detail.contains(AnotherRunHolds))
+        return {kind, AnotherRunHolds, detail};
     switch (kind) {
     case ReportFailure::Kind::NotFound:
         return {kind, QStringLiteral("Can't find ") + shown, detail};
@@ -274,14 +280,16 @@ Node sumsNode(const Report::Prepared::Query &q, const QList<int> &sumColumns, co
 
 } // namespace
 
-std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, ReportKind kind)
+std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, ReportKind kind,
+                                                                  const ReportQueries::KeepGoing &keepGoing)
 {
     const QString file = reportInfo(kind).fileName;
-    return open(ctx, file, QDir::toNativeSeparators(QStringLiteral("./") + file));
+    return open(ctx, file, QDir::toNativeSeparators(QStringLiteral("./") + file), keepGoing);
 }
 
 std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, const QString &templatePath,
-                                                                  const QString &shownName)
+                                                                  const QString &shownName,
+                                                                  const ReportQueries::KeepGoing &keepGoing)
 {
     const QString dbPath = ctx.g.DB_Path;
     QFile f(templatePath);
@@ -308,7 +316,7 @@ std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, 
     std::optional<ReportFailure> failed;
     for (const ReportQuery &q : std::as_const(report->m_template.queries)) {
         ReportRows rows;
-        if (auto e = ReportQueries::run(db, q.sql, rows)) {
+        if (auto e = ReportQueries::run(db, q.sql, rows, keepGoing)) {
             failed = failure(ReportFailure::Kind::Access, shownName, dbPath,
                              QStringLiteral("%1, query %2: %3").arg(shownName, q.name, e->description));
             break;

@@ -50,12 +50,9 @@ std::optional<Error> saveYear(const QSqlDatabase &db, int unitId, int year, cons
                                       QStringLiteral("Production_Volume")};
     // A server's model names the columns in lower case: the names written are our own.
     VersionedWrite::Fields named;
-    for (const auto &figure : figures) {
-        // Named, not a structured binding: clang 14 (the sanitizer build) cannot capture one.
-        const auto &field = figure.first;
-        const auto &value = figure.second;
-        const auto known = std::find_if(writable.begin(), writable.end(), [&](const QString &w) {
-            return w.compare(field, Qt::CaseInsensitive) == 0;
+    for (const auto &[field, value] : figures) {
+        const auto known = std::find_if(writable.begin(), writable.end(), [&name = field](const QString &w) {
+            return w.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (known == writable.end())
             return Error::invalidArgument();

@@ -1,13 +1,21 @@
 #include "CliProcess.h"
 #include "store/Database.h"
+#include "store/SchemaVersion.h"
 #include "store/Transaction.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tarvik;
 
@@ -81,6 +89,9 @@ private slots:
     void failedCommandChangesNothing_data();
     void failedCommandChangesNothing();
     void folderHeldByAnotherRun();
+    void busyFolderForEveryCommand_data();
+    void busyFolderForEveryCommand();
+    void lockLetGoWithinTheWait();
     void copiedFolderIsItsOwn();
     void brokenDataFileRefused_data();
     void brokenDataFileRefused();
@@ -90,6 +101,7 @@ private slots:
     void storedValueNoNumber();
     void badStoredDataIsLocated_data();
     void badStoredDataIsLocated();
+    void namesThatBreakLayouts();
 };
 
 void CliRunsTest::failedCommandChangesNothing_data()
@@ -149,6 +161,96 @@ void CliRunsTest::folderHeldByAnotherRun()
     QCOMPARE(test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")}).code, 0);
 }
 
+void CliRunsTest::busyFolderForEveryCommand_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("local file locked") << QString(LocalFileName);
+    QTest::newRow("data file locked") << QString(DataFileName);
+}
+
+// While another connection holds a file of the folder locked (a run writing), every command
+// waits the stated time, then fails as a failed run (exit 2) with the documented message.
+void CliRunsTest::busyFolderForEveryCommand()
+{
+    QFETCH(QString, file);
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    const QString csv = f.tmp.filePath(QStringLiteral("f.csv"));
+    {
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write("Year,Sales\n2020,5\n");
+    }
+    const QByteArray before = f.dumps();
+    const QString out = f.tmp.path();
+    const QList<QStringList> commands{
+        {"units", f.dir},
+        {"calculate", f.dir, "--unit", "1", "--as-of", "2026"},
+        {"drivers", f.dir, "--unit", "1", "--from", "2020", "--to", "2022", "--as-of", "2026"},
+        {"report", f.dir, "cash-flow", "--unit", "1", "--as-of", "2026", "--html", out + "/r.html"},
+        {"chart", f.dir, "ocf-ocfd", "--unit", "1", "--as-of", "2026", "--svg", out + "/c.svg"},
+        {"import-cash-flow", f.dir, "--unit", "1", csv},
+    };
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(f.dir + QLatin1Char('/') + file);
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QElapsedTimer waited;
+        waited.start();
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const QStringList &c : commands) {
+            running.push_back(std::make_unique<QProcess>());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            running.back()->setProcessEnvironment(env);
+            running.back()->start(QStringLiteral(TARVIK_CLI), c);
+        }
+        for (std::size_t k = 0; k < running.size(); ++k) {
+            QProcess &p = *running[k];
+            QVERIFY(p.waitForFinished(60000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            const QString name = commands.at(qsizetype(k)).first();
+            QVERIFY2(p.exitCode() == 2, qPrintable(name + QStringLiteral(": ") + err));
+            QCOMPARE(err, QStringLiteral("tarvik-cli %1: 3000 %2\n").arg(name, AnotherRunHolds));
+        }
+        QVERIFY(waited.elapsed() >= (LockWaitSeconds - 1) * 1000);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock = QSqlQuery();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QCOMPARE(f.dumps(), before);
+    QVERIFY(!QFile::exists(out + QStringLiteral("/r.html")));
+    QVERIFY(!QFile::exists(out + QStringLiteral("/c.svg")));
+}
+
+// A lock let go within the wait costs the command only the wait.
+void CliRunsTest::lockLetGoWithinTheWait()
+{
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("brief"));
+    holder.setDatabaseName(f.data());
+    QVERIFY(holder.open());
+    {
+        QSqlQuery lock(holder);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QProcess p;
+        p.start(QStringLiteral(TARVIK_CLI), {QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1"),
+                                             QStringLiteral("--as-of"), QStringLiteral("2026")});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(1500);
+        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("brief"));
+}
+
 // A folder made by init and copied works on its own data file: a run in the copy writes
 // nothing into the original, and what the copy holds is what it lists. A link written with a
 // full path still works.
@@ -183,6 +285,9 @@ void CliRunsTest::brokenDataFileRefused_data()
     QTest::newRow("random bytes")   << "random"    << "3000 The file '%1' is not a database (file is not a database).";
     QTest::newRow("truncated")      << "truncated" << "3000 The file '%1' is not a database (";
     QTest::newRow("no table")       << "DROP TABLE Sub_Investment" << "3000 The file '%1' has no table 'Sub_Investment'.";
+    QTest::newRow("newer schema")   << "PRAGMA user_version = 99; ALTER TABLE Business_Units RENAME TO Units"
+                                    << "3000 The file '%1' was written by a newer version of Tarvik (schema 99; this program reads schema "
+                                       + QString::number(SchemaVersion::Current) + " and older). Install the newer program to open it.";
     QTest::newRow("no column")      << "ALTER TABLE Cash_Flow_Data DROP COLUMN N_S_I" << "3000 The table 'Cash_Flow_Data' of the file '%1' has no column 'N_S_I'.";
     QTest::newRow("duplicate year") << "CREATE TABLE t AS SELECT * FROM Cash_Flow_Data; DROP TABLE Cash_Flow_Data; ALTER TABLE t RENAME TO Cash_Flow_Data; "
                                        "INSERT INTO Cash_Flow_Data SELECT * FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = 2020"
@@ -364,6 +469,35 @@ void CliRunsTest::badStoredDataIsLocated()
     QCOMPARE(r.err, report);
     QCOMPARE(r.out, QString());
     QCOMPARE(f.dumps(), before);
+}
+
+// A unit name with a line break or a right-to-left override is shown with escapes in the
+// units table, the report and the messages; the stored name stays as it is.
+void CliRunsTest::namesThatBreakLayouts()
+{
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    QVERIFY(alter(f.data(), QStringLiteral("UPDATE Business_Units SET Name = 'North' || char(10) || 'Mill ' || char(8238) || 'cba' WHERE ID = 1")));
+    const test::Run units = test::cli({QStringLiteral("units"), f.dir});
+    QCOMPARE(units.code, 0);
+    QVERIFY2(units.out.contains(QStringLiteral("North\\nMill \\u202Ecba")), qPrintable(units.out));
+    QVERIFY(!units.out.contains(QChar(0x202E)));
+    const QStringList lines = units.out.split(QLatin1Char('\n'));
+    QVERIFY(std::none_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.startsWith(QStringLiteral("Mill")); }));
+    const QString html = f.tmp.filePath(QStringLiteral("r.html"));
+    const test::Run own = test::cli({QStringLiteral("report"), f.dir, QStringLiteral("ledger"), QStringLiteral("--unit"),
+                                     QStringLiteral("1"), QStringLiteral("--as-of"), QStringLiteral("2026"), QStringLiteral("--html"), html});
+    QVERIFY2(own.code == 0, qPrintable(own.err));
+    QFile page(html);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(text.contains(QStringLiteral("North\\nMill \\u202Ecba")), qPrintable(text.left(2000)));
+    QVERIFY(!text.contains(QChar(0x202E)));
+    QProcess stored;
+    stored.start(QStringLiteral("sqlite3"), {f.data(), QStringLiteral("SELECT hex(Name) FROM Business_Units WHERE ID = 1")});
+    QVERIFY(stored.waitForFinished(30000));
+    QCOMPARE(QString::fromLatin1(stored.readAllStandardOutput()).trimmed(),
+             QString::fromLatin1(QStringLiteral("North\nMill \u202Ecba").toUtf8().toHex().toUpper()));
 }
 
 QTEST_GUILESS_MAIN(CliRunsTest)
