@@ -17,6 +17,10 @@ inline constexpr int InvalidUseOfNull = 94;
 inline constexpr int Database = 3000;       // any failure reported by the database engine
 inline constexpr int FileNotFound = 3024;
 inline constexpr int ExternalProgram = 3100; // no program of the system opens an address
+// A master row written since the caller read it (its Row_Version moved on), or deleted since:
+// nothing was written. The window asks what to do.
+inline constexpr int ChangedByOther = 3197;
+inline constexpr int DeletedByOther = 3198;
 } // namespace ErrorNumber
 
 struct Error
@@ -40,6 +44,14 @@ struct Error
     static Error typeMismatch() { return {ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch")}; }
     static Error invalidUseOfNull() { return {ErrorNumber::InvalidUseOfNull, QStringLiteral("Invalid use of Null")}; }
     static Error database(const QString &description) { return {ErrorNumber::Database, description}; }
+    static Error changedByOther()
+    {
+        return {ErrorNumber::ChangedByOther, QStringLiteral("The row was changed by another user since it was read.")};
+    }
+    static Error deletedByOther()
+    {
+        return {ErrorNumber::DeletedByOther, QStringLiteral("The row was deleted by another user since it was read.")};
+    }
 };
 
 // Thrown by the calculation engine's steps and caught by its drivers, which show the

@@ -23,6 +23,8 @@ Messages::Answer Messages::defaultAnswer(Buttons buttons)
         return Answer::No;
     case Buttons::SaveDiscardCancel:
         return Answer::Save;
+    case Buttons::ReloadOverwriteCancel:
+        return Answer::Cancel;
     }
     return Answer::Ok;
 }
@@ -54,6 +56,8 @@ Messages::Answer StreamMessages::show(const QString &text, const QString &title,
     } else {
         std::fputs(line.toLocal8Bit().constData(), stderr);
     }
+    if (buttons == Buttons::ReloadOverwriteCancel)
+        return Answer::Cancel; // nobody to ask: another user's change is never overwritten
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
 }
 

@@ -16,8 +16,10 @@ public:
     enum class Icon { None, Information, Exclamation, Critical, Question };
     // YesNoDefaultNo: a question whose Yes destroys data, so that Enter answers No.
     // SaveDiscardCancel: unsaved changes; Save is the default button, Escape answers Cancel.
-    enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo, SaveDiscardCancel };
-    enum class Answer { Ok, Yes, No, Cancel, Save, Discard };
+    // ReloadOverwriteCancel: a save that met another user's change; Cancel is the default, so
+    // that Enter overwrites nothing.
+    enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo, SaveDiscardCancel, ReloadOverwriteCancel };
+    enum class Answer { Ok, Yes, No, Cancel, Save, Discard, Reload, Overwrite };
 
     static QString applicationTitle() { return QStringLiteral("Tarvik"); }
 

@@ -4,6 +4,7 @@
 #include "store/CpiRows.h"
 #include "store/RowChanges.h"
 #include "store/CurrencyRows.h"
+#include "widgets/Conflict.h"
 #include "widgets/Controls.h"
 #include "widgets/EditState.h"
 #include "widgets/FlexGrid.h"
@@ -394,13 +395,37 @@ void Frm_CPI::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
+bool Frm_CPI::otherUsersChange(const std::optional<Error> &e, WriteCheck &check)
+{
+    if (!Conflict::changed(e)) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        return false;
+    }
+    switch (Conflict::ask(m_ctx.messages, QStringLiteral("CPI series"))) {
+    case Conflict::Choice::Overwrite:
+        check = WriteCheck::Overwrite;
+        return true;
+    case Conflict::Choice::Reload:
+        // The other user's series shows; the boxes keep what was typed, for Update again.
+        Cmb_Currency_Click();
+        return false;
+    case Conflict::Choice::Cancel:
+        return false;
+    }
+    return false;
+}
+
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
     bool locked = false;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
-    if (auto e = CpiRows::save(m_ctx.g.masterData(), m_currencyId, years, locked)) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = CpiRows::save(m_ctx.g.masterData(), m_currencyId, years, locked, m_series, check);
+        if (!e)
+            break;
+        if (!otherUsersChange(e, check))
+            return false;
     }
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Save CPI of '%1'").arg(Cmb_Currency->currentText())));
     if (locked) {
@@ -433,11 +458,15 @@ bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QStrin
 {
     bool locked = false;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
-    const auto e = range ? CpiRows::remove(m_ctx.g.masterData(), m_currencyId, range->first, range->second, locked)
-                         : CpiRows::removeAll(m_ctx.g.masterData(), m_currencyId, locked);
-    if (e) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return false;
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = range ? CpiRows::remove(m_ctx.g.masterData(), m_currencyId, range->first, range->second, locked,
+                                               m_series, check)
+                             : CpiRows::removeAll(m_ctx.g.masterData(), m_currencyId, locked, m_series, check);
+        if (!e)
+            break;
+        if (!otherUsersChange(e, check))
+            return false;
     }
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete CPI of '%1'").arg(Cmb_Currency->currentText())));
     if (locked) {

@@ -82,6 +82,9 @@ private:
     bool deleteYearSeries();
     bool deleteAllYears();
     // Writes or deletes years through the store; a locked year refuses with `lockedMessage`.
+    // A write that failed: another user's change asks Reload / Overwrite / Cancel; true when
+    // the write is to be made again with `check` (Overwrite).
+    bool otherUsersChange(const std::optional<Error> &e, WriteCheck &check);
     bool writeYears(const QList<CpiYear> &years, const QString &lockedMessage);
     bool removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage);
 

@@ -4,6 +4,7 @@
 #include "store/CurrencyRows.h"
 #include "store/RowChanges.h"
 #include "store/StateQueries.h"
+#include "widgets/Conflict.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
@@ -139,6 +140,7 @@ void Frm_Currency::Form_Load()
     m_model->setHeaderData(ColAbbreviation, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
                            Qt::TextAlignmentRole);
     DBGrid1->hideColumn(ColId);
+    DBGrid1->hideColumn(ColVersion);
     DBGrid1->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     DBGrid1->setColumnWidth(ColAbbreviation,
                             DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Abbreviation")) + 24);
@@ -308,14 +310,32 @@ void Frm_Currency::Cmd_Save_Click()
         Txt_Abbreviation->selectAll();
         return;
     }
-    CurrencyRow currency{m_edit.adding() ? qint32(0)
-                                         : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt()),
-                         name, abbreviation, rate};
+    const QSqlRecord opened = m_edit.adding() ? QSqlRecord() : m_model->record(m_current);
+    CurrencyRow currency{qint32(opened.value(QStringLiteral("ID")).toInt()), name, abbreviation, rate,
+                         opened.value(QStringLiteral("Row_Version")).toLongLong()};
     const bool adding = currency.id == 0;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Currency, currency.id}});
-    if (auto e = CurrencyRows::save(m_ctx.g.masterData(), currency)) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return; // the row stays in editing
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = CurrencyRows::save(m_ctx.g.masterData(), currency, check);
+        if (!e)
+            break;
+        if (Conflict::deleted(e)) {
+            Conflict::tellDeleted(m_ctx.messages, QStringLiteral("currency"));
+            return; // the row stays in editing; Undo shows the currencies there are
+        }
+        if (!Conflict::changed(e)) {
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+            return; // the row stays in editing
+        }
+        const Conflict::Choice choice = Conflict::ask(m_ctx.messages, QStringLiteral("currency"));
+        if (choice == Conflict::Choice::Overwrite) {
+            check = WriteCheck::Overwrite;
+            continue;
+        }
+        if (choice == Conflict::Choice::Reload)
+            reloadKeepingEdits(opened);
+        return;
     }
     const int id = currency.id;
     m_ctx.g.dataEvents.record(
@@ -340,10 +360,48 @@ void Frm_Currency::Cmd_Undo_Click()
     if (m_edit.browsing())
         return;
     const int row = m_edit.adding() ? m_edit.rowBeforeAdd() : m_current;
+    const int id = row >= 0 ? m_model->record(row).value(QStringLiteral("ID")).toInt() : 0;
     m_edit.browse();
-    showRow(row);
+    // Another user may have changed or deleted the currency meanwhile: the stored rows show.
+    refresh();
+    showRow(id > 0 ? rowOf(id, row) : row);
     applyState();
     Cmd_OK->setFocus();
+}
+
+int Frm_Currency::rowOf(int id, int fallback) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (m_model->record(i).value(QStringLiteral("ID")).toInt() == id)
+            return i;
+    return qMin(fallback, m_model->rowCount() - 1);
+}
+
+void Frm_Currency::reloadKeepingEdits(const QSqlRecord &opened)
+{
+    const int id = opened.value(QStringLiteral("ID")).toInt();
+    QLineEdit *const boxes[] = {Txt_Name, Txt_Abbreviation, Txt_Rate};
+    const char *const fields[] = {"Name", "Abbreviation", "Rate_To_USD"};
+    QString typed[3];
+    bool changed[3];
+    for (int i = 0; i < 3; ++i) {
+        typed[i] = boxes[i]->text();
+        const QVariant was = opened.value(QString::fromLatin1(fields[i]));
+        changed[i] = i == 2 ? !Conflict::sameValue(plainNumber(typed[i]), was) : typed[i].trimmed() != was.toString();
+    }
+    refresh();
+    showRow(rowOf(id, m_current));
+    if (m_current < 0 || m_model->record(m_current).value(QStringLiteral("ID")).toInt() != id) {
+        m_edit.browse();
+        applyState();
+        return;
+    }
+    // The other user's version shows; what was typed into a box goes back into it.
+    for (int i = 0; i < 3; ++i)
+        if (changed[i])
+            boxes[i]->setText(typed[i]);
+    m_edit.enterEditing();
+    applyState();
 }
 
 void Frm_Currency::Cmd_OK_Click()

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSqlQueryModel;
+class QSqlRecord;
 class QTableView;
 
 namespace tarvik {
@@ -55,7 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    enum Column { ColId, ColName, ColAbbreviation, ColRate };
+    enum Column { ColId, ColName, ColAbbreviation, ColRate, ColVersion };
 
     void Form_Load();
     // The enabled states of every control, from the mode and whether the boxes were opened.
@@ -65,6 +66,11 @@ private:
     void showRow(int row);
     void showConversion();
     void editCheck();
+    // The grid row of the currency `id`, else `fallback` (within the rows).
+    int rowOf(int id, int fallback) const;
+    // After a save that met another user's change: that version shows, with the boxes the
+    // user changed holding what was typed, still editing.
+    void reloadKeepingEdits(const QSqlRecord &opened);
 
     Context &m_ctx;
     QSqlQueryModel *m_model = nullptr;

@@ -3,6 +3,7 @@
 #include "store/RowChanges.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "widgets/Conflict.h"
 #include "widgets/Controls.h"
 #include "widgets/EditState.h"
 #include "widgets/GridExport.h"
@@ -105,9 +106,17 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
     Check_Cash_Flow_Years(m_ctx);
     if (auto e = CashFlowImport::years(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
         m_ctx.messages.error(*e, QStringLiteral(": "));
+    readStored();
+    preview();
+}
+
+void Frm_Import_Cash_Flow::readStored()
+{
+    // The versions with the figures: the import replaces what the preview showed, or nothing.
     if (auto e = CashFlowImport::stored(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_stored))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    preview();
+    else if (auto v = CashFlowImport::versions(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_versions))
+        m_ctx.messages.error(*v, QStringLiteral(": "));
 }
 
 QChar Frm_Import_Cash_Flow::decimalPoint() const
@@ -229,10 +238,26 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
     emit aboutToWrite();
     m_ctx.g.Recalc_Needed = true;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
-    if (auto e = CashFlowImport::write(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_file)) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
+    const QMap<int, qint64> *seen = &m_versions;
+    for (;;) {
+        const auto e = CashFlowImport::write(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_file, seen);
+        if (!e)
+            break;
         emit written();
-        return;
+        if (!Conflict::changed(e)) {
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+            return;
+        }
+        const Conflict::Choice choice = Conflict::ask(m_ctx.messages, QStringLiteral("cash flow data"));
+        if (choice == Conflict::Choice::Reload) {
+            // The preview shows what the file changes over the other user's figures.
+            readStored();
+            preview();
+        }
+        if (choice != Conflict::Choice::Overwrite)
+            return;
+        seen = nullptr;
+        emit aboutToWrite();
     }
     m_ctx.g.dataEvents.record(
         record.finish(QStringLiteral("Import Cash Flow Data of '%1'").arg(m_ctx.g.Current_BU_Name)));

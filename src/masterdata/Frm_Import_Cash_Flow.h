@@ -53,11 +53,14 @@ private:
     QChar decimalPoint() const;
     void parse();
     void preview();
+    // The unit's stored figures and their versions, as the import checks them.
+    void readStored();
 
     Context &m_ctx;
     QString m_text;
     CashFlowCsv::File m_file;
     QMap<int, CashFlowImport::Figures> m_stored;
+    QMap<int, qint64> m_versions;
     int m_firstYear = 0;
     int m_lastYear = -1;
 };

@@ -176,6 +176,12 @@ std::optional<Error> Investment_Outlay_Panel::Fill_Outlay_Flex(int investmentId)
     std::optional<Error> failure;
     if (investmentId > 0)
         failure = InvestmentRows::outlays(m_ctx.g.masterData(), investmentId, rows);
+    showOutlays(rows);
+    return failure;
+}
+
+void Investment_Outlay_Panel::showOutlays(const QList<OutlayRow> &rows)
+{
     setupGrid(qMax(MinimumRows, int(rows.size()) + 1));
     auto text = [](const QVariant &v, const QString &pattern) {
         return v.isNull() ? QString() : formatNumber(v.toDouble(), pattern);
@@ -190,7 +196,6 @@ std::optional<Error> Investment_Outlay_Panel::Fill_Outlay_Flex(int investmentId)
     m_selectedRow = 0;
     clearInputs();
     normalize();
-    return failure;
 }
 
 bool Investment_Outlay_Panel::hasOutlays() const

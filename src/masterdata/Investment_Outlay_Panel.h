@@ -31,6 +31,8 @@ public:
     // Loads the outlays of an investment (none for an ID of 0, a new investment not stored
     // yet) and returns the panel to its resting state: "Add" on, the rest off.
     std::optional<Error> Fill_Outlay_Flex(int investmentId);
+    // The same with the outlays given (those typed before the other user's version was read).
+    void showOutlays(const QList<OutlayRow> &rows);
     // Whether the grid holds at least one outlay (row 1 has an amount).
     bool hasOutlays() const;
     // Whether an outlay row is being typed (Add or a row chosen) and not saved into the grid.

@@ -4,6 +4,7 @@
 #include "store/BusinessUnitRows.h"
 #include "store/RowChanges.h"
 #include "store/StateQueries.h"
+#include "widgets/Conflict.h"
 #include "widgets/Controls.h"
 #include "widgets/NumberFormatDelegate.h"
 #include "widgets/RecordNavigator.h"
@@ -390,12 +391,33 @@ void frm_Business_Units::Cmd_Save_Click()
                          currency,
                          values[0],
                          values[1],
-                         Txt_Comments->toPlainText()};
+                         Txt_Comments->toPlainText(),
+                         m_edit.adding() ? 0 : m_units.at(m_current).version};
     const bool adding = unit.id == 0;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnit, unit.id}});
-    if (auto e = BusinessUnitRows::save(m_ctx.g.masterData(), unit)) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
-        return; // the row stays in editing
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = BusinessUnitRows::save(m_ctx.g.masterData(), unit, check);
+        if (!e)
+            break;
+        if (Conflict::deleted(e)) {
+            Conflict::tellDeleted(m_ctx.messages, What);
+            return; // the row stays in editing; Undo shows the units there are
+        }
+        if (!Conflict::changed(e)) {
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+            return; // the row stays in editing
+        }
+        switch (Conflict::ask(m_ctx.messages, What)) {
+        case Conflict::Choice::Overwrite:
+            check = WriteCheck::Overwrite;
+            continue;
+        case Conflict::Choice::Reload:
+            reloadKeepingEdits(unit);
+            return;
+        case Conflict::Choice::Cancel:
+            return;
+        }
     }
     const qint32 id = unit.id;
     m_ctx.g.dataEvents.record(
@@ -428,7 +450,11 @@ void frm_Business_Units::Cmd_Undo_Click()
         return;
     const int row = m_edit.adding() ? m_edit.rowBeforeAdd() : m_current;
     m_edit.browse();
-    showRow(row);
+    // Another user may have changed or deleted the unit meanwhile: the stored row shows.
+    if (row >= 0 && row < m_units.size())
+        showStored(m_units.at(row).id);
+    else
+        showRow(row);
     applyState();
     Cmd_Add->setFocus();
 }
@@ -448,8 +474,26 @@ void frm_Business_Units::Cmd_Delete_Click()
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnitWithData, id}});
-    if (auto e = BusinessUnitRows::remove(m_ctx.g.masterData(), id)) {
-        m_ctx.messages.error(*e, QStringLiteral(": "));
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = BusinessUnitRows::remove(m_ctx.g.masterData(), id, m_units.at(m_current).version, check);
+        if (!e)
+            break;
+        if (Conflict::deleted(e)) {
+            Conflict::tellAlreadyDeleted(m_ctx.messages, What);
+            break; // gone all the same: the window follows as after a delete
+        }
+        if (!Conflict::changed(e)) {
+            m_ctx.messages.error(*e, QStringLiteral(": "));
+            return;
+        }
+        const Conflict::Choice choice = Conflict::ask(m_ctx.messages, What);
+        if (choice == Conflict::Choice::Overwrite) {
+            check = WriteCheck::Overwrite;
+            continue;
+        }
+        if (choice == Conflict::Choice::Reload)
+            showStored(id);
         return;
     }
     m_ctx.g.dataEvents.record(
@@ -471,6 +515,48 @@ void frm_Business_Units::Cmd_Delete_Click()
     showRow(qMin(deletedRow, int(m_units.size()) - 1));
     applyState();
     Cmb_Business_Units->setFocus();
+}
+
+void frm_Business_Units::showStored(qint32 id)
+{
+    loadUnits();
+    fillUnitCombo();
+    int row = -1;
+    for (int i = 0; i < m_units.size(); ++i)
+        if (m_units.at(i).id == id)
+            row = i;
+    if (row < 0 && !m_units.isEmpty())
+        row = qBound(0, m_current, int(m_units.size()) - 1);
+    showRow(row);
+    applyState();
+}
+
+void frm_Business_Units::reloadKeepingEdits(const BusinessUnitRow &typed)
+{
+    const BusinessUnitRow opened = m_units.at(m_current);
+    // What was typed into each box, given back over the other user's version where the
+    // typed value differs from the one opened.
+    const QString texts[] = {Txt_Name->text(), Txt_Shares->text(), Text1->text(), Txt_Comments->toPlainText()};
+    const bool typedField[] = {typed.name != opened.name, !Conflict::sameValue(typed.shares, opened.shares),
+                               !Conflict::sameValue(typed.debt, opened.debt), typed.comments != opened.comments};
+    const bool typedCurrency = !Conflict::sameValue(typed.currencyId, opened.currencyId);
+    showStored(opened.id);
+    if (m_current < 0 || m_units.at(m_current).id != opened.id)
+        return;
+    m_edit.enterEditing();
+    if (typedField[0])
+        Txt_Name->setText(texts[0]);
+    if (typedCurrency) {
+        Txt_Currency_ID->setText(numberText(typed.currencyId));
+        showCurrency(typed.currencyId);
+    }
+    if (typedField[1])
+        Txt_Shares->setText(texts[1]);
+    if (typedField[2])
+        Text1->setText(texts[2]);
+    if (typedField[3])
+        Txt_Comments->setPlainText(texts[3]);
+    applyState();
 }
 
 void frm_Business_Units::Cmd_OK_Click()

@@ -85,6 +85,13 @@ private:
     void Data1_Error(const QString &text);
     // A value the unit cannot have: the message, and the focus on the box.
     void refuse(const QString &text, QWidget *box);
+    // Rereads the units and shows the one with `id` as stored now (another row when it is gone).
+    void showStored(qint32 id);
+    // After a save that met another user's change: that version shows, with the boxes the
+    // user changed holding what was typed, still editing.
+    void reloadKeepingEdits(const BusinessUnitRow &typed);
+
+    static inline const QString What = QStringLiteral("business unit");
 
     Context &m_ctx;
     QList<BusinessUnitRow> m_units;          // units with a name, in name order: the rows of Data1

@@ -1,12 +1,13 @@
 #include "frm_Cash_Flow_Data.h"
 
 #include "engine/Calculations.h"
-#include "store/Database.h"
 #include "store/CashFlowRows.h"
+#include "store/Database.h"
 #include "store/RowChanges.h"
 #include "store/Sql.h"
-#include "widgets/NumberFormatDelegate.h"
+#include "widgets/Conflict.h"
 #include "widgets/GridExport.h"
+#include "widgets/NumberFormatDelegate.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -62,6 +63,11 @@ public:
     DataEvents *events = nullptr;
     int unitId = 0;
     QString unitName;
+    // Each year's Row_Version as read: a row's write names it.
+    QMap<int, qint64> versions;
+    WriteCheck check = WriteCheck::Version;
+    // Why the last write failed.
+    std::optional<Error> failure;
 
     bool submit() override
     {
@@ -80,6 +86,30 @@ public:
         return ok;
     }
 
+protected:
+    // The row goes through the store, which checks that nobody wrote it since it was read.
+    bool updateRowInTable(int row, const QSqlRecord &values) override
+    {
+        failure.reset();
+        const int year = record(row).value(QStringLiteral("Year")).toInt();
+        VersionedWrite::Fields figures;
+        for (int i = 0; i < values.count(); ++i)
+            if (values.isGenerated(i) &&
+                !QStringList{QStringLiteral("Year"), QStringLiteral("BU_id"), QStringLiteral("Row_Version")}.contains(
+                    values.fieldName(i), Qt::CaseInsensitive))
+                figures.append({values.fieldName(i), values.value(i)});
+        emit beforeUpdate(row, const_cast<QSqlRecord &>(values));
+        qint64 version = versions.value(year);
+        if (auto e = CashFlowRows::saveYear(database(), unitId, year, figures, version, check)) {
+            failure = e;
+            setLastError(QSqlError(e->description, QString(), QSqlError::TransactionError));
+            return false;
+        }
+        versions.insert(year, version);
+        return true;
+    }
+
+public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = QSqlTableModel::flags(index);
@@ -139,6 +169,7 @@ frm_Cash_Flow_Data::frm_Cash_Flow_Data(Context &ctx, QWidget *parent)
 
 frm_Cash_Flow_Data::~frm_Cash_Flow_Data()
 {
+    m_destroying = true;
     submitPending();
     // The model's queries go before the connection they run on.
     DBGrid1->setModel(nullptr);
@@ -179,6 +210,11 @@ bool frm_Cash_Flow_Data::bind()
     Data1->setObjectName(QStringLiteral("Data1"));
     Data1->setEditStrategy(QSqlTableModel::OnRowChange);
     connect(Data1, &QSqlTableModel::beforeUpdate, this, &frm_Cash_Flow_Data::DBGrid1_BeforeUpdate);
+    model->unitId = m_ctx.g.Current_BU_ID;
+    if (auto e = CashFlowRows::versions(m_db, m_ctx.g.Current_BU_ID, model->versions)) {
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+        return false;
+    }
     if (auto e = CashFlowRows::bind(m_db, m_ctx.g.Current_BU_ID, *Data1)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
@@ -186,6 +222,7 @@ bool frm_Cash_Flow_Data::bind()
 
     DBGrid1->setModel(Data1);
     DBGrid1->hideColumn(Data1->fieldIndex(QStringLiteral("BU_id")));
+    DBGrid1->hideColumn(Data1->fieldIndex(QStringLiteral("Row_Version")));
     const QFontMetrics metrics = DBGrid1->horizontalHeader()->fontMetrics();
     for (const Column &c : Columns) {
         const int col = Data1->fieldIndex(QString::fromLatin1(c.field));
@@ -237,16 +274,82 @@ bool frm_Cash_Flow_Data::submitPending()
     if (ok)
         return true;
     reportWriteError();
-    return false;
+    return !Data1->isDirty();
 }
 
 void frm_Cash_Flow_Data::reportWriteError()
 {
     if (!Data1 || !Data1->lastError().isValid())
         return;
-    const Error e = errorOf(Data1->lastError());
+    auto *model = static_cast<CashFlowModel *>(Data1);
+    const std::optional<Error> failure = model->failure;
+    if (Conflict::changed(failure)) {
+        if (!m_destroying) // asked on close already; a window going away asks nothing
+            otherUsersChange();
+        return;
+    }
+    if (Conflict::deleted(failure)) {
+        Conflict::tellDeleted(m_ctx.messages, What);
+        reread({});
+        return;
+    }
+    const Error e = failure ? *failure : errorOf(Data1->lastError());
     Data1->revertAll();
     m_ctx.messages.error(e, QStringLiteral(": "));
+}
+
+void frm_Cash_Flow_Data::otherUsersChange()
+{
+    auto *model = static_cast<CashFlowModel *>(Data1);
+    // The typed cells of the rows still to be written, by year.
+    QMap<int, QList<std::pair<int, QVariant>>> typed;
+    const int yearColumn = Data1->fieldIndex(QStringLiteral("Year"));
+    for (int row = 0; row < Data1->rowCount(); ++row) {
+        const int year = Data1->data(Data1->index(row, yearColumn)).toInt();
+        for (int col = 0; col < Data1->columnCount(); ++col)
+            if (Data1->isDirty(Data1->index(row, col)))
+                typed[year].append({col, Data1->data(Data1->index(row, col))});
+    }
+    switch (Conflict::ask(m_ctx.messages, What)) {
+    case Conflict::Choice::Overwrite:
+    {
+        model->check = WriteCheck::Overwrite;
+        const auto failed = std::exchange(model->writeFailed, nullptr);
+        const bool ok = model->recorded([model] { return model->submitAll(); });
+        model->writeFailed = failed;
+        model->check = WriteCheck::Version;
+        if (!ok)
+            reportWriteError();
+        return;
+    }
+    case Conflict::Choice::Reload:
+        reread(typed);
+        return;
+    case Conflict::Choice::Cancel:
+        return; // the typed figures stay, not written
+    }
+}
+
+void frm_Cash_Flow_Data::reread(const QMap<int, QList<std::pair<int, QVariant>>> &typed)
+{
+    auto *model = static_cast<CashFlowModel *>(Data1);
+    Data1->revertAll();
+    if (auto e = CashFlowRows::versions(m_db, model->unitId, model->versions))
+        m_ctx.messages.error(*e, QStringLiteral(": "));
+    if (!Data1->select())
+        m_ctx.messages.error(errorOf(Data1->lastError()), QStringLiteral(": "));
+    while (Data1->canFetchMore())
+        Data1->fetchMore();
+    // The other user's figures show; what was typed goes back into its cells, to be written
+    // when the row is left.
+    const int yearColumn = Data1->fieldIndex(QStringLiteral("Year"));
+    for (int row = 0; row < Data1->rowCount(); ++row) {
+        const auto cells = typed.constFind(Data1->data(Data1->index(row, yearColumn)).toInt());
+        if (cells == typed.constEnd())
+            continue;
+        for (const auto &[col, value] : *cells)
+            Data1->setData(Data1->index(row, col), value);
+    }
 }
 
 void frm_Cash_Flow_Data::closeEvent(QCloseEvent *e)
@@ -254,7 +357,11 @@ void frm_Cash_Flow_Data::closeEvent(QCloseEvent *e)
     // A row still being edited is written as leaving it would.
     if (DBGrid1->currentIndex().isValid())
         DBGrid1->setCurrentIndex(QModelIndex());
-    submitPending();
+    // Figures that met another user's change and were not given up stay open for the user.
+    if (!submitPending()) {
+        e->ignore();
+        return;
+    }
     QWidget::closeEvent(e);
 }
 

@@ -2,7 +2,10 @@
 
 #include "core/Context.h"
 
+#include <QList>
+#include <QMap>
 #include <QSqlDatabase>
+#include <QVariant>
 #include <QWidget>
 
 class QLabel;
@@ -38,11 +41,18 @@ private:
     // A cell that is not a number: the row's changes are dropped at once, the message follows.
     void refuse(const QModelIndex &index, const QString &text);
     void reportWriteError();
+    // A row another user wrote since it was read: Reload / Overwrite / Cancel.
+    void otherUsersChange();
+    // Reads the rows again, then types `typed` (cells by year) back into them.
+    void reread(const QMap<int, QList<std::pair<int, QVariant>>> &typed);
+
+    static inline const QString What = QStringLiteral("cash flow year");
     // Writes a changed row that is still pending; false when the write failed.
     bool submitPending();
 
     Context &m_ctx;
     QSqlDatabase m_db;
+    bool m_destroying = false;
 };
 
 } // namespace tarvik

@@ -4,6 +4,7 @@
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
 #include "store/Database.h"
+#include "widgets/Conflict.h"
 #include "widgets/Controls.h"
 #include "widgets/EditState.h"
 #include "widgets/FlexGrid.h"
@@ -373,6 +374,7 @@ void frm_Investment_Data::Update_Investment_Data()
     if (m_currentId > 0) {
         InvestmentRow r;
         failure = InvestmentRows::load(m_ctx.g.masterData(), m_currentId, m_unitId, r, found);
+        m_opened = found ? r : InvestmentRow{};
         if (found) {
             Txt_Name->setText(fieldText(r.name));
             Txt_Category_ID->setText(fieldText(r.categoryId));
@@ -384,6 +386,7 @@ void frm_Investment_Data::Update_Investment_Data()
         }
     }
     if (!found) {
+        m_opened = InvestmentRow{};
         Clear_Textboxes();
         Txt_WACC->clear();
         Txt_Category_ID->clear();
@@ -441,6 +444,8 @@ void frm_Investment_Data::Investment_Data_Edit()
 void frm_Investment_Data::loadOutlays()
 {
     report(Frame4->Fill_Outlay_Flex(m_currentId));
+    if (Frame4->outlays(m_openedOutlays))
+        m_openedOutlays.clear();
 }
 
 void frm_Investment_Data::Cmb_Category_Click(int index)
@@ -628,7 +633,7 @@ bool frm_Investment_Data::Check_Inserted_Data()
     return true;
 }
 
-std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
+std::optional<Error> frm_Investment_Data::saveInvestment(int &id, WriteCheck check)
 {
     QList<OutlayRow> outlays;
     if (auto e = Frame4->outlays(outlays))
@@ -642,10 +647,11 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id)
                       int(leading(Txt_In_Use_Year)),
                       int(leading(Txt_In_Use_Month)),
                       int(leading(Txt_Off_Use_Year)),
-                      int(leading(Txt_Off_Use_Month))};
+                      int(leading(Txt_Off_Use_Month)),
+                      m_edit.adding() ? 0 : m_opened.version};
     const bool adding = row.id == 0;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, row.id}});
-    if (auto e = InvestmentRows::save(m_ctx.g.masterData(), row, outlays))
+    if (auto e = InvestmentRows::save(m_ctx.g.masterData(), row, outlays, check))
         return e;
     id = row.id;
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("%1 Investment '%2'")
@@ -664,8 +670,26 @@ void frm_Investment_Data::Cmd_Save_Click()
     if (!Check_Inserted_Data())
         return;
     int id = 0;
-    if (auto e = saveInvestment(id)) {
-        report(e); // the window stays editing (or adding): correct and save again, or undo
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = saveInvestment(id, check);
+        if (!e)
+            break;
+        if (Conflict::deleted(e)) {
+            Conflict::tellDeleted(m_ctx.messages, QStringLiteral("investment"));
+            return; // still editing: Undo shows what is stored
+        }
+        if (!Conflict::changed(e)) {
+            report(e); // the window stays editing (or adding): correct and save again, or undo
+            return;
+        }
+        const Conflict::Choice choice = Conflict::ask(m_ctx.messages, QStringLiteral("investment"));
+        if (choice == Conflict::Choice::Overwrite) {
+            check = WriteCheck::Overwrite;
+            continue;
+        }
+        if (choice == Conflict::Choice::Reload)
+            reloadKeepingEdits();
         return;
     }
     m_currentId = id;
@@ -719,8 +743,30 @@ void frm_Investment_Data::Cmd_Delete_Click()
         return;
     const QString name = Txt_Name->text();
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, m_currentId}});
-    if (auto e = InvestmentRows::remove(m_ctx.g.masterData(), m_currentId, m_unitId)) {
-        report(e);
+    WriteCheck check = WriteCheck::Version;
+    for (;;) {
+        const auto e = InvestmentRows::remove(m_ctx.g.masterData(), m_currentId, m_unitId, m_opened.version, check);
+        if (!e)
+            break;
+        if (Conflict::deleted(e)) {
+            Conflict::tellAlreadyDeleted(m_ctx.messages, QStringLiteral("investment"));
+            break; // gone all the same: the window follows as after a delete
+        }
+        if (!Conflict::changed(e)) {
+            report(e);
+            return;
+        }
+        const Conflict::Choice choice = Conflict::ask(m_ctx.messages, QStringLiteral("investment"));
+        if (choice == Conflict::Choice::Overwrite) {
+            check = WriteCheck::Overwrite;
+            continue;
+        }
+        if (choice == Conflict::Choice::Reload) {
+            Update_Investment_Data();
+            loadOutlays();
+            fillMSFlex();
+            applyState();
+        }
         return;
     }
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete Investment '%1'").arg(name)));
@@ -740,6 +786,54 @@ void frm_Investment_Data::Cmd_Delete_Click()
     applyState();
     Cmd_Add->setFocus();
     dataChanged(m_ctx);
+}
+
+void frm_Investment_Data::reloadKeepingEdits()
+{
+    const InvestmentRow opened = m_opened;
+    const QList<OutlayRow> openedOutlays = m_openedOutlays;
+    QLineEdit *const boxes[] = {Txt_Name,         Txt_WACC,         Txt_In_Use_Year,
+                                Txt_In_Use_Month, Txt_Off_Use_Year, Txt_Off_Use_Month};
+    const QVariant was[] = {opened.name,       opened.wacc,      opened.inUseYear,
+                            opened.inUseMonth, opened.ofUseYear, opened.ofUseMonth};
+    QString typed[6];
+    bool changed[6];
+    for (int i = 0; i < 6; ++i) {
+        typed[i] = boxes[i]->text();
+        changed[i] = typed[i] != fieldText(was[i]);
+    }
+    const QString typedCategory = Txt_Category_ID->text();
+    const bool categoryChanged = typedCategory != fieldText(opened.categoryId);
+    QList<OutlayRow> typedOutlays;
+    const bool outlaysRead = !Frame4->outlays(typedOutlays);
+    bool outlaysChanged = outlaysRead && typedOutlays.size() != openedOutlays.size();
+    for (qsizetype k = 0; outlaysRead && !outlaysChanged && k < typedOutlays.size(); ++k)
+        outlaysChanged = !Conflict::sameValue(typedOutlays[k].amount, openedOutlays[k].amount) ||
+                         !Conflict::sameValue(typedOutlays[k].year, openedOutlays[k].year) ||
+                         !Conflict::sameValue(typedOutlays[k].month, openedOutlays[k].month);
+
+    Update_Investment_Data();
+    if (m_opened.id == 0) {
+        Conflict::tellDeleted(m_ctx.messages, QStringLiteral("investment"));
+        return;
+    }
+    loadOutlays();
+    fillMSFlex();
+    m_tracking = false;
+    for (int i = 0; i < 6; ++i)
+        if (changed[i])
+            boxes[i]->setText(typed[i]);
+    if (categoryChanged) {
+        Txt_Category_ID->setText(typedCategory);
+        Update_category();
+    }
+    if (outlaysChanged)
+        Frame4->showOutlays(typedOutlays);
+    m_tracking = true;
+    m_edit.enterEditing();
+    m_panelOn = true;
+    m_outlaysOn = true;
+    applyState();
 }
 
 } // namespace tarvik

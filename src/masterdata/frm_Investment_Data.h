@@ -108,7 +108,10 @@ private:
 
     // Writes the investment and replaces its outlays in one transaction; `id` receives the
     // stored investment's ID (a new one's only once the transaction has committed).
-    std::optional<Error> saveInvestment(int &id);
+    std::optional<Error> saveInvestment(int &id, WriteCheck check);
+    // After a save that met another user's change: that version shows (fields and outlays),
+    // with what the user changed typed in again, still editing.
+    void reloadKeepingEdits();
     void loadOutlays();
     // The enabled button of the window whose access key the key press is, or none.
     QPushButton *accessKeyButton(const QKeyEvent &key) const;
@@ -120,6 +123,10 @@ private:
     int m_unitId = 0; // the unit the window was opened for
     EditState m_edit;
     int m_currentId = 0;
+    // The investment and its outlays as shown when read: the version a save names, and what
+    // tells the user's changes from the other user's on Reload.
+    InvestmentRow m_opened;
+    QList<OutlayRow> m_openedOutlays;
     bool m_tracking = false;  // typed changes count as edits only while on
     bool m_bound = false;     // the data panel has been bound to the unit's investments
     bool m_panelOn = false;   // Frame3

@@ -6,17 +6,24 @@ namespace tarvik::BusinessUnitRows {
 
 namespace {
 
+const char *const Columns = "SELECT ID, Name, Currency_ID, Shares, Debt, Comments, Row_Version FROM Business_Units";
+
+BusinessUnitRow rowOf(const QSqlQuery &q)
+{
+    return {qint32(q.value(0).toInt()), q.value(1).toString(),  q.value(2), q.value(3), q.value(4),
+            q.value(5).toString(),      q.value(6).toLongLong()};
+}
+
 std::optional<Error> read(const QSqlDatabase &db, bool namedOnly, QList<BusinessUnitRow> &out)
 {
     out.clear();
     QSqlQuery q(db);
     const QString where = namedOnly ? QStringLiteral("WHERE Name IS NOT NULL AND Name <> '' ") : QString();
-    if (auto e = exec(q, QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units ") +
-                             where + QStringLiteral("ORDER BY ") + noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID")))
+    if (auto e = exec(q, QString::fromLatin1(Columns) + QLatin1Char(' ') + where + QStringLiteral("ORDER BY ") +
+                             noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID")))
         return e;
     while (q.next())
-        out.append({qint32(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
-                    q.value(5).toString()});
+        out.append(rowOf(q));
     return std::nullopt;
 }
 
@@ -38,51 +45,68 @@ std::optional<Error> withIdOrName(const QSqlDatabase &db, std::optional<qint32> 
     out.clear();
     QSqlQuery q(db);
     if (auto e = exec(q,
-                      QStringLiteral("SELECT ID, Name, Currency_ID, Shares, Debt, Comments FROM Business_Units "
-                                     "WHERE ID = :id UNION SELECT ID, Name, Currency_ID, Shares, Debt, Comments "
-                                     "FROM Business_Units WHERE Name = :name ORDER BY ID"),
+                      QString::fromLatin1(Columns) + QStringLiteral(" WHERE ID = :id UNION ") +
+                          QString::fromLatin1(Columns) + QStringLiteral(" WHERE Name = :name ORDER BY ID"),
                       {{":id", id ? QVariant(*id) : QVariant(QMetaType(QMetaType::Int))}, {":name", name}}))
         return e;
     while (q.next())
-        out.append({qint32(q.value(0).toInt()), q.value(1).toString(), q.value(2), q.value(3), q.value(4),
-                    q.value(5).toString()});
+        out.append(rowOf(q));
     return std::nullopt;
 }
 
-std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit)
+std::optional<Error> load(const QSqlDatabase &db, qint32 id, BusinessUnitRow &out, bool &found)
+{
+    found = false;
+    QSqlQuery q(db);
+    if (auto e = exec(q, QString::fromLatin1(Columns) + QStringLiteral(" WHERE ID = :id"), {{":id", id}}))
+        return e;
+    if (!q.next())
+        return std::nullopt;
+    found = true;
+    out = rowOf(q);
+    return std::nullopt;
+}
+
+namespace {
+
+VersionedWrite::Row stored(qint32 id)
+{
+    return {QStringLiteral("Business_Units"),
+            {{QStringLiteral("ID"), id}},
+            QVariant(),
+            QVariant(),
+            VersionedWrite::Row::Owner::OwnUnit};
+}
+
+} // namespace
+
+std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit, WriteCheck check)
 {
     const QVariant comments =
         unit.comments.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(unit.comments);
-    QSqlQuery q(db);
+    const VersionedWrite::Fields values{{QStringLiteral("Name"), unit.name},
+                                        {QStringLiteral("Currency_ID"), unit.currencyId},
+                                        {QStringLiteral("Shares"), unit.shares},
+                                        {QStringLiteral("Debt"), unit.debt},
+                                        {QStringLiteral("Comments"), comments}};
     if (unit.id == 0) {
-        qint64 id = 0;
-        if (auto e = insertReturningId(q,
-                                       QStringLiteral("INSERT INTO Business_Units (Name, Currency_ID, Shares, Debt, Comments) "
-                                                      "VALUES (:name, :currency, :shares, :debt, :comments)"),
-                                       {{":name", unit.name},
-                                        {":currency", unit.currencyId},
-                                        {":shares", unit.shares},
-                                        {":debt", unit.debt},
-                                        {":comments", comments}},
-                                       id))
+        QVariant id;
+        if (auto e = VersionedWrite::insert(db, stored(0), values, &id))
             return e;
-        unit.id = qint32(id);
+        unit.id = qint32(id.toInt());
+        unit.version = 1;
         return std::nullopt;
     }
-    return exec(q,
-                QStringLiteral("UPDATE Business_Units SET Name = :name, Currency_ID = :currency, Shares = :shares, "
-                               "Debt = :debt, Comments = :comments WHERE ID = :id"),
-                {{":name", unit.name},
-                 {":currency", unit.currencyId},
-                 {":shares", unit.shares},
-                 {":debt", unit.debt},
-                 {":comments", comments},
-                 {":id", unit.id}});
+    qint64 written = 0;
+    if (auto e = VersionedWrite::update(db, stored(unit.id), values, unit.version, check, written))
+        return e;
+    unit.version = written;
+    return std::nullopt;
 }
 
-std::optional<Error> remove(const QSqlDatabase &db, qint32 id)
+std::optional<Error> remove(const QSqlDatabase &db, qint32 id, qint64 version, WriteCheck check)
 {
-    return execute(db, QStringLiteral("DELETE FROM Business_Units WHERE ID = :id"), {{":id", id}});
+    return VersionedWrite::remove(db, stored(id), version, check);
 }
 
 } // namespace tarvik::BusinessUnitRows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "store/VersionedWrite.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -21,6 +22,7 @@ struct BusinessUnitRow
     QVariant shares;
     QVariant debt;
     QString comments;
+    qint64 version = 0; // the Row_Version read; a save names it
 };
 
 namespace BusinessUnitRows {
@@ -34,10 +36,14 @@ std::optional<Error> all(const QSqlDatabase &db, QList<BusinessUnitRow> &out);
 // cost does not grow with the number of units when the ID matches.
 std::optional<Error> withIdOrName(const QSqlDatabase &db, std::optional<qint32> id, const QString &name,
                                   QList<BusinessUnitRow> &out);
-// Inserts the unit when its id is 0 (the id then receives the new ID), updates it otherwise.
-std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit);
-// Deletes the unit; the database removes its investments, outlays and cash flow rows with it.
-std::optional<Error> remove(const QSqlDatabase &db, qint32 id);
+// The unit `id` as stored now; `found` says whether there is one.
+std::optional<Error> load(const QSqlDatabase &db, qint32 id, BusinessUnitRow &out, bool &found);
+// Inserts the unit when its id is 0 (the id then receives the new ID), updates it otherwise
+// when it is still at unit.version (see WriteCheck); the version then is the new one.
+std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit, WriteCheck check = WriteCheck::Version);
+// Deletes the unit read at `version`; the database removes its investments, outlays and cash
+// flow rows with it.
+std::optional<Error> remove(const QSqlDatabase &db, qint32 id, qint64 version, WriteCheck check = WriteCheck::Version);
 
 } // namespace BusinessUnitRows
 } // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include "Sql.h"
 #include "Transaction.h"
+#include "VersionedWrite.h"
 
 #include <QSqlQuery>
 
@@ -40,44 +41,55 @@ std::optional<Error> years(const QSqlDatabase &db, int unitId, int &first, int &
     return std::nullopt;
 }
 
-std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file)
+std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out)
+{
+    out.clear();
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT Year, Row_Version FROM Cash_Flow_Data WHERE BU_id = :unit"),
+                      {{":unit", unitId}}))
+        return e;
+    while (q.next())
+        out.insert(q.value(0).toInt(), q.value(1).toLongLong());
+    return std::nullopt;
+}
+
+std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file,
+                           const QMap<int, qint64> *seen)
 {
     if (!file.problems.isEmpty())
         return Error::invalidArgument();
-    // Only the columns the file has are written; their names come from our own table.
-    QStringList sets, names, places;
-    for (int k = 0; k < CashFlowCsv::FigureCount; ++k)
-        if (file.hasColumn(k)) {
-            const QString field = QString::fromLatin1(CashFlowCsv::fields()[size_t(k)]);
-            sets << QStringLiteral("%1 = :v%2").arg(field).arg(k);
-            names << field;
-            places << QStringLiteral(":v%1").arg(k);
-        }
     Transaction t(db);
     if (auto e = t.begun())
         return e;
-    QSqlQuery update(db), insert(db);
-    if (!update.prepare(QStringLiteral("UPDATE Cash_Flow_Data SET %1 WHERE BU_id = :unit AND Year = :year")
-                            .arg(sets.join(QStringLiteral(", ")))))
-        return errorOf(update.lastError());
-    if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, %1) VALUES (:unit, :year, %2)")
-                            .arg(names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")))))
-        return errorOf(insert.lastError());
+    // Read inside the transaction: what it replaces is what it checked.
+    QMap<int, qint64> stored;
+    if (auto e = versions(db, unitId, stored))
+        return e;
+    if (seen)
+        for (const CashFlowCsv::Row &row : file.rows)
+            if (stored.value(row.year, 0) != seen->value(row.year, 0))
+                return Error::changedByOther();
     for (const CashFlowCsv::Row &row : file.rows) {
-        for (QSqlQuery *q : {&update, &insert}) {
-            q->bindValue(QStringLiteral(":unit"), unitId);
-            q->bindValue(QStringLiteral(":year"), row.year);
-            for (int k = 0; k < CashFlowCsv::FigureCount; ++k)
-                if (file.hasColumn(k)) {
-                    const auto &v = row.values[size_t(k)];
-                    q->bindValue(QStringLiteral(":v%1").arg(k),
-                                 v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)));
-                }
+        // Only the columns the file has are written; their names come from our own table.
+        VersionedWrite::Fields figures;
+        for (int k = 0; k < CashFlowCsv::FigureCount; ++k)
+            if (file.hasColumn(k)) {
+                const auto &v = row.values[size_t(k)];
+                figures.append({QString::fromLatin1(CashFlowCsv::fields()[size_t(k)]),
+                                v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double))});
+            }
+        const VersionedWrite::Row key{QStringLiteral("Cash_Flow_Data"),
+                                      {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), row.year}},
+                                      unitId,
+                                      QVariant()};
+        const auto found = stored.constFind(row.year);
+        if (found != stored.constEnd()) {
+            qint64 written = 0;
+            if (auto e = VersionedWrite::update(db, key, figures, *found, WriteCheck::Version, written))
+                return e;
+        } else if (auto e = VersionedWrite::insert(db, key, figures)) {
+            return e;
         }
-        if (!update.exec())
-            return errorOf(update.lastError());
-        if (update.numRowsAffected() == 0 && !insert.exec())
-            return errorOf(insert.lastError());
     }
     return t.commit();
 }

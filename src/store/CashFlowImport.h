@@ -22,9 +22,15 @@ std::optional<Error> stored(const QSqlDatabase &db, int unitId, QMap<int, Figure
 // shows (it makes one for every year of the investment range first). Empty: last < first.
 std::optional<Error> years(const QSqlDatabase &db, int unitId, int &first, int &last);
 
+// The Row_Version of each year, as stored() read it, for write()'s check.
+std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out);
+
 // Writes every row of `file` for the unit in one transaction: the figures of the columns the
 // file has (an empty field stores an empty figure), the other columns as they were; a year
 // without a row gets one. A file with problems is refused whole; any failure writes nothing.
-std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file);
+// With `seen` (the versions read when the file was previewed), a year written, added or
+// deleted by another user since refuses the whole file with ChangedByOther.
+std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file,
+                           const QMap<int, qint64> *seen = nullptr);
 
 } // namespace tarvik::CashFlowImport

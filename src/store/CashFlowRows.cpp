@@ -4,6 +4,8 @@
 
 #include <QSqlTableModel>
 
+#include <algorithm>
+
 namespace tarvik::CashFlowRows {
 
 std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &model)
@@ -24,6 +26,46 @@ std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &mo
         return errorOf(model.lastError());
     while (model.canFetchMore())
         model.fetchMore();
+    return std::nullopt;
+}
+
+std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out)
+{
+    out.clear();
+    QSqlQuery q(db);
+    if (auto e = exec(q, QStringLiteral("SELECT Year, Row_Version FROM Cash_Flow_Data WHERE BU_id = :unit"),
+                      {{":unit", unitId}}))
+        return e;
+    while (q.next())
+        out.insert(q.value(0).toInt(), q.value(1).toLongLong());
+    return std::nullopt;
+}
+
+std::optional<Error> saveYear(const QSqlDatabase &db, int unitId, int year, const VersionedWrite::Fields &figures,
+                              qint64 &version, WriteCheck check)
+{
+    // Only the figure columns: the key stays as the row was made.
+    static const QStringList writable{QStringLiteral("Sales"), QStringLiteral("Costs"),
+                                      QStringLiteral("Working_Capital"), QStringLiteral("N_S_I"),
+                                      QStringLiteral("Production_Volume")};
+    // A server's model names the columns in lower case: the names written are our own.
+    VersionedWrite::Fields named;
+    for (const auto &[field, value] : figures) {
+        const auto known = std::find_if(writable.begin(), writable.end(), [&](const QString &w) {
+            return w.compare(field, Qt::CaseInsensitive) == 0;
+        });
+        if (known == writable.end())
+            return Error::invalidArgument();
+        named.append({*known, value});
+    }
+    const VersionedWrite::Row row{QStringLiteral("Cash_Flow_Data"),
+                                  {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), year}},
+                                  unitId,
+                                  QVariant()};
+    qint64 written = 0;
+    if (auto e = VersionedWrite::update(db, row, named, version, check, written))
+        return e;
+    version = written;
     return std::nullopt;
 }
 

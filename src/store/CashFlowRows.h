@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Error.h"
+#include "store/VersionedWrite.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 
 #include <optional>
@@ -14,5 +16,12 @@ namespace tarvik::CashFlowRows {
 // The unit reaches the filter as a bound value, through a temporary table of `db`: the
 // connection must be the caller's own.
 std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &model);
+
+// The Row_Version of each of the unit's years.
+std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out);
+// Writes the figures of one year (field names of Cash_Flow_Data) when the row is still at
+// `version` (see WriteCheck); `version` then is the new one.
+std::optional<Error> saveYear(const QSqlDatabase &db, int unitId, int year, const VersionedWrite::Fields &figures,
+                              qint64 &version, WriteCheck check = WriteCheck::Version);
 
 } // namespace tarvik::CashFlowRows

@@ -46,13 +46,14 @@ std::optional<Error> load(const QSqlDatabase &db, int id, int unitId, Investment
     QSqlQuery q(db);
     if (auto e = exec(q,
                       QStringLiteral("SELECT Name, Category_ID, IWACC, In_Use_Year, In_Use_Month, Of_Use_Year, "
-                                     "Of_Use_Month FROM Investment WHERE ID = :id AND BU_ID = :unit"),
+                                     "Of_Use_Month, Row_Version FROM Investment WHERE ID = :id AND BU_ID = :unit"),
                       {{":id", id}, {":unit", unitId}}))
         return e;
     if (!q.next())
         return std::nullopt;
     found = true;
-    out = {id, unitId, q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)};
+    out = {id,         unitId,     q.value(0), q.value(1), q.value(2),
+           q.value(3), q.value(4), q.value(5), q.value(6), q.value(7).toLongLong()};
     return std::nullopt;
 }
 
@@ -71,6 +72,19 @@ std::optional<Error> outlays(const QSqlDatabase &db, int investmentId, QList<Out
 
 namespace {
 
+// The outlays as the history shows them: "year/month amount" in the stored order.
+std::optional<Error> outlaysText(const QSqlDatabase &db, int investmentId, QString &out)
+{
+    QList<OutlayRow> rows;
+    if (auto e = outlays(db, investmentId, rows))
+        return e;
+    QStringList parts;
+    for (const OutlayRow &o : rows)
+        parts << QStringLiteral("%1/%2 %3").arg(o.year.toString(), o.month.toString(), o.amount.toString());
+    out = parts.join(QStringLiteral("; "));
+    return std::nullopt;
+}
+
 std::optional<Error> replaceOutlays(const QSqlDatabase &db, int investmentId, std::span<const OutlayRow> outlays)
 {
     if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"),
@@ -87,59 +101,62 @@ std::optional<Error> replaceOutlays(const QSqlDatabase &db, int investmentId, st
     return std::nullopt;
 }
 
+VersionedWrite::Row investmentRow(int id, int unitId)
+{
+    return {QStringLiteral("Investment"), {{QStringLiteral("ID"), id}}, unitId, QVariant()};
+}
+
 } // namespace
 
-std::optional<Error> save(const QSqlDatabase &db, InvestmentRow &investment, std::span<const OutlayRow> outlays)
+std::optional<Error> save(const QSqlDatabase &db, InvestmentRow &investment, std::span<const OutlayRow> outlays,
+                          WriteCheck check)
 {
     Transaction t(db);
     if (auto e = t.begun())
         return e;
     const InvestmentRow &v = investment;
+    const VersionedWrite::Fields values{{QStringLiteral("Name"), v.name},
+                                        {QStringLiteral("Category_ID"), v.categoryId},
+                                        {QStringLiteral("IWACC"), v.wacc},
+                                        {QStringLiteral("In_Use_Year"), v.inUseYear},
+                                        {QStringLiteral("In_Use_Month"), v.inUseMonth},
+                                        {QStringLiteral("Of_Use_Year"), v.ofUseYear},
+                                        {QStringLiteral("Of_Use_Month"), v.ofUseMonth}};
     int written = v.id;
-    {
-        QSqlQuery q(db);
-        if (v.id == 0) {
-            qint64 id = 0;
-            if (auto e = insertReturningId(q,
-                              QStringLiteral("INSERT INTO Investment (BU_ID, Name, Category_ID, IWACC, In_Use_Year, "
-                                             "In_Use_Month, Of_Use_Year, Of_Use_Month) "
-                                             "VALUES (:unit, :name, :category, :wacc, :iy, :im, :oy, :om)"),
-                              {{":unit", v.unitId},
-                               {":name", v.name},
-                               {":category", v.categoryId},
-                               {":wacc", v.wacc},
-                               {":iy", v.inUseYear},
-                               {":im", v.inUseMonth},
-                               {":oy", v.ofUseYear},
-                               {":om", v.ofUseMonth}},
-                              id))
-                return e;
-            written = int(id);
-        } else {
-            if (auto e =
-                    exec(q,
-                         QStringLiteral("UPDATE Investment SET Name = :name, Category_ID = :category, IWACC = :wacc, "
-                                        "In_Use_Year = :iy, In_Use_Month = :im, Of_Use_Year = :oy, "
-                                        "Of_Use_Month = :om WHERE ID = :id AND BU_ID = :unit"),
-                         {{":name", v.name},
-                          {":category", v.categoryId},
-                          {":wacc", v.wacc},
-                          {":iy", v.inUseYear},
-                          {":im", v.inUseMonth},
-                          {":oy", v.ofUseYear},
-                          {":om", v.ofUseMonth},
-                          {":id", v.id},
-                          {":unit", v.unitId}}))
-                return e;
-            if (q.numRowsAffected() < 1)
-                return Error::database(QStringLiteral("The investment is no longer stored."));
-        }
+    qint64 version = 1;
+    QString before;
+    if (v.id == 0) {
+        QVariant id;
+        if (auto e = VersionedWrite::insert(db, investmentRow(0, v.unitId),
+                                            VersionedWrite::Fields{{QStringLiteral("BU_ID"), v.unitId}} + values, &id))
+            return e;
+        written = id.toInt();
+    } else {
+        // Another unit's investment of the same ID is no row of this one.
+        QVariant owner;
+        if (auto e = scalar(db, QStringLiteral("SELECT BU_ID FROM Investment WHERE ID = :id"), owner, {{":id", v.id}}))
+            return e;
+        if (owner.isNull() || owner.toInt() != v.unitId)
+            return Error::deletedByOther();
+        if (auto e = outlaysText(db, v.id, before))
+            return e;
+        if (auto e = VersionedWrite::update(db, investmentRow(v.id, v.unitId), values, v.version, check, version))
+            return e;
     }
     if (auto e = replaceOutlays(db, written, outlays))
+        return e;
+    QString after;
+    if (auto e = outlaysText(db, written, after))
+        return e;
+    if (auto e = VersionedWrite::recordChange(
+            db, investmentRow(written, v.unitId), v.id == 0 ? QStringLiteral("Added") : QStringLiteral("Changed"),
+            QStringLiteral("Outlays"), before.isEmpty() ? QVariant() : QVariant(before),
+            after.isEmpty() ? QVariant() : QVariant(after)))
         return e;
     if (auto e = t.commit())
         return e;
     investment.id = written;
+    investment.version = version;
     return std::nullopt;
 }
 
@@ -154,15 +171,26 @@ std::optional<Error> removeTemporaryOutlays(const QSqlDatabase &db, int investme
     return std::nullopt;
 }
 
-std::optional<Error> remove(const QSqlDatabase &db, int id, int unitId)
+std::optional<Error> remove(const QSqlDatabase &db, int id, int unitId, qint64 version, WriteCheck check)
 {
     Transaction t(db);
     if (auto e = t.begun())
         return e;
+    QVariant owner;
+    if (auto e = scalar(db, QStringLiteral("SELECT BU_ID FROM Investment WHERE ID = :id"), owner, {{":id", id}}))
+        return e;
+    if (owner.isNull() || owner.toInt() != unitId)
+        return Error::deletedByOther();
+    QString before;
+    if (auto e = outlaysText(db, id, before))
+        return e;
     if (auto e = execute(db, QStringLiteral("DELETE FROM Sub_Investment WHERE Investment_ID = :id"), {{":id", id}}))
         return e;
-    if (auto e = execute(db, QStringLiteral("DELETE FROM Investment WHERE ID = :id AND BU_ID = :unit"),
-                         {{":id", id}, {":unit", unitId}}))
+    if (auto e = VersionedWrite::remove(db, investmentRow(id, unitId), version, check))
+        return e;
+    if (auto e = VersionedWrite::recordChange(db, investmentRow(id, unitId), QStringLiteral("Deleted"),
+                                              QStringLiteral("Outlays"),
+                                              before.isEmpty() ? QVariant() : QVariant(before), QVariant()))
         return e;
     return t.commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "store/VersionedWrite.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -18,6 +19,7 @@ struct InvestmentRow
     int id = 0; // 0 for an investment not stored yet
     int unitId = 0;
     QVariant name, categoryId, wacc, inUseYear, inUseMonth, ofUseYear, ofUseMonth;
+    qint64 version = 0; // the Row_Version read (it counts the outlays' writes too); a save names it
 };
 
 // One Sub_Investment row of an investment.
@@ -50,12 +52,15 @@ std::optional<Error> summary(const QSqlDatabase &db, int unitId, std::optional<i
 std::optional<Error> load(const QSqlDatabase &db, int id, int unitId, InvestmentRow &out, bool &found);
 std::optional<Error> outlays(const QSqlDatabase &db, int investmentId, QList<OutlayRow> &out);
 // Writes the investment (inserted when its id is 0) and replaces its outlays, in one
-// transaction: all or nothing. `investment.id` receives the new ID only once it committed.
-std::optional<Error> save(const QSqlDatabase &db, InvestmentRow &investment, std::span<const OutlayRow> outlays);
+// transaction: all or nothing. `investment.id` and its version receive the new ones only once
+// it committed. A stored investment must still be at investment.version (see WriteCheck).
+std::optional<Error> save(const QSqlDatabase &db, InvestmentRow &investment, std::span<const OutlayRow> outlays,
+                          WriteCheck check = WriteCheck::Version);
 // Deletes the outlays marked temporary; `removed` says whether there were any.
 std::optional<Error> removeTemporaryOutlays(const QSqlDatabase &db, int investmentId, bool &removed);
-// Deletes the unit's investment with its outlays, in one transaction.
-std::optional<Error> remove(const QSqlDatabase &db, int id, int unitId);
+// Deletes the unit's investment read at `version` with its outlays, in one transaction.
+std::optional<Error> remove(const QSqlDatabase &db, int id, int unitId, qint64 version,
+                            WriteCheck check = WriteCheck::Version);
 // The unit's investment with the lowest ID, or 0 when it has none.
 std::optional<Error> first(const QSqlDatabase &db, int unitId, int &id);
 

@@ -13,13 +13,16 @@ namespace tarvik::Schema {
 
 namespace {
 
-// Yes/no fields hold -1 for yes and 0 for no.
+// Yes/no fields hold -1 for yes and 0 for no. Row_Version counts the writes of a master row
+// (an investment's also those of its outlays): a save names the version it read, and finds
+// the row changed when that is no longer the stored one.
 const char *const DataTables[] = {
     R"(CREATE TABLE Currency (
         ID INTEGER PRIMARY KEY AUTOINCREMENT,
         Name TEXT,
         Abbreviation TEXT,
-        Rate_To_USD REAL))",
+        Rate_To_USD REAL,
+        Row_Version INTEGER NOT NULL DEFAULT 1))",
     R"(CREATE TABLE Business_Units (
         ID INTEGER PRIMARY KEY AUTOINCREMENT,
         Name TEXT CHECK (Name IS NULL OR length(Name) <= 50),
@@ -28,13 +31,15 @@ const char *const DataTables[] = {
         Debt REAL DEFAULT 0,
         Comments TEXT,
         Qualified INTEGER NOT NULL DEFAULT 0,
-        Selected INTEGER NOT NULL DEFAULT 0))",
+        Selected INTEGER NOT NULL DEFAULT 0,
+        Row_Version INTEGER NOT NULL DEFAULT 1))",
     R"(CREATE TABLE CPI (
         ID INTEGER PRIMARY KEY AUTOINCREMENT,
         Currency_id REAL NOT NULL,
         Year INTEGER NOT NULL,
         CPI REAL,
         Locked INTEGER NOT NULL DEFAULT 0,
+        Row_Version INTEGER NOT NULL DEFAULT 1,
         UNIQUE (Currency_id, Year)))",
     R"(CREATE TABLE Category (
         ID INTEGER PRIMARY KEY,
@@ -48,7 +53,8 @@ const char *const DataTables[] = {
         In_Use_Year INTEGER,
         In_Use_Month INTEGER,
         Of_Use_Year INTEGER,
-        Of_Use_Month INTEGER))",
+        Of_Use_Month INTEGER,
+        Row_Version INTEGER NOT NULL DEFAULT 1))",
     R"(CREATE INDEX Investment_BU ON Investment (BU_ID))",
     R"(CREATE TABLE Sub_Investment (
         ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -67,6 +73,7 @@ const char *const DataTables[] = {
         Working_Capital REAL DEFAULT 0,
         N_S_I REAL DEFAULT 0,
         Production_Volume REAL DEFAULT 0,
+        Row_Version INTEGER NOT NULL DEFAULT 1,
         PRIMARY KEY (BU_id, Year)))",
     // The years of all units' figures (the benchmarking periods) without a walk over them.
     R"(CREATE INDEX Cash_Flow_Data_Year ON Cash_Flow_Data (Year))",
@@ -186,6 +193,37 @@ std::optional<Error> createFile(const QString &path, Fill fill)
 
 } // namespace
 
+QStringList changeHistoryStatements(const QString &schema)
+{
+    // Who changed which master row when: one row per changed field (an added or deleted row
+    // gives one per field it had). Written by the store beside each write, in its
+    // transaction; rows are only ever added.
+    const QString table = QStringLiteral(R"(CREATE TABLE %1.Change_History (
+        ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        Changed_At TEXT NOT NULL,
+        User_Name TEXT NOT NULL,
+        Table_Name TEXT NOT NULL,
+        Row_Key TEXT NOT NULL,
+        BU_ID INTEGER,
+        Currency_ID INTEGER,
+        Action TEXT NOT NULL,
+        Field TEXT,
+        Old_Value TEXT,
+        New_Value TEXT))");
+    const QString refuse = QStringLiteral("CREATE TRIGGER %1.Change_History_%2 BEFORE %3 ON Change_History "
+                                          "BEGIN SELECT RAISE(ABORT, 'Change_History is only added to'); END");
+    return {table.arg(schema),
+            QStringLiteral("CREATE INDEX %1.Change_History_Unit ON Change_History (BU_ID, ID)").arg(schema),
+            refuse.arg(schema, QStringLiteral("Kept"), QStringLiteral("UPDATE")),
+            refuse.arg(schema, QStringLiteral("Not_Deleted"), QStringLiteral("DELETE"))};
+}
+
+QStringList versionedTableNames()
+{
+    return {QStringLiteral("Business_Units"), QStringLiteral("Currency"), QStringLiteral("CPI"),
+            QStringLiteral("Investment"), QStringLiteral("Cash_Flow_Data")};
+}
+
 QStringList linkedTableNames()
 {
     return {QStringLiteral("Business_Units"), QStringLiteral("Currency"), QStringLiteral("CPI"),
@@ -269,6 +307,9 @@ std::optional<Error> createDataFile(const QString &path)
     return createFile(path, [](QSqlDatabase &db) -> std::optional<Error> {
         for (const char *sql : DataTables)
             if (auto e = execute(db, QString::fromUtf8(sql)))
+                return e;
+        for (const QString &sql : changeHistoryStatements(QStringLiteral("main")))
+            if (auto e = execute(db, sql))
                 return e;
         QSqlQuery q(db);
         for (int id = 1; id <= 7; ++id)

@@ -13,6 +13,11 @@ namespace tarvik::Schema {
 // The master tables kept in the data file and linked into the local file.
 QStringList linkedTableNames();
 
+// The statements that make the change history table of a data file attached as `schema`.
+QStringList changeHistoryStatements(const QString &schema);
+// The master tables whose rows carry a Row_Version.
+QStringList versionedTableNames();
+
 // Creates the data file with its tables and the seven categories; refuses an existing file.
 std::optional<Error> createDataFile(const QString &path);
 // Creates the local file with the result and work tables, the one Report_Header row, the

@@ -92,6 +92,36 @@ std::optional<Error> dataStep(QSqlDatabase &db, const QString &schema, int from)
                                    .arg(schema));
         return std::nullopt;
     }
+    case 3: {
+        // Row versions for the saves' checks (rows stored before count as version 1) and the
+        // change history.
+        for (const QString &table : Schema::versionedTableNames()) {
+            QSqlQuery q(db);
+            if (auto e = exec(q, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, table)))
+                return e;
+            bool exists = false, versioned = false;
+            while (q.next()) {
+                exists = true;
+                versioned =
+                    versioned || q.value(1).toString().compare(QLatin1String("Row_Version"), Qt::CaseInsensitive) == 0;
+            }
+            if (exists && !versioned)
+                if (auto e = execute(
+                        db, QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN Row_Version INTEGER NOT NULL DEFAULT 1")
+                                .arg(schema, table)))
+                    return e;
+        }
+        QVariant history;
+        if (auto e = scalar(
+                db, QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE name = 'Change_History'").arg(schema),
+                history))
+            return e;
+        if (history.toInt() == 0)
+            for (const QString &sql : Schema::changeHistoryStatements(schema))
+                if (auto e = execute(db, sql))
+                    return e;
+        return std::nullopt;
+    }
     default:
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tarvik {
 
@@ -47,6 +48,15 @@ void MessageBoxMessages::configure(QMessageBox &box, const QString &text, const 
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
+    case Buttons::ReloadOverwriteCancel: {
+        box.addButton(QStringLiteral("&Reload"), QMessageBox::AcceptRole)->setObjectName(QStringLiteral("Reload"));
+        box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole)
+            ->setObjectName(QStringLiteral("Overwrite"));
+        box.setStandardButtons(QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    }
     }
 }
 
@@ -56,7 +66,14 @@ Messages::Answer MessageBoxMessages::show(const QString &text, const QString &ti
         beforeShow();
     QMessageBox box(QApplication::activeWindow());
     configure(box, text, title, icon, buttons);
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    if (const QAbstractButton *clicked = box.clickedButton()) {
+        if (clicked->objectName() == QLatin1String("Reload"))
+            return Answer::Reload;
+        if (clicked->objectName() == QLatin1String("Overwrite"))
+            return Answer::Overwrite;
+    }
+    switch (pressed) {
     case QMessageBox::Save:
         return Answer::Save;
     case QMessageBox::Discard:

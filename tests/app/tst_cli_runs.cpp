@@ -194,7 +194,7 @@ void CliRunsTest::brokenDataFileRefused_data()
     QTest::newRow("older, no table") << "DROP TABLE Sub_Investment; PRAGMA user_version = 1" << "3000 The file '%1' has no table 'Sub_Investment'.";
     QTest::newRow("nullable key")   << "CREATE TABLE t AS SELECT * FROM CPI; DROP TABLE CPI; "
                                        "CREATE TABLE CPI (ID INTEGER PRIMARY KEY, Currency_id REAL, Year INTEGER, CPI REAL, Locked INTEGER, UNIQUE (Currency_id, Year)); "
-                                       "INSERT INTO CPI SELECT * FROM t; DROP TABLE t; UPDATE CPI SET Year = NULL WHERE Currency_id = 1 AND Year IN (2020, 2021)"
+                                       "INSERT INTO CPI SELECT ID, Currency_id, Year, CPI, Locked FROM t; DROP TABLE t; UPDATE CPI SET Year = NULL WHERE Currency_id = 1 AND Year IN (2020, 2021)"
                                     << "3000 The table 'CPI' of the file '%1' holds more than one row for Currency_id = 1, Year = .";
     // clang-format on
 }

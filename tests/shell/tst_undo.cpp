@@ -100,11 +100,11 @@ void UndoTest::deleteUndoneViewsFollow()
     auto *report = openChild<frm_Cash_Flow>(s, "mnu_Cash_Flow");
     QVERIFY(report);
     const QStringList withMachine = gridTexts(report->Grid1);
-    const FileTables before = tablesOf(f.dataPath());
+    const FileTables before = dataTablesOf(f.dataPath());
 
     deleteInvestment(f, s, QStringLiteral("Paper machine PM4"));
     f.messages.clear();
-    const FileTables after = tablesOf(f.dataPath());
+    const FileTables after = dataTablesOf(f.dataPath());
     QCOMPARE(caption(s, "mnu_Undo"), QStringLiteral("&Undo Delete Investment 'Paper machine PM4'"));
     report = openChild<frm_Cash_Flow>(s, "mnu_Cash_Flow");
     QVERIFY(report);
@@ -112,14 +112,14 @@ void UndoTest::deleteUndoneViewsFollow()
     QVERIFY(without != withMachine);
 
     s.run("mnu_Undo");
-    TARVIK_COMPARE_FILES(tablesOf(f.dataPath()), before);
+    TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), before);
     QTRY_COMPARE(gridTexts(report->Grid1), withMachine);
     QCOMPARE(s.main.statusBar()->currentMessage(), QStringLiteral("Cash Flow Report was recalculated: its data changed."));
     QCOMPARE(caption(s, "mnu_Undo"), QStringLiteral("&Undo"));
     QCOMPARE(caption(s, "mnu_Redo"), QStringLiteral("&Redo Delete Investment 'Paper machine PM4'"));
 
     s.run("mnu_Redo");
-    TARVIK_COMPARE_FILES(tablesOf(f.dataPath()), after);
+    TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), after);
     QTRY_COMPARE(gridTexts(report->Grid1), without);
     QCOMPARE(caption(s, "mnu_Undo"), QStringLiteral("&Undo Delete Investment 'Paper machine PM4'"));
     QCOMPARE(f.messages.texts(), QStringList());
@@ -133,7 +133,7 @@ void UndoTest::unitDeleteUndoneWindowOpensAgain()
     Shell s(f);
     QVERIFY(s.main.Form_Load());
     choose(f, QStringLiteral("Atlantic Foods"));
-    const FileTables before = tablesOf(f.dataPath());
+    const FileTables before = dataTablesOf(f.dataPath());
     s.run("mnu_Edit_Business_Units");
     auto *units = s.main.findChild<frm_Business_Units *>();
     QVERIFY(units);
@@ -145,7 +145,7 @@ void UndoTest::unitDeleteUndoneWindowOpensAgain()
     f.messages.clear();
 
     QVERIFY(s.main.undoChange());
-    TARVIK_COMPARE_FILES(tablesOf(f.dataPath()), before);
+    TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), before);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(s.main.findChildren<frm_Business_Units *>().size(), 1);
     auto *again = s.main.findChild<frm_Business_Units *>();

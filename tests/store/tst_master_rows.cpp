@@ -163,7 +163,7 @@ void tst_master_rows::unitSaveAndCascadingDelete()
     file.rows = {{2, 2020, {100.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt}}};
     STORE_OK(CashFlowImport::write(db, a.id, file));
 
-    STORE_OK(BusinessUnitRows::remove(db, a.id));
+    STORE_OK(BusinessUnitRows::remove(db, a.id, a.version));
     QCOMPARE(rows(db, QStringLiteral("SELECT count(*) FROM Investment")), QStringList{"0"});
     QCOMPARE(rows(db, QStringLiteral("SELECT count(*) FROM Sub_Investment")), QStringList{"0"});
     QCOMPARE(rows(db, QStringLiteral("SELECT count(*) FROM Cash_Flow_Data")), QStringList{"0"});
@@ -244,7 +244,8 @@ void tst_master_rows::cpiSeries()
              (QStringList{"2000|90", "2001|95.5", "2002|100"}));
     STORE_OK(CpiRows::removeAll(db, 2, locked));
     QVERIFY(locked);
-    STORE_OK(CpiRows::remove(db, 2, 2001, 2002, locked));
+    STORE_OK(CpiRows::series(db, 2, series));
+    STORE_OK(CpiRows::remove(db, 2, 2001, 2002, locked, series));
     QVERIFY(!locked);
     QCOMPARE(rows(db, QStringLiteral("SELECT Year FROM CPI")), QStringList{"2000"});
 }
@@ -303,7 +304,7 @@ void tst_master_rows::investmentWithOutlays()
     QVERIFY(found);
     QCOMPARE(loaded.name.toString(), QStringLiteral("Mill 2"));
     QCOMPARE(loaded.ofUseMonth.toInt(), 9);
-    STORE_OK(InvestmentRows::remove(db, mill.id, unit.id));
+    STORE_OK(InvestmentRows::remove(db, mill.id, unit.id, mill.version));
     InvestmentRow gone = mill;
     QVERIFY(InvestmentRows::save(db, gone, QList<OutlayRow>{{1.0, 2022, 2}}));
     QCOMPARE(rows(db, QStringLiteral("SELECT count(*) FROM Sub_Investment")), QStringList{"1"});

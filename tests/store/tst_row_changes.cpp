@@ -18,6 +18,7 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::dataTablesOf;
 using test::tablesOf;
 using Kind = RowScope::Kind;
 
@@ -62,7 +63,7 @@ std::optional<RowChange> deleteUnit(Fixture &f)
     // The unit with the most investments: the delete cascades to them, their outlays and figures.
     const int id = idOf(f, "SELECT BU_ID FROM Investment GROUP BY BU_ID ORDER BY count(*) DESC LIMIT 1");
     RowChanges::Recorder r(f.g.Main_Database, {{Kind::BusinessUnitWithData, id}});
-    if (BusinessUnitRows::remove(f.g.Main_Database, id))
+    if (BusinessUnitRows::remove(f.g.Main_Database, id, 0, WriteCheck::Overwrite))
         return std::nullopt;
     return r.finish(QStringLiteral("Delete Business Unit"));
 }
@@ -72,7 +73,7 @@ std::optional<RowChange> saveCurrency(Fixture &f)
     const int id = idOf(f, "SELECT max(ID) FROM Currency");
     RowChanges::Recorder r(f.g.Main_Database, {{Kind::Currency, id}});
     CurrencyRow c{id, QStringLiteral("Changed"), QStringLiteral("CHG"), 0.5};
-    if (CurrencyRows::save(f.g.Main_Database, c))
+    if (CurrencyRows::save(f.g.Main_Database, c, WriteCheck::Overwrite))
         return std::nullopt;
     return r.finish(QStringLiteral("Save Currency 'Changed'"));
 }
@@ -95,7 +96,7 @@ std::optional<RowChange> saveCpi(Fixture &f)
     // The last year changed, two years added.
     const QList<CpiYear> years{{last, 91.5, false}, {last + 1, 300.25, false}, {last + 2, 301, false}};
     bool locked = false;
-    if (CpiRows::save(f.g.Main_Database, currency, years, locked) || locked)
+    if (CpiRows::save(f.g.Main_Database, currency, years, locked, {}, WriteCheck::Overwrite) || locked)
         return std::nullopt;
     return r.finish(QStringLiteral("Save CPI"));
 }
@@ -108,7 +109,7 @@ std::optional<RowChange> deleteCpiYears(Fixture &f)
                               {currency}).toInt();
     RowChanges::Recorder r(f.g.Main_Database, {{Kind::Cpi, currency}});
     bool locked = false;
-    if (CpiRows::remove(f.g.Main_Database, currency, from, from + 3, locked) || locked)
+    if (CpiRows::remove(f.g.Main_Database, currency, from, from + 3, locked, {}, WriteCheck::Overwrite) || locked)
         return std::nullopt;
     return r.finish(QStringLiteral("Delete CPI"));
 }
@@ -150,7 +151,7 @@ std::optional<RowChange> deleteInvestment(Fixture &f)
     const int id = idOf(f, "SELECT ID FROM Investment WHERE ID IN (SELECT Investment_ID FROM Sub_Investment) LIMIT 1");
     const int unit = f.scalar(QStringLiteral("SELECT BU_ID FROM Investment WHERE ID = ?"), {id}).toInt();
     RowChanges::Recorder r(f.g.Main_Database, {{Kind::Investment, id}});
-    if (InvestmentRows::remove(f.g.Main_Database, id, unit))
+    if (InvestmentRows::remove(f.g.Main_Database, id, unit, 0, WriteCheck::Overwrite))
         return std::nullopt;
     return r.finish(QStringLiteral("Delete Investment"));
 }
@@ -227,19 +228,19 @@ void RowChangesTest::undoAndRedoGiveTheFileBack()
     QFETCH(Change, change);
     Fixture f(Fixture::Data::Demo);
     QVERIFY(f.ok());
-    const auto before = tablesOf(f.dataPath());
+    const auto before = dataTablesOf(f.dataPath());
     auto recorded = change(f);
     QVERIFY(recorded);
-    const auto after = tablesOf(f.dataPath());
+    const auto after = dataTablesOf(f.dataPath());
     QVERIFY(after != before);
     // Twice over: what one undo and redo wrote can be undone and redone again.
     for (int round = 0; round < 2; ++round) {
         auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
-        TARVIK_COMPARE_FILES(tablesOf(f.dataPath()), before);
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), before);
         e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
-        TARVIK_COMPARE_FILES(tablesOf(f.dataPath()), after);
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), after);
     }
 }
 

@@ -8,7 +8,9 @@
 
 namespace tarvik::test {
 
-FileTables tablesOf(const QString &path)
+namespace {
+
+FileTables read(const QString &path, bool dataOnly)
 {
     FileTables out;
     QSqlDatabase db;
@@ -18,8 +20,12 @@ FileTables tablesOf(const QString &path)
         QStringList names;
         QSqlQuery q(db);
         exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        const auto kept = [&](const QString &column) {
+            return !dataOnly || column.compare(QLatin1String("Row_Version"), Qt::CaseInsensitive) != 0;
+        };
         while (q.next())
-            names << q.value(0).toString();
+            if (!dataOnly || q.value(0).toString() != QLatin1String("Change_History"))
+                names << q.value(0).toString();
         for (const QString &name : names) {
             QSqlQuery rows(db);
             exec(rows, QStringLiteral("SELECT * FROM \"%1\"").arg(name));
@@ -27,7 +33,8 @@ FileTables tablesOf(const QString &path)
             while (rows.next()) {
                 QStringList values;
                 for (int c = 0; c < rows.record().count(); ++c)
-                    values << (rows.value(c).isNull() ? QStringLiteral("NULL") : rows.value(c).toString());
+                    if (kept(rows.record().fieldName(c)))
+                        values << (rows.value(c).isNull() ? QStringLiteral("NULL") : rows.value(c).toString());
                 lines << values.join(QLatin1Char('|'));
             }
             lines.sort();
@@ -36,6 +43,18 @@ FileTables tablesOf(const QString &path)
     }
     Database::close(db);
     return out;
+}
+
+} // namespace
+
+FileTables tablesOf(const QString &path)
+{
+    return read(path, false);
+}
+
+FileTables dataTablesOf(const QString &path)
+{
+    return read(path, true);
 }
 
 QByteArray firstDifference(const FileTables &a, const FileTables &b)

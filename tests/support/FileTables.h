@@ -10,6 +10,9 @@ namespace tarvik::test {
 // "equal table by table" compares. SQLite's own bookkeeping (sqlite_sequence) is not data.
 using FileTables = QMap<QString, QStringList>;
 FileTables tablesOf(const QString &path);
+// The same without what an Undo never gives back: the change history (an undo is one more
+// change) and the Row_Version columns (versions only rise).
+FileTables dataTablesOf(const QString &path);
 // The first table that differs, with both sides' rows, for a failure message.
 QByteArray firstDifference(const FileTables &a, const FileTables &b);
 
