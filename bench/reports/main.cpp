@@ -1,4 +1,5 @@
-// The ledger report of a unit with 2000 investments rendered to PDF, against two floors.
+// The ledger report of a unit with 2000 investments rendered to PDF, against two floors; the
+// value creation benchmark report of 300 units against the second.
 // The pipeline's floor: the same table built by hand as HTML from rows already read and
 // formatted, laid out by QTextDocument and printed to PDF on the same pages; the report's own
 // cost on top of it is its read-only connection and queries, the formatting, the grouping and
@@ -49,6 +50,7 @@ using bench::CurrentYear;
 using bench::SilentMessages;
 
 constexpr int Investments = 2000;
+constexpr int Units = 300;
 
 // One unit of `Investments` investments over twenty years, calculated, with the templates.
 struct Workspace
@@ -76,10 +78,13 @@ struct Workspace
         const QString data = dir.filePath(DataFileName), local = dir.filePath(LocalFileName);
         if (Schema::createDataFile(data) || Schema::createLocalFile(local, data))
             qFatal("cannot create the database files");
-        for (const QString &d : WorkingFolder::supportDirs())
-            QFile::copy(QDir(d).filePath(QStringLiteral("Sil.rpt")), dir.filePath(QStringLiteral("Sil.rpt")));
-        if (!QFile::exists(dir.filePath(QStringLiteral("Sil.rpt"))))
-            qFatal("the ledger template is missing");
+        for (const char *name : {"Sil.rpt", "VC_BM.RPT"}) {
+            const QString file = QString::fromLatin1(name);
+            for (const QString &d : WorkingFolder::supportDirs())
+                QFile::copy(QDir(d).filePath(file), dir.filePath(file));
+            if (!QFile::exists(dir.filePath(file)))
+                qFatal("the template %s is missing", name);
+        }
         if (Database::open(local, g.Main_Database))
             qFatal("cannot open the database");
         g.DB_Path = LocalFileName;
@@ -136,6 +141,16 @@ struct Workspace
                                "Production_Volume) VALUES (1, ?, ?, ?, ?, ?, ?)"),
                 {y, sales, sales * 0.7, sales * 0.1, sales * 0.02, 5.0e4});
         }
+        // The value creation benchmark of `Units` units: their benchmark rows as a run leaves them.
+        for (int u = 2; u <= Units + 1; ++u) {
+            run(QStringLiteral("INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) VALUES (?, ?, 1, ?, 0)"),
+                {u, QStringLiteral("Business unit %1").arg(u - 1, 3, 10, QLatin1Char('0')), u % 7 ? 1000 + 13 * u : 0});
+            run(QStringLiteral("INSERT INTO main.Business_Ratio (BU_id, Sales, OCF, OCFD, Quantity, Shares, StartPeriod, "
+                               "EndPeriod) VALUES (?, ?, ?, ?, 1000, ?, 2018, 2022)"),
+                {u, 1.0e6 * u, 3.1e5 * u + 17.0 * u * u, 2.9e5 * u, u % 7 ? 1000 + 13 * u : 0});
+        }
+        run(QStringLiteral("UPDATE main.Report_Header SET Currency = 'USA', Currency_Abbreviation = 'USD', "
+                           "Period = '2018-2022' WHERE Row_ID = 1"));
         if (t.commit())
             qFatal("cannot store the generated unit");
     }
@@ -166,11 +181,12 @@ struct Workspace
         int column;
         QString text;
     };
-    QList<QList<QList<Run>>> pages;
+    using Pages = QList<QList<QList<Run>>>;
+    std::map<ReportKind, Pages> pages;
 
-    void readPages()
+    void readPages(ReportKind kind)
     {
-        auto opened = Report::open(ctx, ReportKind::Ledger);
+        auto opened = Report::open(ctx, kind);
         auto *report = std::get_if<std::shared_ptr<Report>>(&opened);
         if (!report || (*report)->writePdf(pdf()))
             qFatal("the report failed");
@@ -192,7 +208,7 @@ struct Workspace
                 }
                 lines.append(runs);
             }
-            pages.append(lines);
+            pages[kind].append(lines);
         }
     }
 };
@@ -319,9 +335,10 @@ void BM_Hand_Built_Table(benchmark::State &state)
 
 // The painter's floor: the report's page texts painted on a landscape A4 PDF at the
 // printer's resolution, each run of text where its column puts it, line under line.
-void BM_QPainter_Pages(benchmark::State &state)
+void paintPages(benchmark::State &state, ReportKind kind)
 {
     Workspace &w = workspace();
+    const Workspace::Pages &pages = w.pages[kind];
     for (auto _ : state) {
         QFile::remove(w.pdf());
         const auto start = std::chrono::steady_clock::now();
@@ -334,11 +351,11 @@ void BM_QPainter_Pages(benchmark::State &state)
         painter.setFont(font);
         const QFontMetricsF metrics(font, &writer);
         const qreal advance = metrics.horizontalAdvance(QLatin1Char('0')) * 0.9, line = metrics.lineSpacing();
-        for (qsizetype page = 0; page < w.pages.size(); ++page) {
+        for (qsizetype page = 0; page < pages.size(); ++page) {
             if (page > 0)
                 writer.newPage();
             qreal y = line;
-            for (const auto &runs : w.pages.at(page)) {
+            for (const auto &runs : pages.at(page)) {
                 for (const Workspace::Run &r : runs)
                     painter.drawText(QPointF(r.column * advance, y), r.text);
                 y += line;
@@ -351,7 +368,36 @@ void BM_QPainter_Pages(benchmark::State &state)
             return;
         }
     }
-    state.counters["pages"] = double(w.pages.size());
+    state.counters["pages"] = double(pages.size());
+}
+
+void BM_QPainter_Pages(benchmark::State &state)
+{
+    paintPages(state, ReportKind::Ledger);
+}
+
+void BM_QPainter_Value_Creation_Pages(benchmark::State &state)
+{
+    paintPages(state, ReportKind::ValueCreationBenchmark);
+}
+
+// The value creation benchmark report of `Units` units, as BM_Ledger_Report.
+void BM_Value_Creation_Report(benchmark::State &state)
+{
+    Workspace &w = workspace();
+    for (auto _ : state) {
+        QFile::remove(w.pdf());
+        const auto start = std::chrono::steady_clock::now();
+        auto opened = Report::open(w.ctx, ReportKind::ValueCreationBenchmark);
+        auto *report = std::get_if<std::shared_ptr<Report>>(&opened);
+        const bool ok = report && !(*report)->writePdf(w.pdf());
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (!ok) {
+            state.SkipWithError("the report failed");
+            return;
+        }
+    }
+    state.counters["rows"] = Units;
 }
 
 // The fastest run of each benchmark, by name.
@@ -381,12 +427,15 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The summary takes the fastest of each; the three alternate.
-    workspace().readPages();
+    workspace().readPages(ReportKind::Ledger);
+    workspace().readPages(ReportKind::ValueCreationBenchmark);
     for (int rep = 0; rep < 5; ++rep)
         for (const auto &[name, run] :
              {std::pair<const char *, void (*)(benchmark::State &)>{"BM_Ledger_Report", BM_Ledger_Report},
               {"BM_Hand_Built_Table", BM_Hand_Built_Table},
-              {"BM_QPainter_Pages", BM_QPainter_Pages}})
+              {"BM_QPainter_Pages", BM_QPainter_Pages},
+              {"BM_Value_Creation_Report", BM_Value_Creation_Report},
+              {"BM_QPainter_Value_Creation_Pages", BM_QPainter_Value_Creation_Pages}})
             benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     benchmark::Initialize(&argc, argv);
     BestReporter reporter;
@@ -394,7 +443,8 @@ int main(int argc, char **argv)
     const double report = reporter.best["BM_Ledger_Report"], table = reporter.best["BM_Hand_Built_Table"],
                  painter = reporter.best["BM_QPainter_Pages"];
     if (report > 0.0 && table > 0.0 && painter > 0.0) {
-        std::printf("\nLedger of %d investments to PDF, %d pages:\n", Investments, int(workspace().pages.size()));
+        std::printf("\nLedger of %d investments to PDF, %d pages:\n", Investments,
+                    int(workspace().pages[ReportKind::Ledger].size()));
         std::printf("  report                                  %8.1f ms\n", report * 1e3);
         std::printf("  hand-built HTML table, QTextDocument    %8.1f ms   report / it %6.2f\n", table * 1e3,
                     report / table);
@@ -403,6 +453,15 @@ int main(int argc, char **argv)
         std::printf("  QTextDocument's own layout of the table / painter: %.2f (the floor a layout by\n"
                     "  QTextDocument cannot go below)\n",
                     table / painter);
+    }
+    const double creation = reporter.best["BM_Value_Creation_Report"],
+                 creationPainter = reporter.best["BM_QPainter_Value_Creation_Pages"];
+    if (creation > 0.0 && creationPainter > 0.0) {
+        std::printf("\nValue creation benchmark of %d units to PDF, %d pages:\n", Units,
+                    int(workspace().pages[ReportKind::ValueCreationBenchmark].size()));
+        std::printf("  report                                  %8.1f ms\n", creation * 1e3);
+        std::printf("  the pages' text painted by QPainter     %8.1f ms   report / it %6.2f (goal <= 3)\n",
+                    creationPainter * 1e3, creation / creationPainter);
     }
     benchmark::Shutdown();
     return 0;

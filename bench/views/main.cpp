@@ -1,7 +1,7 @@
 // Opening the big views of a 2000 x 60 unit, from the command to the first paint, each against
 // its bare Qt floor in the same run: a QTableView over a QStandardItemModel with as many cells,
-// filled with the same texts (for the Cash Flow Report the very cells of its grid: texts,
-// colours, fonts, column widths and row heights). Both open as the program opens a view: a maximized MDI child of
+// filled with the same texts (the very cells of the view's grid: texts, colours, fonts,
+// column widths and row heights). Both open as the program opens a view: a maximized MDI child of
 // one main window (1400 x 900). Without a recalculation (the engine has run) and with one
 // (set against the engine alone plus the view without one). The benchmarking window, which
 // runs nothing when it opens, lists the 300 units of the same folder; its floor is the same
@@ -278,22 +278,27 @@ int main(int argc, char **argv)
         std::function<QWidget *()> floor;
         bool recalculates = true;
     };
-    // The Cash Flow Report's cells as its grid shows them, once opened maximized.
-    std::unique_ptr<GridCells> cashFlowCells;
-    timeToPaint([&] {
-        auto *view = new frm_Cash_Flow(unit.ctx);
-        QTimer::singleShot(0, view, [&, view] { cashFlowCells = std::make_unique<GridCells>(view->Grid1); });
-        return view;
-    });
-    while (!cashFlowCells)
-        QCoreApplication::processEvents();
+    // The cells of a view's grid as it shows them, once opened maximized.
+    const auto cellsOf = [&](auto make, auto grid) {
+        std::unique_ptr<GridCells> cells;
+        timeToPaint([&] {
+            auto *view = make();
+            QTimer::singleShot(0, view, [&, view] { cells = std::make_unique<GridCells>(grid(view)); });
+            return view;
+        });
+        while (!cells)
+            QCoreApplication::processEvents();
+        return cells;
+    };
+    const auto cashFlowCells = cellsOf([&] { return new frm_Cash_Flow(unit.ctx); },
+                                       [](frm_Cash_Flow *view) { return view->Grid1; });
+    const auto ledgerCells =
+        cellsOf([&] { return new frm_sil(unit.ctx); }, [](frm_sil *view) { return view->flexData; });
     const Subject subjects[] = {
         {"Cash Flow Report", [&] { return new frm_Cash_Flow(unit.ctx); },
          [&] { return cashFlowCells->bareTable(); }},
         {"Strategic Investment Ledger", [&] { return new frm_sil(unit.ctx); },
-         [&] {
-             return bareTable(unit.investments, 14, [&](int r, int c) { return formatNumber(10.5 * r * c, pattern); });
-         }},
+         [&] { return ledgerCells->bareTable(); }},
         {"Benchmarking (300 units)",
          [&] {
              // As the menu command: the work table of marks refilled, then the window.

@@ -186,6 +186,9 @@ std::optional<Error> open(const Settings &settings, QSqlDatabase &out, const QSt
     }
     // A statement that waits too long (a lock, a lost server) fails instead of hanging the
     // program; a timeout the user set in the options stands.
+    // The server's notices (a grant that gave nothing, say) are no messages of ours: libpq
+    // would print them on standard error.
+    executeDirect(db, QStringLiteral("SET client_min_messages = error"));
     if (!settings.value(QStringLiteral("options")).contains(QLatin1String("statement_timeout"))) {
         if (auto e = executeDirect(db, QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutSeconds * 1000))) {
             const QString name = db.connectionName();

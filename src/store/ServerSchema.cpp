@@ -250,6 +250,12 @@ QStringList roleStatements()
 std::optional<Error> grantRoles(const QSqlDatabase &db, bool &done)
 {
     done = false;
+    // Only the tables' owner grants them; anyone else's GRANT would give nothing.
+    bool owns = false;
+    if (auto e = ownsTables(db, owns))
+        return e;
+    if (!owns)
+        return std::nullopt;
     QStringList statements = roleStatements();
     // Roles belong to the whole server: another database may have made them already.
     if (roleExists(db, EditorRole))
@@ -267,6 +273,18 @@ std::optional<Error> grantRoles(const QSqlDatabase &db, bool &done)
     if (auto e = t.commit())
         return e;
     done = true;
+    return std::nullopt;
+}
+
+std::optional<Error> ownsTables(const QSqlDatabase &db, bool &owns)
+{
+    QVariant v;
+    if (auto e = scalar(db, QStringLiteral("SELECT pg_catalog.pg_has_role(c.relowner, 'USAGE') FROM pg_catalog.pg_class c "
+                                           "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                           "WHERE n.nspname = 'public' AND c.relname = 'business_units'"),
+                        v))
+        return e;
+    owns = v.toBool();
     return std::nullopt;
 }
 

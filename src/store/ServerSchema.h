@@ -38,6 +38,9 @@ QStringList roleStatements();
 // transaction. False in `done` when this login may not: nothing is changed then.
 std::optional<Error> grantRoles(const QSqlDatabase &db, bool &done);
 
+// Whether this login owns the master tables (and so may grant them).
+std::optional<Error> ownsTables(const QSqlDatabase &db, bool &owns);
+
 // Whether this login may change the master data (an editor or the owner).
 std::optional<Error> mayChange(const QSqlDatabase &db, bool &may);
 

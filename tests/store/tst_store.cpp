@@ -254,6 +254,7 @@ void StoreTest::relinkIsAllOrNothing_data()
     QTest::newRow("missing a table") << "partial" << "has no table 'Sub_Investment'";
     QTest::newRow("no such file") << "none" << "Could not find file";
     QTest::newRow("a listed table the data file lacks") << "extra" << "has no table 'Ghost'";
+    QTest::newRow("a damaged page") << "damaged" << "is not a database (";
     // clang-format on
 }
 
@@ -275,6 +276,19 @@ void StoreTest::relinkIsAllOrNothing()
         QVERIFY(!Database::openPlain(path, false, db));
         QVERIFY(!execute(db, QStringLiteral("DROP TABLE Sub_Investment")));
         Database::close(db);
+    } else if (target == QLatin1String("damaged")) {
+        // Every table there, but one table's first page overwritten: only reading the pages tells.
+        QVERIFY(!Schema::createDataFile(path));
+        QSqlDatabase db;
+        QVERIFY(!Database::openPlain(path, true, db));
+        QVariant root, pageSize;
+        QVERIFY(!scalar(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Cash_Flow_Data'"), root));
+        QVERIFY(!scalar(db, QStringLiteral("PRAGMA page_size"), pageSize));
+        Database::close(db);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((root.toLongLong() - 1) * pageSize.toLongLong()));
+        QCOMPARE(file.write(QByteArray(16, char(0xff))), 16);
     } else if (target == QLatin1String("extra")) {
         QVERIFY(!Schema::createDataFile(path));
         f.exec(QStringLiteral("INSERT INTO Linked_Tables (Name, Connect) VALUES ('Ghost', (SELECT Connect FROM Linked_Tables LIMIT 1))"));
@@ -314,6 +328,11 @@ void StoreTest::relinkRepointsEveryTable()
     Database::close(again);
     QCOMPARE(name.toString(), QStringLiteral("New file"));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Q_SIL")).toInt(), 0);   // stored query re-created
+    // Checked whole as it was linked: the next start trusts it as it is.
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM main.Data_File_Checks WHERE Path = ?"),
+                      {QDir::cleanPath(QFileInfo(other).absoluteFilePath())})
+                 .toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(StoreTest)

@@ -66,14 +66,19 @@ int initOnServer(Session &s, const QString &local)
             return s.failed(*failure, BadInput);
         }
     }
-    bool granted = false;
-    if (auto e = ServerSchema::grantRoles(server, granted))
+    bool owns = false, granted = false;
+    if (auto e = ServerSchema::ownsTables(server, owns))
         return s.failed(*e, BadInput);
+    if (owns)
+        if (auto e = ServerSchema::grantRoles(server, granted))
+            return s.failed(*e, BadInput);
     out() << "Created " << QDir::toNativeSeparators(local) << " linked to the server database " << shown
           << (kind == ServerSchema::Kind::Empty ? (demo ? ", set up with the demo data set" : ", set up empty")
                                                 : QStringLiteral(", which holds Tarvik data already"))
           << ".\n";
-    if (granted) {
+    if (!owns) {
+        // Another login's database: its owner keeps the roles.
+    } else if (granted) {
         out() << "The roles " << ServerSchema::ReaderRole << " (may read) and " << ServerSchema::EditorRole
               << " (may also change) have their grants; GRANT one of them to each analyst's login.\n";
     } else {

@@ -373,7 +373,7 @@ int Session::setUp(const QStringList &args)
     if (asOf)
         clock.pinYear(*asOf);
     dir = QDir(parser.positionalArguments().first());
-    if (command.folder != Folder::Created && (!openFolder() || !findUnits()))
+    if (command.folder != Folder::Created && command.folder != Folder::None && (!openFolder() || !findUnits()))
         return BadInput;
     return -1;
 }
