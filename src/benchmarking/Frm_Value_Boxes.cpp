@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <cmath>
 
@@ -194,6 +196,38 @@ void Frm_Value_Boxes::placeElements()
         flexData->setColumnWidth(c, int(std::lround(LegendTwips[c] / 15.0 * m_scale)));
         // A long name or amount is shown whole; the grid scrolls instead.
         flexData->fitColWidthToContents(c);
+    }
+    fitLegendWidth();
+}
+
+void Frm_Value_Boxes::fitLegendWidth()
+{
+    // Many units bring the vertical scroll bar, which takes its width from the columns: the
+    // names' column gives up that room (down to its heading), so that the figures and the
+    // CVA Index heading stay whole.
+    const QSize inner = flexData->maximumViewportSize();
+    const bool scrolls = flexData->rows() * flexData->verticalHeader()->defaultSectionSize() > inner.height();
+    const int bar = flexData->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, flexData->verticalScrollBar());
+    const int room = inner.width() - (scrolls ? bar : 0);
+    int used = 0;
+    for (int c = 0; c < 5; ++c)
+        used += flexData->columnWidth(c);
+    int excess = used - room;
+    if (excess <= 0)
+        return;
+    // Each column gives up what its widest text leaves free, the names first.
+    QFont bold = flexData->font();
+    bold.setBold(true);
+    const QFontMetrics plain(flexData->font()), strong(bold);
+    for (int c : {1, 2, 3, 4}) {
+        int needed = 0;
+        for (int r = 0; r < flexData->rows(); ++r)
+            needed = qMax(needed, (flexData->cellFontBold(r, c) ? strong : plain).horizontalAdvance(flexData->textMatrix(r, c)));
+        const int give = qMin(excess, qMax(0, flexData->columnWidth(c) - needed - 8));
+        flexData->setColumnWidth(c, flexData->columnWidth(c) - give);
+        excess -= give;
+        if (excess <= 0)
+            return;
     }
 }
 

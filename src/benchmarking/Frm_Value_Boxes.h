@@ -61,6 +61,8 @@ private:
     bool createRS();
     void fillMSFlex();
     void placeElements();
+    // The legend's columns within its width, the vertical scroll bar's included.
+    void fitLegendWidth();
 
     Context &m_ctx;
     QList<ValueBoxRow> m_rows;

@@ -12,6 +12,7 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -33,19 +34,19 @@ const struct
 } Topics[] = {
     {"frm_Main", "index.html"},
     {"frm_Cash_Flow", "cash_flow_report.html"},
-    {"frm_Cash_Flow_Report", "cash_flow_report.html"},
+    {"frm_Cash_Flow_Report", "report_window.html"},
     {"frm_OCF_OCFD", "ocf_ocfd.html"},
     {"frm_NPV_Development", "npv_development.html"},
     {"frm_sil", "ledger.html"},
-    {"frm_SIL_Report", "ledger.html"},
+    {"frm_SIL_Report", "report_window.html"},
     {"frm_Categorized_OCFD", "categorized_ocfd.html"},
     {"frm_Strategic_Investments", "strategic_investments.html"},
     {"frm_Value_Drivers", "value_drivers.html"},
-    {"frm_CVA_VD_BM_Report", "value_drivers.html"},
+    {"frm_CVA_VD_BM_Report", "report_window.html"},
     {"frm_Margins", "margins.html"},
     {"frm_Real_Sales", "real_sales.html"},
     {"FRM_Value_Creation", "value_creation.html"},
-    {"frm_Value_Creation_BM_Report", "value_creation.html"},
+    {"frm_Value_Creation_BM_Report", "report_window.html"},
     {"Frm_Value_Simulation", "value_simulation.html"},
     {"Frm_Benchmarking", "benchmarking.html"},
     {"Frm_Value_Boxes", "benchmarking.html"},
@@ -60,6 +61,9 @@ const struct
     {"Frm_Format_Options", "number_format.html"},
     {"WinSeek", "database_connection.html"},
     {"frm_About", "about.html"},
+    {"frm_System_Info", "about.html"},
+    {"Frm_Export_Chart", "export.html"},
+    {"Benchmark_Progress", "benchmarking.html"},
     {"frm_Help", "index.html"},
 };
 
@@ -198,6 +202,11 @@ HelpWindow::HelpWindow(QHelpEngine *engine, QWidget *parent)
     resize(1000, 700);
 
     connect(m_engine->contentWidget(), &QHelpContentWidget::linkActivated, this, &HelpWindow::showUrl);
+    // One click on an entry opens its page, as in a web browser's list of pages.
+    connect(m_engine->contentWidget(), &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (const QHelpContentItem *item = m_engine->contentModel()->contentItemAt(index); item && item->url().isValid())
+            showUrl(item->url());
+    });
     connect(m_engine->indexWidget(), &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink &link, const QString &) { showUrl(link.url); });
     connect(m_engine->indexWidget(), &QHelpIndexWidget::documentsActivated, this,
@@ -211,20 +220,30 @@ HelpWindow::HelpWindow(QHelpEngine *engine, QWidget *parent)
     connect(searchEngine->queryWidget(), &QHelpSearchQueryWidget::search, this,
             [searchEngine] { searchEngine->search(searchEngine->queryWidget()->searchInput()); });
     connect(searchEngine->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, &HelpWindow::showUrl);
-    // The contents follow the page shown.
-    connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
-        const QModelIndex i = m_engine->contentWidget()->indexOf(url);
-        if (i.isValid())
-            m_engine->contentWidget()->setCurrentIndex(i);
-    });
+    // The contents follow the page shown, also when the page was opened (F1) before the tree
+    // was built.
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::markCurrentPage);
 
     // The pages are few: the whole tree shows open.
-    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, m_engine->contentWidget(),
-            &QTreeView::expandAll);
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, this, [this] {
+        m_engine->contentWidget()->expandAll();
+        markCurrentPage(m_browser->source());
+    });
     searchEngine->reindexDocumentation();
 }
 
 HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::markCurrentPage(const QUrl &url)
+{
+    QUrl page = url;
+    page.setFragment(QString());
+    const QModelIndex i = m_engine->contentWidget()->indexOf(page);
+    if (!i.isValid())
+        return;
+    m_engine->contentWidget()->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    m_engine->contentWidget()->scrollTo(i);
+}
 
 QUrl HelpWindow::currentUrl() const
 {

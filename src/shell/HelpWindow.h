@@ -45,6 +45,8 @@ public slots:
     void search(const QString &text);
 
 private:
+    // Selects the contents entry of the page `url`.
+    void markCurrentPage(const QUrl &url);
     HelpWindow(QHelpEngine *engine, QWidget *parent);
 
     QHelpEngine *m_engine;

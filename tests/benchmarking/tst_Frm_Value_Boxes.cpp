@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tarvik;
@@ -46,6 +47,8 @@ private slots:
     void nothingToDraw_data();
     void nothingToDraw();
     void scalesWithTheWindow();
+    void legendFitsItsColumns_data();
+    void legendFitsItsColumns();
     void exports();
 };
 
@@ -182,6 +185,44 @@ void FrmValueBoxesTest::nothingToDraw()
     // The legend is there all the same.
     QCOMPARE(w.flexData->rows(), int(units.size()) + 2);
     QCOMPARE(w.flexData->textMatrix(int(units.size()) + 1, 1), QStringLiteral("Summary"));
+}
+
+void FrmValueBoxesTest::legendFitsItsColumns_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<double>("scale");
+    // clang-format off
+    QTest::newRow("3 units")            << 3   << 1.0;
+    QTest::newRow("400 units")          << 400 << 1.0;
+    QTest::newRow("400 units, scaled")  << 400 << 1.7;
+    // clang-format on
+}
+
+// However many units it lists, the legend's columns fit its width: the CVA Index heading and
+// figures whole, no scrolling sideways, the scroll bar down the side when the rows need it.
+void FrmValueBoxesTest::legendFitsItsColumns()
+{
+    QFETCH(int, units);
+    QFETCH(double, scale);
+    QList<QList<double>> values;
+    for (int k = 0; k < units; ++k)
+        values.append({1000.0 + k, 1500.0 + 2 * k});
+    Fixture f;
+    Frm_Value_Boxes w(f.ctx, unitsOf(values));
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize((QSizeF(ValueBoxesChart::Canvas) * scale).toSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    FlexGrid *g = w.flexData;
+    QTRY_COMPARE(g->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(g->verticalScrollBar()->isVisible(), units > 20);
+    const int last = g->cols() - 1;
+    QCOMPARE(g->textMatrix(0, last), QStringLiteral("CVA Index"));
+    QVERIFY(g->columnViewportPosition(last) + g->columnWidth(last) <= g->viewport()->width());
+    QFont bold = g->font();
+    bold.setBold(true);
+    QVERIFY(g->columnWidth(last) >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("CVA Index")));
+    screenshot(&w, QStringLiteral("value-boxes-legend-%1").arg(units));
 }
 
 void FrmValueBoxesTest::scalesWithTheWindow()

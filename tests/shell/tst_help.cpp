@@ -1,9 +1,11 @@
 #include "ShellFixture.h"
 #include "shell/HelpWindow.h"
+#include "store/WorkingFolder.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
@@ -51,6 +53,7 @@ private slots:
     void everyTopicIsAPage();
     void f1OpensThePageOfTheWindow_data();
     void f1OpensThePageOfTheWindow();
+    void oneClickOpensAContentsEntry();
     void missingOrBrokenCollection_data();
     void missingOrBrokenCollection();
     void linksGoToTheSystem_data();
@@ -127,7 +130,14 @@ void HelpTest::everyTopicIsAPage()
                                  "Frm_Select_Period",
                                  "Frm_Format_Options",
                                  "WinSeek",
-                                 "frm_About"};
+                                 "frm_About",
+                                 "frm_System_Info",
+                                 "Frm_Export_Chart",
+                                 "Benchmark_Progress",
+                                 "frm_Cash_Flow_Report",
+                                 "frm_SIL_Report",
+                                 "frm_CVA_VD_BM_Report",
+                                 "frm_Value_Creation_BM_Report"};
     for (const QString &name : windows) {
         const QString page = HelpWindow::pageFor(name);
         QVERIFY2(page != QLatin1String("index.html") || name == QLatin1String("frm_Main"), qPrintable(name));
@@ -154,6 +164,8 @@ void HelpTest::f1OpensThePageOfTheWindow_data()
     QTest::newRow("currency")          << "mnu_Currency"              << "Frm_Currency"              << "currency.html";
     QTest::newRow("connection")        << "mnu_database"              << "WinSeek"                   << "database_connection.html";
     QTest::newRow("about")             << "mnu_about"                 << "frm_About"                 << "about.html";
+    QTest::newRow("report window")     << "mnu_Cash_Flow,mnu_Print"   << "frm_Cash_Flow_Report"      << "report_window.html";
+    QTest::newRow("ledger report")     << "mnu_SIL,mnu_Print"         << "frm_SIL_Report"            << "report_window.html";
     // clang-format on
 }
 
@@ -165,13 +177,16 @@ void HelpTest::f1OpensThePageOfTheWindow()
     QFETCH(QString, page);
     Fixture f(Fixture::Data::Demo);
     copyHelp(f);
+    for (const QString &dir : WorkingFolder::supportDirs()) // the report templates
+        for (const QFileInfo &file : QDir(dir).entryInfoList({QStringLiteral("*.rpt"), QStringLiteral("*.RPT")}))
+            QFile::copy(file.absoluteFilePath(), f.path(file.fileName()));
     Shell s(f);
     QVERIFY(s.main.Form_Load());
     s.main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.main));
     test::choose(f, QStringLiteral("Nordic Paper Mills"));
-    if (!command.isEmpty())
-        s.run(command.toLatin1().constData());
+    for (const QString &step : command.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        s.run(step.toLatin1().constData());
     QWidget *target = window == QLatin1String("frm_Main") ? &s.main : nullptr;
     if (!target)
         for (QWidget *w : QApplication::allWidgets())
@@ -187,7 +202,39 @@ void HelpTest::f1OpensThePageOfTheWindow()
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QCOMPARE(help->currentUrl(), HelpWindow::urlOf(page));
+    // The contents show which page that is, once the tree is built.
+    QHelpContentWidget *contents = help->engine()->contentWidget();
+    QTRY_VERIFY(contents->currentIndex().isValid());
+    QCOMPARE(help->engine()->contentModel()->contentItemAt(contents->currentIndex())->url(), HelpWindow::urlOf(page));
     QVERIFY(f.messages.records.isEmpty() || !f.messages.records.last().title.contains(QStringLiteral("Help")));
+    if (window == QLatin1String("frm_Cash_Flow_Report"))
+        test::screenshot(help, QStringLiteral("help_report_window"));
+}
+
+// One click on a contents entry opens its page.
+void HelpTest::oneClickOpensAContentsEntry()
+{
+    Fixture f;
+    copyHelp(f);
+    QString error;
+    std::unique_ptr<HelpWindow> w(HelpWindow::open(f.path(HelpWindow::CollectionFile), error));
+    QVERIFY2(w, qPrintable(error));
+    w->showPage(QStringLiteral("index.html"));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QHelpContentWidget *contents = w->engine()->contentWidget();
+    QHelpContentModel *model = w->engine()->contentModel();
+    QTRY_VERIFY(model->rowCount() > 0 && model->rowCount(model->index(0, 0)) > 0);
+    for (const QString &page : {QStringLiteral("benchmarking.html"), QStringLiteral("report_window.html")}) {
+        const QModelIndex entry = contents->indexOf(HelpWindow::urlOf(page));
+        QVERIFY2(entry.isValid(), qPrintable(page));
+        contents->scrollTo(entry);
+        QTest::mouseClick(contents->viewport(), Qt::LeftButton, {}, contents->visualRect(entry).center());
+        QCOMPARE(w->currentUrl(), HelpWindow::urlOf(page));
+        QCOMPARE(contents->currentIndex(), entry); // and the entry shows as the page's
+    }
+    QVERIFY(w->browser()->toPlainText().contains(QStringLiteral("Ctrl+Home")));
+    test::screenshot(w.get(), QStringLiteral("help_contents_click"));
 }
 
 void HelpTest::missingOrBrokenCollection_data()
