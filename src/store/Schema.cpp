@@ -79,6 +79,16 @@ const char *const DataTables[] = {
     R"(CREATE INDEX Cash_Flow_Data_Year ON Cash_Flow_Data (Year))",
 };
 
+// The value simulation's saved inputs, per unit of the data file (no key across the files).
+const char *const ScenarioTable = R"(CREATE TABLE IF NOT EXISTS main.Simulation_Scenarios (
+        ID INTEGER PRIMARY KEY,
+        BU_ID INTEGER NOT NULL,
+        Name TEXT NOT NULL CHECK (trim(Name) <> ''),
+        OSM REAL NOT NULL, WCM REAL NOT NULL, NSI REAL NOT NULL, OCFD REAL NOT NULL, WACC REAL NOT NULL,
+        SD_OSM REAL NOT NULL DEFAULT 0, SD_WCM REAL NOT NULL DEFAULT 0, SD_NSI REAL NOT NULL DEFAULT 0,
+        SD_OCFD REAL NOT NULL DEFAULT 0, SD_WACC REAL NOT NULL DEFAULT 0,
+        UNIQUE (BU_ID, Name)))";
+
 const char *const LocalTables[] = {
     // Connect holds ";DATABASE=" and the data file's path; a relative path is taken from
     // the local file's folder.
@@ -136,6 +146,7 @@ const char *const LocalTables[] = {
         Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1),
         Unit_ID INTEGER))",
     R"(INSERT INTO Last_Unit (Row_ID, Unit_ID) VALUES (1, NULL))",
+    ScenarioTable,
 };
 
 const char *const Categories[] = {"R & D", "Machinery", "Infrastructure", "Marketing",
@@ -239,6 +250,11 @@ QStringList linkedTableNames()
 //   OCFDMarg = OCFD x Quantity / Sales               (0 without sales that year)
 //   OCFDPU   = OCFD x Quantity / Production_Volume   (0 without a volume that year)
 // Both are linear in OCFD with one denominator per unit, so they add up over investments.
+QString scenarioTableSql()
+{
+    return QLatin1String(ScenarioTable);
+}
+
 QString qSilSql()
 {
     return QStringLiteral(

@@ -32,6 +32,8 @@ std::optional<Error> dropMasterCopy(const QSqlDatabase &local);
 
 // The text of the stored ledger query.
 QString qSilSql();
+// The table of the value simulation's scenarios in the local file.
+QString scenarioTableSql();
 // Sets the year whose cash flow figures Q_SIL's margins read (the ledger's OCFD year, the one
 // before the current calendar year). Every reader of Q_SIL sets it first on its connection;
 // it stays in the local file, so a report printed from the ledger reads the same year.

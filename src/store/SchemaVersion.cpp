@@ -52,6 +52,8 @@ std::optional<Error> localStep(QSqlDatabase &db, int from)
                                                 "Row_ID INTEGER PRIMARY KEY CHECK (Row_ID = 1), Unit_ID INTEGER)")))
             return e;
         return execute(db, QStringLiteral("INSERT OR IGNORE INTO main.Last_Unit (Row_ID, Unit_ID) VALUES (1, NULL)"));
+    case 4:
+        return execute(db, Schema::scenarioTableSql());
     default:
         return std::nullopt;
     }

@@ -11,7 +11,7 @@ namespace tarvik::SchemaVersion {
 
 // The schema this program writes, kept in each file's PRAGMA user_version. Files made before
 // versions were kept read 0.
-inline constexpr int Current = 4;
+inline constexpr int Current = 5;
 
 // Brings the local file (the connection's main schema) up to Current in one transaction, or
 // refuses a file of a newer program; nothing changes when it fails.

@@ -10,6 +10,8 @@
 #include "widgets/GridExport.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -203,6 +205,8 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     auto *body = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(frame);
+    left->addSpacing(16);
+    left->addWidget(buildScenarios(this));
     left->addStretch(1);
     body->addLayout(left);
     body->addSpacing(24);
@@ -222,6 +226,11 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     for (QLineEdit *box : {Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD, Txt_WACC})
         connect(box, &QLineEdit::textEdited, this, &Frm_Value_Simulation::clearResults);
     connect(Cmd_Sensitivity, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Sensitivity_Click);
+    connect(Cmd_Save_Scenario, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Save_Scenario_Click);
+    connect(Cmd_Rename_Scenario, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Rename_Scenario_Click);
+    connect(Cmd_Delete_Scenario, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Delete_Scenario_Click);
+    connect(Cmd_Compare_Scenarios, &QPushButton::clicked, this, &Frm_Value_Simulation::Cmd_Compare_Scenarios_Click);
+    connect(Cmb_Scenario, &QComboBox::activated, this, &Frm_Value_Simulation::openScenario);
     connect(Cmb_Sens_Figure, &QComboBox::activated, this, [this] {
         if (Grid_Sensitivity->rowCount() > 0)
             Cmd_Sensitivity_Click();
@@ -242,6 +251,7 @@ void Frm_Value_Simulation::Form_Load()
 {
     setCaptions();
     lbl_Business_Unit->setText(m_ctx.g.Current_BU_Name);
+    loadScenarios(Cmb_Scenario->currentText());
 }
 
 void Frm_Value_Simulation::setCaptions()
@@ -824,6 +834,197 @@ UncertaintyChart *Frm_Value_Simulation::printedChart() const
                               : Tab_Uncertainty->currentIndex() == 2 ? Chart_Histogram
                                                                      : nullptr;
     return chart && !chart->isEmpty() ? chart : nullptr;
+}
+
+QWidget *Frm_Value_Simulation::buildScenarios(QWidget *parent)
+{
+    auto *box = named(new QGroupBox(QStringLiteral("Scenarios"), parent), "Frame_Scenarios");
+    Cmb_Scenario = named(new QComboBox(box), "Cmb_Scenario");
+    Cmb_Scenario->setMinimumWidth(220);
+    Cmb_Scenario->setPlaceholderText(QStringLiteral("(none saved)"));
+    Txt_Scenario_Name = named(new QLineEdit(box), "Txt_Scenario_Name");
+    Txt_Scenario_Name->setPlaceholderText(QStringLiteral("Name"));
+    Cmd_Save_Scenario = button(box, "Cmd_Save_Scenario", QStringLiteral("Save"));
+    Cmd_Rename_Scenario = button(box, "Cmd_Rename_Scenario", QStringLiteral("Rename"));
+    Cmd_Delete_Scenario = button(box, "Cmd_Delete_Scenario", QStringLiteral("Delete"));
+    Cmd_Compare_Scenarios = button(box, "Cmd_Compare_Scenarios", QStringLiteral("Compare..."));
+    auto *grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(QStringLiteral("Open:"), box), 0, 0);
+    grid->addWidget(Cmb_Scenario, 0, 1, 1, 2);
+    grid->addWidget(Cmd_Delete_Scenario, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Name:"), box), 1, 0);
+    grid->addWidget(Txt_Scenario_Name, 1, 1, 1, 2);
+    grid->addWidget(Cmd_Save_Scenario, 1, 3);
+    grid->addWidget(Cmd_Rename_Scenario, 2, 3);
+    grid->addWidget(Cmd_Compare_Scenarios, 2, 1);
+    return box;
+}
+
+void Frm_Value_Simulation::loadScenarios(const QString &select)
+{
+    QList<ScenarioRow> rows;
+    if (auto e = ScenarioRows::ofUnit(m_ctx.g.Main_Database, int(m_ctx.g.Current_BU_ID), rows)) {
+        m_ctx.messages.error(*e, QStringLiteral(" "));
+        rows.clear();
+    }
+    m_scenarios = rows;
+    Cmb_Scenario->clear();
+    for (const ScenarioRow &r : rows)
+        Cmb_Scenario->addItem(r.name, r.id);
+    Cmb_Scenario->setCurrentIndex(Cmb_Scenario->findText(select));
+    const bool any = !rows.isEmpty();
+    Cmd_Delete_Scenario->setEnabled(any);
+    Cmd_Rename_Scenario->setEnabled(any);
+    Cmd_Compare_Scenarios->setEnabled(any);
+}
+
+void Frm_Value_Simulation::openScenario(int index)
+{
+    if (index < 0 || index >= m_scenarios.size())
+        return;
+    const ScenarioRow &r = m_scenarios[index];
+    const QList<QLineEdit *> boxes{Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD, Txt_WACC};
+    for (int i = 0; i < 5; ++i)
+        boxes[i]->setText(plainText(r.inputs[std::size_t(i)]));
+    // The deviations' boxes run in the command line's order, WACC first.
+    for (std::size_t i = 0; i < AllSimulationInputs.size(); ++i) {
+        const SimulationInput input = AllSimulationInputs[i];
+        const std::size_t stored = input == SimulationInput::Wacc ? 4 : std::size_t(int(input) - 1);
+        Txt_SD[qsizetype(i)]->setText(plainText(r.deviations[stored]));
+    }
+    Txt_Scenario_Name->setText(r.name);
+    clearResults();
+    recomputeCvaIndex();
+}
+
+void Frm_Value_Simulation::Cmd_Save_Scenario_Click()
+{
+    const QString name = Txt_Scenario_Name->text().trimmed();
+    if (name.isEmpty()) {
+        m_ctx.messages.plain(QStringLiteral("Type a name for the scenario."));
+        Txt_Scenario_Name->setFocus();
+        return;
+    }
+    SimulationInputs point;
+    if (!readPoint(point))
+        return;
+    ScenarioRow row;
+    row.unitId = int(m_ctx.g.Current_BU_ID);
+    row.name = name;
+    row.inputs = {point.osm, point.wcm, point.nsi, point.ocfd, point.wacc};
+    for (std::size_t i = 0; i < AllSimulationInputs.size(); ++i) {
+        const std::optional<double> sd = typedNumber(Txt_SD[qsizetype(i)]);
+        if (!sd || *sd < 0) {
+            m_ctx.messages.plain(QStringLiteral("Enter a standard deviation of 0 or more for every input."));
+            return;
+        }
+        const SimulationInput input = AllSimulationInputs[i];
+        row.deviations[input == SimulationInput::Wacc ? 4 : std::size_t(int(input) - 1)] = *sd;
+    }
+    const bool exists = std::any_of(m_scenarios.begin(), m_scenarios.end(),
+                                    [&](const ScenarioRow &r) { return r.name == name; });
+    if (exists && m_ctx.messages.show(QStringLiteral("Replace the saved scenario '%1'?").arg(name), Messages::applicationTitle(),
+                                      Messages::Icon::Question, Messages::Buttons::YesNoDefaultNo) != Messages::Answer::Yes)
+        return;
+    if (auto e = ScenarioRows::save(m_ctx.g.Main_Database, row)) {
+        m_ctx.messages.error(*e, QStringLiteral(" "));
+        return;
+    }
+    loadScenarios(row.name);
+}
+
+void Frm_Value_Simulation::Cmd_Rename_Scenario_Click()
+{
+    const int index = Cmb_Scenario->currentIndex();
+    const QString name = Txt_Scenario_Name->text().trimmed();
+    if (index < 0 || name.isEmpty()) {
+        m_ctx.messages.plain(QStringLiteral("Choose a scenario and type its new name."));
+        return;
+    }
+    if (auto e = ScenarioRows::rename(m_ctx.g.Main_Database, m_scenarios[index].id, name)) {
+        m_ctx.messages.error(*e, QStringLiteral(" "));
+        return;
+    }
+    loadScenarios(name);
+}
+
+void Frm_Value_Simulation::Cmd_Delete_Scenario_Click()
+{
+    const int index = Cmb_Scenario->currentIndex();
+    if (index < 0) {
+        m_ctx.messages.plain(QStringLiteral("Choose the scenario to delete."));
+        return;
+    }
+    const ScenarioRow r = m_scenarios[index];
+    if (m_ctx.messages.show(QStringLiteral("Delete the scenario '%1'?").arg(r.name), Messages::applicationTitle(),
+                            Messages::Icon::Question, Messages::Buttons::YesNoDefaultNo) != Messages::Answer::Yes)
+        return;
+    if (auto e = ScenarioRows::remove(m_ctx.g.Main_Database, r.id)) {
+        m_ctx.messages.error(*e, QStringLiteral(" "));
+        return;
+    }
+    loadScenarios();
+}
+
+void Frm_Value_Simulation::Cmd_Compare_Scenarios_Click()
+{
+    loadScenarios(Cmb_Scenario->currentText());
+    if (m_scenarios.isEmpty() || !ensureBasis())
+        return;
+    if (!m_compare) {
+        m_compare = new QDialog(this);
+        m_compare->setObjectName(QStringLiteral("Frm_Compare_Scenarios"));
+        m_compare->setAttribute(Qt::WA_DeleteOnClose);
+        auto *table = named(new QTableWidget(m_compare), "Grid_Scenarios");
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        GridExport::install(table, m_ctx.messages, QStringLiteral("Scenarios"));
+        auto *layout = new QVBoxLayout(m_compare);
+        layout->addWidget(table);
+        m_compare->resize(900, 420);
+    }
+    m_compare->setWindowTitle(QStringLiteral("Scenarios of ") + m_ctx.g.Current_BU_Name);
+    auto *table = m_compare->findChild<QTableWidget *>(QStringLiteral("Grid_Scenarios"));
+    const Global_Variables &g = m_ctx.g;
+    const QStringList rows{QStringLiteral("Operating Surplus margin"),
+                           QStringLiteral("Working Capital Movement margin"),
+                           QStringLiteral("Non-strategic Investment margin"),
+                           QStringLiteral("OCFD Margin"),
+                           QStringLiteral("Future WACC (%)"),
+                           QStringLiteral("CVA Index"),
+                           QStringLiteral("Total Value of Business today (") + g.Quantity_Suffix.toString() +
+                               g.Currency_Abbreviation.toString() + QStringLiteral(")"),
+                           QStringLiteral("Value per Share (") + g.Currency_Abbreviation.toString() + QStringLiteral(")")};
+    table->clear();
+    table->setRowCount(int(rows.size()));
+    table->setColumnCount(int(m_scenarios.size()) + 1);
+    QStringList captions{QString()};
+    for (const ScenarioRow &r : m_scenarios)
+        captions << r.name;
+    table->setHorizontalHeaderLabels(captions);
+    table->verticalHeader()->hide();
+    for (int row = 0; row < rows.size(); ++row)
+        table->setItem(row, 0, new QTableWidgetItem(rows[row]));
+    for (int c = 0; c < m_scenarios.size(); ++c) {
+        const ScenarioRow &r = m_scenarios[c];
+        const SimulationResult v =
+            valueOf(*m_basis, {r.inputs[0], r.inputs[1], r.inputs[2], r.inputs[3], r.inputs[4]});
+        QStringList texts;
+        for (double x : r.inputs)
+            texts << plainText(x);
+        texts << (v.status == Valuation::NoIndex ? QString() : formatNumber(v.cvaIndex, QStringLiteral("#0.00")))
+              << (v.ok() ? formatNumber(v.total, Number_Format(g)) : QString())
+              << (v.ok() && v.perShare ? formatNumber(*v.perShare, QStringLiteral("#,#0.00")) : QString());
+        for (int row = 0; row < texts.size(); ++row) {
+            auto *item = new QTableWidgetItem(texts[row]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (row >= 6 && !v.ok())
+                item->setToolTip(valuationError(v.status)->description);
+            table->setItem(row, c + 1, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    m_compare->show();
+    m_compare->raise();
 }
 
 } // namespace tarvik

@@ -2,7 +2,10 @@
 
 #include "core/Context.h"
 #include "engine/ValueUncertainty.h"
+#include "store/ScenarioRows.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -45,6 +48,16 @@ public:
     QLineEdit *Txt_VOB = nullptr;
     QLabel *lblValuePerShare = nullptr;
     QLineEdit *Txt_VPS = nullptr;
+
+    // Saved sets of the inputs and deviations of this unit (in the local file).
+    QComboBox *Cmb_Scenario = nullptr;
+    QLineEdit *Txt_Scenario_Name = nullptr;
+    QPushButton *Cmd_Save_Scenario = nullptr;
+    QPushButton *Cmd_Rename_Scenario = nullptr;
+    QPushButton *Cmd_Delete_Scenario = nullptr;
+    QPushButton *Cmd_Compare_Scenarios = nullptr;
+    // The compare view: the saved scenarios side by side; null until opened.
+    QDialog *compareView() const { return m_compare; }
 
     // How sure the value is, beside the inputs: three tabs over the same valuation.
     QTabWidget *Tab_Uncertainty = nullptr;
@@ -98,6 +111,12 @@ public slots:
     void Cmd_Tornado_Click();
     void Cmd_Monte_Carlo_Click();
     void Cmd_New_Seed_Click();
+    void Cmd_Save_Scenario_Click();
+    void Cmd_Rename_Scenario_Click();
+    void Cmd_Delete_Scenario_Click();
+    void Cmd_Compare_Scenarios_Click();
+    // Fills the boxes from the scenario chosen in Cmb_Scenario.
+    void openScenario(int index);
     // After a recalculation: the typed margins and WACC stay, the CVA index follows them and
     // the results are emptied until Calculate runs again.
     void refresh();
@@ -121,6 +140,9 @@ private:
     void fillTornado(const SimulationInputs &point);
     void showMonteCarlo(const MonteCarloResult &result);
     void clearUncertainty();
+    QWidget *buildScenarios(QWidget *parent);
+    // Re-reads the unit's scenarios into the list, choosing `select` where it is one.
+    void loadScenarios(const QString &select = {});
     void stopMonteCarlo();
     void exportChart(UncertaintyChart *chart);
     void recomputeCvaIndex();
@@ -138,6 +160,8 @@ private:
     std::shared_ptr<MonteCarloRun> m_run;
     QThread *m_worker = nullptr;
     QProgressDialog *m_progress = nullptr;
+    QList<ScenarioRow> m_scenarios;
+    QPointer<QDialog> m_compare;
 
 };
 

@@ -6,6 +6,7 @@
 #include "support/Screenshot.h"
 #include "views/FRM_Value_Creation.h"
 #include "views/Frm_Value_Simulation.h"
+#include "store/ScenarioRows.h"
 #include "views/UncertaintyChart.h"
 #include "views/frm_Cash_Flow.h"
 #include "views/frm_Value_Drivers.h"
@@ -84,6 +85,7 @@ private slots:
     void simulationRecomputedInPlace();
     void simulationOpensEmpty();
     void uncertaintyOutputs();
+    void scenarios();
     void failedRunOpensNothing();
     void unsavedDataWindowStays();
     void benchmarkingClosesOnOk();
@@ -362,6 +364,89 @@ void ValueViewsOpenTest::uncertaintyOutputs()
     QTest::keyClick(sim->Txt_WACC, Qt::Key_5);
     QCOMPARE(grid->rowCount(), 0);
     QVERIFY(sim->Chart_Tornado->isEmpty() && sim->Chart_Histogram->isEmpty());
+}
+
+// Scenarios are saved per unit, reopened into the boxes, renamed, deleted, and compared side
+// by side with the figures Calculate gives for them.
+void ValueViewsOpenTest::scenarios()
+{
+    Demo d;
+    QVERIFY(d.ok);
+    d.s.run("mnu_Value_Simulation");
+    auto *sim = d.view<Frm_Value_Simulation>();
+    QVERIFY(sim);
+    const auto type = [&](const QStringList &inputs) {
+        const QList<QLineEdit *> boxes{sim->Txt_OSM, sim->Txt_WCM, sim->Txt_NSI, sim->Txt_OCFD};
+        for (int i = 0; i < 4; ++i) {
+            boxes[i]->setText(inputs[i]);
+            sim->marginLeft(boxes[i]);
+        }
+        sim->Txt_WACC->setText(inputs[4]);
+    };
+    QCOMPARE(sim->Cmb_Scenario->count(), 0);
+    QVERIFY(!sim->Cmd_Compare_Scenarios->isEnabled());
+    type({"0.2", "-0.02", "-0.03", "0.1", "8"});
+    sim->Txt_SD[0]->setText(QStringLiteral("1.5"));
+    sim->Txt_Scenario_Name->setText(QStringLiteral("Base"));
+    sim->Cmd_Save_Scenario_Click();
+    type({"0.25", "-0.02", "-0.03", "0.1", "11"});
+    sim->Txt_SD[0]->setText(QStringLiteral("0"));
+    sim->Txt_Scenario_Name->setText(QStringLiteral("High rate"));
+    sim->Cmd_Save_Scenario_Click();
+    QVERIFY2(d.f.messages.records.isEmpty(), qPrintable(d.f.messages.texts().join('|')));
+    QCOMPARE(sim->Cmb_Scenario->count(), 2);
+    QCOMPARE(d.f.scalar(QStringLiteral("SELECT count(*) FROM Simulation_Scenarios")).toInt(), 2);
+
+    // Opened again: the boxes as saved, the index follows, no stale result.
+    sim->openScenario(sim->Cmb_Scenario->findText(QStringLiteral("Base")));
+    QCOMPARE(sim->Txt_OSM->text(), QStringLiteral("0.2"));
+    QCOMPARE(sim->Txt_WACC->text(), QStringLiteral("8"));
+    QCOMPARE(sim->Txt_SD[0]->text(), QStringLiteral("1.5"));
+    QCOMPARE(sim->Txt_CVAI->text(), QStringLiteral("1.50"));
+    QVERIFY(sim->Txt_VOB->text().isEmpty());
+    sim->Cmd_Calculate_Click();
+    const QString baseValue = sim->Txt_VOB->text();
+
+    // Saving under a name taken asks first; No keeps the saved one.
+    sim->Txt_WACC->setText(QStringLiteral("9"));
+    sim->Txt_Scenario_Name->setText(QStringLiteral("High rate"));
+    d.f.messages.script = {Messages::Answer::No};
+    sim->Cmd_Save_Scenario_Click();
+    QCOMPARE(d.f.messages.texts(), QStringList{"Replace the saved scenario 'High rate'?"});
+    QCOMPARE(d.f.scalar(QStringLiteral("SELECT WACC FROM Simulation_Scenarios WHERE Name = 'High rate'")).toDouble(), 11.0);
+    d.f.messages.clear();
+
+    // Renamed onto a taken name: refused, nothing changes.
+    sim->Cmb_Scenario->setCurrentIndex(sim->Cmb_Scenario->findText(QStringLiteral("Base")));
+    sim->Txt_Scenario_Name->setText(QStringLiteral("High rate"));
+    sim->Cmd_Rename_Scenario_Click();
+    QCOMPARE(d.f.messages.texts(), QStringList{"5 There is a scenario 'High rate' already; choose another name"});
+    d.f.messages.clear();
+    sim->Txt_Scenario_Name->setText(QStringLiteral("Base case"));
+    sim->Cmd_Rename_Scenario_Click();
+    QCOMPARE(sim->Cmb_Scenario->currentText(), QStringLiteral("Base case"));
+
+    sim->Cmd_Compare_Scenarios_Click();
+    QVERIFY(sim->compareView() && sim->compareView()->isVisible());
+    auto *grid = sim->compareView()->findChild<QTableWidget *>(QStringLiteral("Grid_Scenarios"));
+    QVERIFY(grid);
+    QCOMPARE(grid->columnCount(), 3);
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Base case"));
+    QCOMPARE(grid->item(4, 1)->text(), QStringLiteral("8"));
+    QCOMPARE(grid->item(5, 1)->text(), QStringLiteral("1.50"));
+    QCOMPARE(grid->item(6, 1)->text(), baseValue);
+    QCOMPARE(grid->item(5, 2)->text(), QStringLiteral("2.00"));
+    test::screenshot(sim->compareView(), QStringLiteral("value_simulation_scenarios"));
+    sim->compareView()->close();
+
+    // Deleted after Yes; the other unit never saw either.
+    d.f.messages.script = {Messages::Answer::Yes};
+    sim->Cmd_Delete_Scenario_Click();
+    QCOMPARE(sim->Cmb_Scenario->count(), 1);
+    QCOMPARE(sim->Cmb_Scenario->itemText(0), QStringLiteral("High rate"));
+    QList<ScenarioRow> other;
+    QVERIFY(!ScenarioRows::ofUnit(d.f.g.Main_Database, int(d.f.g.Current_BU_ID) + 1, other));
+    QVERIFY(other.isEmpty());
 }
 
 void ValueViewsOpenTest::simulationRecomputedInPlace()

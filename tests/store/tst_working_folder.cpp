@@ -67,6 +67,7 @@ private slots:
     void refreshFollowsTheStamp_data();
     void refreshFollowsTheStamp();
     void olderFilesAreUpgraded();
+    void failedUpgradeChangesNothing();
     void newerFilesAreRefusedUnchanged();
     void checkTakesAWorkingFolder_data();
     void checkTakesAWorkingFolder();
@@ -154,6 +155,7 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
     // As files made before versions were kept: no Ledger_Year, the ledger query of then.
     onFile(local, {QStringLiteral("DROP TABLE Ledger_Year"), QStringLiteral("DROP TABLE Data_File_Checks"),
+                   QStringLiteral("DROP TABLE Simulation_Scenarios"),
                    QStringLiteral("DROP TABLE Last_Unit"),
                    QStringLiteral("UPDATE Stored_Queries SET SQL = 'SELECT * FROM SI_Ledger' WHERE Name = 'Q_SIL'"),
                    QStringLiteral("PRAGMA user_version = 0")});
@@ -172,6 +174,9 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     // The table of checked data files, empty: the next start checks the data file whole.
     QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Data_File_Checks"), v));
     QCOMPARE(v.toInt(), 0);
+    // The value simulation's scenarios, none yet.
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Simulation_Scenarios"), v));
+    QCOMPARE(v.toInt(), 0);
     // The unit last chosen: none yet.
     QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Last_Unit WHERE Row_ID = 1 AND Unit_ID IS NULL"), v));
     QCOMPARE(v.toInt(), 1);
@@ -186,6 +191,25 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     Database::close(db);
     QCOMPARE(userVersion(local), SchemaVersion::Current);
     QCOMPARE(userVersion(data), SchemaVersion::Current);
+}
+
+// A step that fails undoes the steps before it: the file stays as it was, version and all.
+void WorkingFolderTest::failedUpgradeChangesNothing()
+{
+    QTemporaryDir tmp;
+    QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
+    const QString local = tmp.filePath(LocalFileName);
+    // Version 2: the later tables to come; a name the scenarios' step cannot take.
+    onFile(local, {QStringLiteral("DROP TABLE Data_File_Checks"), QStringLiteral("DROP TABLE Simulation_Scenarios"),
+                   QStringLiteral("DROP TABLE Last_Unit"),
+                   QStringLiteral("CREATE INDEX Simulation_Scenarios ON Ledger_Year (Year)"),
+                   QStringLiteral("PRAGMA user_version = 2")});
+    const QByteArray before = digest(local);
+    QSqlDatabase db;
+    QVERIFY(Database::open(local, db));
+    Database::close(db);
+    QCOMPARE(digest(local), before);
+    QCOMPARE(userVersion(local), 2);
 }
 
 void WorkingFolderTest::newerFilesAreRefusedUnchanged()
