@@ -51,8 +51,8 @@ std::optional<Error> saveYear(const QSqlDatabase &db, int unitId, int year, cons
     // A server's model names the columns in lower case: the names written are our own.
     VersionedWrite::Fields named;
     for (const auto &[field, value] : figures) {
-        const auto known = std::find_if(writable.begin(), writable.end(), [&](const QString &w) {
-            return w.compare(field, Qt::CaseInsensitive) == 0;
+        const auto known = std::find_if(writable.begin(), writable.end(), [&name = field](const QString &w) {
+            return w.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (known == writable.end())
             return Error::invalidArgument();
