@@ -5,6 +5,7 @@
 #include "core/OutputFile.h"
 #include "store/Database.h"
 #include "store/ReportQueries.h"
+#include "store/Transaction.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -199,6 +200,9 @@ QString formatted(const QVariant &v, FieldFormat format, const QString &amountPa
 
 ReportFailure failure(ReportFailure::Kind kind, const QString &shown, const QString &dbPath, const QString &detail)
 {
+    // A busy folder is not a broken one: the message says which it is.
+    if (detail.contains(AnotherRunHolds))
+        return {kind, AnotherRunHolds, detail};
     switch (kind) {
     case ReportFailure::Kind::NotFound:
         return {kind, QStringLiteral("Can't find ") + shown, detail};

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Sql.h"
+#include "Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,6 +53,9 @@ QString shown(const QString &path)
 
 Error notADatabase(const QString &path, const QString &why)
 {
+    // A file another run holds locked is a database all the same.
+    if (why.contains(AnotherRunHolds))
+        return Error::database(AnotherRunHolds);
     return Error::database(QStringLiteral("The file '%1' is not a database (%2).").arg(shown(path), why));
 }
 

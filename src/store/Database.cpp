@@ -5,6 +5,7 @@
 #include "SchemaVersion.h"
 #include "Sql.h"
 #include "StatementCache.h"
+#include "Transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ std::optional<Error> openPlain(const QString &path, bool readOnly, QSqlDatabase 
         return fileNotFound(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
     db.setDatabaseName(existingFileUri(path, readOnly));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000")
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitSeconds * 1000)
                          + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     if (!db.open()) {
         const Error e = errorOf(db.lastError());

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace tarvik {
@@ -31,8 +32,19 @@ std::optional<Error> open(const QString &localPath, QSqlDatabase &out);
 // Why `sql` may not run as a report query, or nothing when it is one SELECT.
 std::optional<QString> refusal(const QString &sql);
 
+// What one query may take: a query that runs longer or gives more rows is stopped and refused
+// (a recursive query without an end, a join that multiplies the result tables).
+inline constexpr int QuerySeconds = 10;
+inline constexpr int QueryRows = 100000;
+
+// Asked now and then while a query runs; false stops it (the window's Cancel).
+using KeepGoing = std::function<bool()>;
+
 // Runs a report query on `db` (opened by open()); refused texts are not even prepared.
-std::optional<Error> run(const QSqlDatabase &db, const QString &sql, ReportRows &out);
+// A query stopped by `keepGoing` gives Cancelled as its error.
+std::optional<Error> run(const QSqlDatabase &db, const QString &sql, ReportRows &out, const KeepGoing &keepGoing = {});
+
+extern const QString Cancelled;
 
 } // namespace ReportQueries
 } // namespace tarvik

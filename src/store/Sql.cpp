@@ -1,11 +1,18 @@
 #include "Sql.h"
 
+#include "Transaction.h"
+
 #include <QSqlDriver>
 
 namespace tarvik {
 
 Error errorOf(const QSqlError &error)
 {
+    // SQLITE_BUSY and SQLITE_LOCKED (with their extended codes) after the busy timeout: the
+    // files stay locked by another connection, whichever statement met the lock.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if ((code == 5 || code == 6) && error.databaseText().contains(QLatin1String("locked")))
+        return Error::database(AnotherRunHolds);
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();

@@ -58,6 +58,14 @@ private:
 
 // What a transaction reports when the files stay locked by another connection.
 extern const QString AnotherRunHolds;
+// How long every connection to a file waits for a lock another program holds (a run, a report
+// reading while a run writes) before it gives up with AnotherRunHolds.
+inline constexpr int LockWaitSeconds = 10;
+// Whether `e` is that error: the commands exit as a failed run (2), not as refused input.
+inline bool isAnotherRunHolds(const Error &e)
+{
+    return e.description.contains(AnotherRunHolds);
+}
 
 // Whether a transaction is open on the connection.
 bool inTransaction(const QSqlDatabase &db);

@@ -6,8 +6,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace tarvik;
 
@@ -81,6 +87,9 @@ private slots:
     void failedCommandChangesNothing_data();
     void failedCommandChangesNothing();
     void folderHeldByAnotherRun();
+    void busyFolderForEveryCommand_data();
+    void busyFolderForEveryCommand();
+    void lockLetGoWithinTheWait();
     void copiedFolderIsItsOwn();
     void brokenDataFileRefused_data();
     void brokenDataFileRefused();
@@ -147,6 +156,96 @@ void CliRunsTest::folderHeldByAnotherRun()
     Database::close(db);
     QCOMPARE(f.dumps(), before);
     QCOMPARE(test::cli({QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1")}).code, 0);
+}
+
+void CliRunsTest::busyFolderForEveryCommand_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("local file locked") << QString(LocalFileName);
+    QTest::newRow("data file locked") << QString(DataFileName);
+}
+
+// While another connection holds a file of the folder locked (a run writing), every command
+// waits the stated time, then fails as a failed run (exit 2) with the documented message.
+void CliRunsTest::busyFolderForEveryCommand()
+{
+    QFETCH(QString, file);
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    const QString csv = f.tmp.filePath(QStringLiteral("f.csv"));
+    {
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write("Year,Sales\n2020,5\n");
+    }
+    const QByteArray before = f.dumps();
+    const QString out = f.tmp.path();
+    const QList<QStringList> commands{
+        {"units", f.dir},
+        {"calculate", f.dir, "--unit", "1", "--as-of", "2026"},
+        {"drivers", f.dir, "--unit", "1", "--from", "2020", "--to", "2022", "--as-of", "2026"},
+        {"report", f.dir, "cash-flow", "--unit", "1", "--as-of", "2026", "--html", out + "/r.html"},
+        {"chart", f.dir, "ocf-ocfd", "--unit", "1", "--as-of", "2026", "--svg", out + "/c.svg"},
+        {"import-cash-flow", f.dir, "--unit", "1", csv},
+    };
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(f.dir + QLatin1Char('/') + file);
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QElapsedTimer waited;
+        waited.start();
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const QStringList &c : commands) {
+            running.push_back(std::make_unique<QProcess>());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            running.back()->setProcessEnvironment(env);
+            running.back()->start(QStringLiteral(TARVIK_CLI), c);
+        }
+        for (std::size_t k = 0; k < running.size(); ++k) {
+            QProcess &p = *running[k];
+            QVERIFY(p.waitForFinished(60000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            const QString name = commands.at(qsizetype(k)).first();
+            QVERIFY2(p.exitCode() == 2, qPrintable(name + QStringLiteral(": ") + err));
+            QCOMPARE(err, QStringLiteral("tarvik-cli %1: 3000 %2\n").arg(name, AnotherRunHolds));
+        }
+        QVERIFY(waited.elapsed() >= (LockWaitSeconds - 1) * 1000);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        lock = QSqlQuery();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QCOMPARE(f.dumps(), before);
+    QVERIFY(!QFile::exists(out + QStringLiteral("/r.html")));
+    QVERIFY(!QFile::exists(out + QStringLiteral("/c.svg")));
+}
+
+// A lock let go within the wait costs the command only the wait.
+void CliRunsTest::lockLetGoWithinTheWait()
+{
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("brief"));
+    holder.setDatabaseName(f.data());
+    QVERIFY(holder.open());
+    {
+        QSqlQuery lock(holder);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QProcess p;
+        p.start(QStringLiteral(TARVIK_CLI), {QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"), QStringLiteral("1"),
+                                             QStringLiteral("--as-of"), QStringLiteral("2026")});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(1500);
+        QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("brief"));
 }
 
 // A folder made by init and copied works on its own data file: a run in the copy writes

@@ -42,6 +42,9 @@ private slots:
     void rendersEachReport();
     void loadFailures_data();
     void loadFailures();
+    void queriesWithinLimits_data();
+    void queriesWithinLimits();
+    void cancelStopsTheQuery();
     void reportQueriesOnlyRead_data();
     void reportQueriesOnlyRead();
     void rendersOnceAtOpen();
@@ -151,6 +154,57 @@ void ReportEngineTest::loadFailures()
     QCOMPARE(failure.message, texts.at(kind));
     QVERIFY2(failure.detail.contains(detail), qPrintable(failure.detail));
     QCOMPARE(r.filesHash(), before);
+}
+
+void ReportEngineTest::queriesWithinLimits_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("refusal");
+    // clang-format off
+    QTest::newRow("two statements")     << "SELECT 1; SELECT 2" << "A report query must be one statement.";
+    QTest::newRow("endless recursion")  << "SELECT count(*) FROM (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n) SELECT k FROM n)"
+                                        << "The query ran longer than 10 seconds and was stopped.";
+    QTest::newRow("too many rows")      << "SELECT k FROM (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000000) SELECT k FROM n)"
+                                        << "The query gives more than 100000 rows.";
+    QTest::newRow("one statement, a comment after it") << "SELECT 1; -- done\n" << "";
+    QTest::newRow("rows at the limit")  << "SELECT k FROM (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100000) SELECT k FROM n)"
+                                        << "";
+    // clang-format on
+}
+
+// A template's query is one statement, stopped when it runs too long or gives too many rows.
+void ReportEngineTest::queriesWithinLimits()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, refusal);
+    ReportFixture r;
+    QSqlDatabase db;
+    QVERIFY(!ReportQueries::open(r.f.localPath(), db));
+    ReportRows rows;
+    const auto e = ReportQueries::run(db, sql, rows);
+    QCOMPARE(e ? e->description : QString(), refusal);
+    if (!e)
+        QVERIFY(!rows.rows.isEmpty());
+    Database::close(db);
+}
+
+// The window's Cancel reaches a query that is still running.
+void ReportEngineTest::cancelStopsTheQuery()
+{
+    ReportFixture r;
+    QSqlDatabase db;
+    QVERIFY(!ReportQueries::open(r.f.localPath(), db));
+    ReportRows rows;
+    int asked = 0;
+    QElapsedTimer took;
+    took.start();
+    const auto e = ReportQueries::run(db, QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n) SELECT k FROM n)"),
+                                      rows, [&] { return ++asked < 3; });
+    QVERIFY(e);
+    QCOMPARE(e->description, ReportQueries::Cancelled);
+    QCOMPARE(asked, 3);
+    QVERIFY(took.elapsed() < 5000);
+    Database::close(db);
 }
 
 void ReportEngineTest::reportQueriesOnlyRead_data()

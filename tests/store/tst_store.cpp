@@ -1,6 +1,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
+#include "store/Transaction.h"
 #include "support/Fixture.h"
 
 #include <QDir>
@@ -150,7 +151,8 @@ void StoreTest::openReportsLockedFile()
     QSqlDatabase db;
     const auto e = Database::open(f.localPath(), db);
     QVERIFY(e.has_value());
-    QCOMPARE(e->description, QStringLiteral("database is locked"));
+    // After the wait, the message that says what is going on rather than SQLite's words.
+    QCOMPARE(e->description, AnotherRunHolds);
     execute(holder, QStringLiteral("ROLLBACK"));
     Database::close(holder);
     QVERIFY(!Database::open(f.localPath(), db));   // free again once the other holder lets go

@@ -2,6 +2,7 @@
 
 #include "engine/Calculations.h"
 #include "reports/ReportEngine.h"
+#include "store/Transaction.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -56,8 +57,10 @@ int report(Session &s)
 
     const QString templatePath = s.dir.absoluteFilePath(info->fileName);
     auto opened = Report::open(s.ctx, templatePath, QDir::toNativeSeparators(templatePath));
-    if (auto *failure = std::get_if<ReportFailure>(&opened))
-        return s.refuse(failure->message + QStringLiteral(" (") + failure->detail + QLatin1Char(')'));
+    if (auto *failure = std::get_if<ReportFailure>(&opened)) {
+        const int code = s.refuse(failure->message + QStringLiteral(" (") + failure->detail + QLatin1Char(')'));
+        return failure->message == AnotherRunHolds ? int(EngineFailed) : code;
+    }
     const auto &rendered = std::get<std::shared_ptr<Report>>(opened);
     if (auto e = pdf ? rendered->writePdf(path) : rendered->writeHtml(path))
         return s.refuse(*e);

@@ -3,6 +3,7 @@
 #include "engine/Calculations.h"
 #include "store/BusinessUnitRows.h"
 #include "store/DataFileCheck.h"
+#include "store/Transaction.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/SharedData.h"
@@ -121,7 +122,11 @@ int Session::failed(const Error &e, int code) const
 {
     err() << "tarvik-cli " << command.name << ": " << e.number << " " << e.description << "\n";
     err().flush();
-    return code;
+    // A busy folder is a failed run whichever step met the lock.
+    if (!isAnotherRunHolds(e))
+        return code;
+    m_folderBusy = true;
+    return EngineFailed;
 }
 
 void Session::chooseUnit()
@@ -374,7 +379,7 @@ int Session::setUp(const QStringList &args)
         clock.pinYear(*asOf);
     dir = QDir(parser.positionalArguments().first());
     if (command.folder != Folder::Created && command.folder != Folder::None && (!openFolder() || !findUnits()))
-        return BadInput;
+        return m_folderBusy ? EngineFailed : BadInput;
     return -1;
 }
 
