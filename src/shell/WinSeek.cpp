@@ -263,8 +263,6 @@ void WinSeek::updateServer()
     ServerLogin::disconnect(m_ctx.g);
     m_ctx.g.Data_Server = server;
     m_ctx.g.Data_Read_Only = !mayChange;
-    // The master data are the file's now, no longer a server's.
-    ServerLogin::disconnect(m_ctx.g);
     m_ctx.g.Recalc_Needed = true;
     m_ctx.g.dataEvents.raise();
     cmd_Exit->setText(QStringLiteral("Close"));
@@ -367,6 +365,8 @@ void WinSeek::Cmd_Update_Click()
                               QStringLiteral("Database Connection"), Messages::Icon::Exclamation);
         return;
     }
+    // The master data are the file's now, no longer a server's.
+    ServerLogin::disconnect(m_ctx.g);
     m_ctx.g.Recalc_Needed = true;
     m_ctx.g.dataEvents.raise();
     cmd_Exit->setText(QStringLiteral("Close"));

@@ -237,6 +237,29 @@ bool PgServer::createDatabase(const QString &name, const QString &owner)
     return psql(sql);
 }
 
+bool PgServer::addPasswordLogin(const QString &user, const QString &password)
+{
+    QString quotedPassword = password;
+    quotedPassword.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (!psql(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(user, quotedPassword)))
+        return false;
+    // The first matching line decides: this login's goes before the trusting ones.
+    QFile hba(m_dir->filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read %1").arg(hba.fileName());
+        return false;
+    }
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = QStringLiteral("cannot write %1").arg(hba.fileName());
+        return false;
+    }
+    hba.write(QStringLiteral("local all \"%1\" scram-sha-256\n").arg(user).toUtf8() + rest);
+    hba.close();
+    return psql(QStringLiteral("SELECT pg_reload_conf()"));
+}
+
 bool PgServer::dropDatabase(const QString &name)
 {
     return psql(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));

@@ -54,6 +54,9 @@ public:
     // A new empty database (dropped first when it exists), owned by `owner` when given.
     bool createDatabase(const QString &name, const QString &owner = {});
     bool dropDatabase(const QString &name);
+    // A login that must give `password` (SCRAM) on the socket, where every other login is
+    // trusted.
+    bool addPasswordLogin(const QString &user, const QString &password);
 
 private:
     bool run(const QString &program, const QStringList &args, QString *output = nullptr, int timeoutMs = 60000);
