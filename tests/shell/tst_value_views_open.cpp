@@ -6,6 +6,7 @@
 #include "support/Screenshot.h"
 #include "views/FRM_Value_Creation.h"
 #include "views/Frm_Value_Simulation.h"
+#include "reports/Print_Reports.h"
 #include "store/ScenarioRows.h"
 #include "views/UncertaintyChart.h"
 #include "views/frm_Cash_Flow.h"
@@ -17,6 +18,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -86,6 +91,7 @@ private slots:
     void simulationOpensEmpty();
     void uncertaintyOutputs();
     void scenarios();
+    void uncertaintyPrinted();
     void failedRunOpensNothing();
     void unsavedDataWindowStays();
     void benchmarkingClosesOnOk();
@@ -447,6 +453,62 @@ void ValueViewsOpenTest::scenarios()
     QList<ScenarioRow> other;
     QVERIFY(!ScenarioRows::ofUnit(d.f.g.Main_Database, int(d.f.g.Current_BU_ID) + 1, other));
     QVERIFY(other.isEmpty());
+}
+
+namespace {
+
+// What a command-line tool of poppler says of a PDF.
+QString poppler(const QString &tool, const QString &pdf)
+{
+    QProcess p;
+    p.start(tool, tool == QLatin1String("pdftotext") ? QStringList{QStringLiteral("-layout"), pdf, QStringLiteral("-")}
+                                                       : QStringList{pdf});
+    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+} // namespace
+
+// File > Print prints the tab on top: the sensitivity table as a data grid, the tornado and
+// the histogram on one landscape page as the charts.
+void ValueViewsOpenTest::uncertaintyPrinted()
+{
+    Demo d;
+    QVERIFY(d.ok);
+    d.s.run("mnu_Value_Simulation");
+    auto *sim = d.view<Frm_Value_Simulation>();
+    QVERIFY(sim);
+    for (auto [box, text] :
+         {std::pair{sim->Txt_OSM, "0.2"}, {sim->Txt_WCM, "-0.02"}, {sim->Txt_NSI, "-0.03"}, {sim->Txt_OCFD, "0.1"}}) {
+        box->setText(QString::fromLatin1(text));
+        sim->marginLeft(box);
+    }
+    sim->Txt_WACC->setText(QStringLiteral("8"));
+    sim->Cmd_Calculate_Click();
+    QTemporaryDir tmp;
+    const auto print = [&](int tab, const QString &name) {
+        sim->Tab_Uncertainty->setCurrentIndex(tab);
+        const QString pdf = tmp.filePath(name);
+        Print_Reports::setPrinterQuestion([pdf](QPrinter &p, QWidget *) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        Print_Reports::Print_Report(d.f.ctx, sim);
+        Print_Reports::setPrinterQuestion([](QPrinter &, QWidget *) { return false; });
+        return pdf;
+    };
+    const QString grid = poppler(QStringLiteral("pdftotext"), print(0, QStringLiteral("grid.pdf")));
+    QVERIFY2(grid.contains(QStringLiteral("WACC \\ OSM")), qPrintable(grid));
+    QVERIFY(grid.contains(sim->Txt_VOB->text()));
+    QVERIFY(grid.contains(sim->Grid_Sensitivity->item(0, 1)->text()));
+    const QString tornadoPdf = print(1, QStringLiteral("tornado.pdf"));
+    QVERIFY(poppler(QStringLiteral("pdftotext"), tornadoPdf).contains(QStringLiteral("Value at the low setting")));
+    // A4 across: wider than high.
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"));
+    const auto m = size.match(poppler(QStringLiteral("pdfinfo"), tornadoPdf));
+    QVERIFY(m.hasMatch());
+    QVERIFY(m.captured(1).toDouble() > m.captured(2).toDouble());
+    QVERIFY(d.f.messages.records.isEmpty());
 }
 
 void ValueViewsOpenTest::simulationRecomputedInPlace()
