@@ -1,5 +1,6 @@
 #include "Command.h"
 
+#include "core/ShownText.h"
 #include "engine/Calculations.h"
 #include "store/BusinessUnitRows.h"
 #include "store/DataFileCheck.h"
@@ -150,7 +151,7 @@ bool Session::unitHasOutlays(const char *nothing, int &code)
     }
     if (!has)
         code = refuse(QStringLiteral("the business unit '%1' has no investment outlays; %2")
-                          .arg(unit.name, QLatin1String(nothing)));
+                          .arg(shownName(unit.name), QLatin1String(nothing)));
     return has;
 }
 
@@ -199,7 +200,7 @@ bool findUnit(const Session &s, const QList<Unit> &all, const QString &key, Unit
         }
         if (matching.size() > 1) {
             s.refuse(QStringLiteral("the name '%1' is that of several business units (IDs %2); give the ID")
-                         .arg(key, idsOf(matching)));
+                         .arg(shownName(key), idsOf(matching)));
             return false;
         }
     }
