@@ -6,6 +6,7 @@
 #include "store/StateQueries.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/Fonts.h"
 #include "widgets/GridExport.h"
 #include "widgets/NumberFormatDelegate.h"
 
@@ -107,7 +108,7 @@ void Frm_Benchmarking::build()
     setAutoFillBackground(true);
 
     lbl_Title = named(new QLabel(QStringLiteral("Select Business Units for Benchmarking"), this), "lbl_Title");
-    QFont title(QStringLiteral("Arial"));
+    QFont title(sheetFontFamily());
     title.setPointSizeF(12);
     title.setBold(true);
     lbl_Title->setFont(title);
@@ -123,7 +124,7 @@ void Frm_Benchmarking::build()
     connect(Flexdata, &QTableWidget::cellDoubleClicked, this, &Frm_Benchmarking::Flexdata_DblClick);
 
     lbl_Cash_Flow = named(new QLabel(this), "lbl_Cash_Flow");
-    QFont cashFlowFont(QStringLiteral("Arial"));
+    QFont cashFlowFont(sheetFontFamily());
     cashFlowFont.setPointSizeF(9.75);
     lbl_Cash_Flow->setFont(cashFlowFont);
     m_cashFlow = new QSqlQueryModel(this);

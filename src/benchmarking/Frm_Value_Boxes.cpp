@@ -3,6 +3,7 @@
 #include "core/NumberPattern.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/Fonts.h"
 #include "widgets/GridExport.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ const QColor OcfColour(0, 128, 16);
 
 QFont pointFont(double points, double scale, bool bold = false, bool italic = false)
 {
-    QFont f(QStringLiteral("Arial"));
+    QFont f(sheetFontFamily());
     f.setPixelSize(qMax(1, int(std::lround(points * 96.0 / 72.0 * scale))));
     f.setBold(bold);
     f.setItalic(italic);

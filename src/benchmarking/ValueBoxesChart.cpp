@@ -1,4 +1,5 @@
 #include "ValueBoxesChart.h"
+#include "widgets/Fonts.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ int px(double v)
 
 QFont canvasFont(double points, bool bold = false)
 {
-    QFont f(QStringLiteral("Arial"));
+    QFont f(sheetFontFamily());
     // Canvas pixels at 96 DPI, so that the text scales with the rest of the picture.
     f.setPixelSize(qMax(1, int(std::lround(points * 96.0 / 72.0))));
     f.setBold(bold);

@@ -2,11 +2,16 @@
 
 #include "DataEvents.h"
 #include "MenuTable.h"
+#include "NumberPattern.h"
 #include "Variant.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
+// The naming rule of the code: the windows, their controls' object names, the engine's
+// procedures, the state's variables below, tables and fields keep the system's own names;
+// everything else is today's C++ (PascalCase types, camelCase functions, m_ members, bool for
+// a flag, enum class for a code). A stored -1/0 is translated to bool in store/ only.
 namespace tarvik {
 
 // The process-wide application state: one instance, made by the program (or a test) and
@@ -15,7 +20,7 @@ namespace tarvik {
 struct Global_Variables
 {
     QSqlDatabase Main_Database;           // the local file with its linked data file attached
-    QString DB_Path;                      // ".\Tarvik_97.mdb" once the main window loads
+    QString DB_Path;                      // the local file in the working folder, once the main window loads
     // The master data's own connection when they live on a server (invalid when the data
     // file is attached to Main_Database), and whether this login may only read them there.
     QSqlDatabase Data_Server;
@@ -62,15 +67,6 @@ inline const QString ReadOnlyShared = QStringLiteral("You may read the shared da
 
 // Reads a typed number after turning its first "," into "." (the text is changed).
 double Parse_Number(QString &text);
-// The plain number reader: blanks ignored, optional sign, "." as the only point, ASCII digits,
-// exponent with E or D, "&H" and "&O" prefixes; stops at the first character that cannot
-// continue the number; a text without a leading number reads as 0. A leading number that
-// cannot be held (beyond a double's range, so small that it would read as 0, a hexadecimal
-// or octal literal beyond 32 bits) reads as NaN, never as 0.
-double plainNumber(const QString &text);
-// Whether the whole text (blanks aside) is one number the plain reader takes entirely and
-// can hold; where it is not, a typed value is a type mismatch.
-bool isWholeNumber(const QString &text);
 // The display pattern for Decimals: "#,#0" .. "#,#0.000", empty for any other value.
 QString Number_Format(const Global_Variables &g);
 QString Number_Format(int decimals);

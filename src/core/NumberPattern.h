@@ -22,4 +22,13 @@ inline const QString NotANumberText = QStringLiteral("#NUM!");
 // value and 0 to MaxRoundedDecimals decimals; gives an empty text for anything else.
 QString roundedDecimal(double value, int decimals);
 
+// The plain number reader: blanks ignored, optional sign, "." as the only point, ASCII digits,
+// exponent with E or D, "&H" and "&O" prefixes; stops at the first character that cannot
+// continue the number; a text without a leading number reads as 0. A leading number that
+// cannot be held (beyond a double's range, so small that it would read as 0, a hexadecimal
+// or octal literal beyond 32 bits) reads as NaN, never as 0.
+double plainNumber(const QString &text);
+// Whether the whole text (blanks aside) is one number the plain reader takes entirely and
+// can hold; where it is not, a typed value is a type mismatch.
+bool isWholeNumber(const QString &text);
 } // namespace tarvik

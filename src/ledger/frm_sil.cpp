@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/LedgerRows.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/Fonts.h"
 #include "widgets/GridExport.h"
 
 #include <QFontMetrics>
@@ -99,10 +100,10 @@ frm_sil::frm_sil(Context &ctx, QWidget *parent)
 
     lbl_BU = new QLabel(this);
     lbl_BU->setObjectName(QStringLiteral("lbl_BU"));
-    lbl_BU->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
+    lbl_BU->setFont(QFont(sheetFontFamily(), 18, QFont::Bold));
     lbl_Currency = new QLabel(this);
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
-    lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    lbl_Currency->setFont(QFont(sheetFontFamily(), 12, QFont::Bold));
     flexData = new FlexGrid(this);
     GridExport::install(flexData, m_ctx.messages, QStringLiteral("Strategic Investment Ledger"));
     flexData->setObjectName(QStringLiteral("flexData"));

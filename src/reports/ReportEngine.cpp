@@ -3,6 +3,7 @@
 #include "Print_Reports.h"
 #include "core/NumberPattern.h"
 #include "core/OutputFile.h"
+#include "core/ShownText.h"
 #include "store/Database.h"
 #include "store/ReportQueries.h"
 #include "store/Transaction.h"
@@ -180,7 +181,8 @@ QString formatted(const QVariant &v, FieldFormat format, const QString &amountPa
     if (format == FieldFormat::Text || !isNumber(v)) {
         if (isNumber(v) && v.typeId() == QMetaType::Double)
             return QString::number(v.toDouble(), 'g', 15);
-        return v.toString();
+        // A name with a line break or a right-to-left override must not break the page.
+        return shownName(v.toString());
     }
     const double d = v.toDouble();
     switch (format) {
@@ -278,14 +280,16 @@ Node sumsNode(const Report::Prepared::Query &q, const QList<int> &sumColumns, co
 
 } // namespace
 
-std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, ReportKind kind)
+std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, ReportKind kind,
+                                                                  const ReportQueries::KeepGoing &keepGoing)
 {
     const QString file = reportInfo(kind).fileName;
-    return open(ctx, file, QDir::toNativeSeparators(QStringLiteral("./") + file));
+    return open(ctx, file, QDir::toNativeSeparators(QStringLiteral("./") + file), keepGoing);
 }
 
 std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, const QString &templatePath,
-                                                                  const QString &shownName)
+                                                                  const QString &shownName,
+                                                                  const ReportQueries::KeepGoing &keepGoing)
 {
     const QString dbPath = ctx.g.DB_Path;
     QFile f(templatePath);
@@ -312,7 +316,7 @@ std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, 
     std::optional<ReportFailure> failed;
     for (const ReportQuery &q : std::as_const(report->m_template.queries)) {
         ReportRows rows;
-        if (auto e = ReportQueries::run(db, q.sql, rows)) {
+        if (auto e = ReportQueries::run(db, q.sql, rows, keepGoing)) {
             failed = failure(ReportFailure::Kind::Access, shownName, dbPath,
                              QStringLiteral("%1, query %2: %3").arg(shownName, q.name, e->description));
             break;

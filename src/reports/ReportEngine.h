@@ -2,6 +2,7 @@
 
 #include "ReportTemplate.h"
 #include "core/Context.h"
+#include "store/ReportQueries.h"
 
 #include <QList>
 #include <QSizeF>
@@ -56,9 +57,12 @@ class Report
 public:
     // Reads the template `fileName` of the working directory and runs its queries on the
     // local file DB_Path, read-only, with the number format in force.
-    static std::variant<std::shared_ptr<Report>, ReportFailure> open(Context &ctx, ReportKind kind);
+    // `keepGoing` is asked while the queries run; false stops them (detail ReportQueries::Cancelled).
+    static std::variant<std::shared_ptr<Report>, ReportFailure> open(Context &ctx, ReportKind kind,
+                                                                     const ReportQueries::KeepGoing &keepGoing = {});
     static std::variant<std::shared_ptr<Report>, ReportFailure> open(Context &ctx, const QString &templatePath,
-                                                                     const QString &shownName);
+                                                                     const QString &shownName,
+                                                                     const ReportQueries::KeepGoing &keepGoing = {});
 
     QString title() const { return m_template.title; }
     bool landscape() const { return m_template.landscape; }

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -328,14 +331,36 @@ void showBenchmarkingAgain(Context &ctx)
 
 frm_Report *openReport(Context &ctx, ReportKind kind)
 {
-    auto opened = Report::open(ctx, kind);
+    QWidget *parent = ctx.shell ? ctx.shell->mainWindow() : nullptr;
+    // A report whose queries take a while shows it, with a Cancel that stops them.
+    QProgressDialog progress(QStringLiteral("Preparing the report %1...").arg(reportInfo(kind).fileName),
+                             QStringLiteral("Cancel"), 0, 0, parent);
+    progress.setObjectName(QStringLiteral("Report_Progress"));
+    progress.setWindowTitle(QStringLiteral("Tarvik"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.hide();
+    QElapsedTimer running;
+    running.start();
+    const auto keepGoing = [&] {
+        if (!progress.isVisible() && running.elapsed() >= 400)
+            progress.show();
+        if (progress.isVisible())
+            QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    auto opened = Report::open(ctx, kind, keepGoing);
+    progress.hide();
     if (auto *failure = std::get_if<ReportFailure>(&opened)) {
-        ctx.messages.plain(failure->message);
+        // Cancelled by the user: nothing to tell.
+        if (!failure->detail.endsWith(ReportQueries::Cancelled))
+            ctx.messages.plain(failure->message);
         if (reportInfo(kind).benchmark)
             showBenchmarkingAgain(ctx);
         return nullptr;
     }
-    QWidget *parent = ctx.shell ? ctx.shell->mainWindow() : nullptr;
     auto *w = new frm_Report(ctx, kind, std::get<std::shared_ptr<Report>>(opened), parent);
     if (!w->hasRoom()) {
         delete w;

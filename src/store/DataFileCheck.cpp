@@ -1,6 +1,7 @@
 #include "DataFileCheck.h"
 
 #include "Database.h"
+#include "SchemaVersion.h"
 #include "Sql.h"
 #include "Transaction.h"
 
@@ -250,6 +251,13 @@ std::optional<Error> checkFile(const QString &path, const QStringList &tables, D
     std::optional<Error> result;
     if (const auto fault = lengthFault(path))
         result = notADatabase(path, *fault);
+    // A file of a newer program may lack what this one looks for: that is what to say.
+    if (int version = 0; !result && !versionOf(db, version) && version > SchemaVersion::Current)
+        result = Error::database(QStringLiteral("The file '%1' was written by a newer version of Tarvik (schema %2; this "
+                                                "program reads schema %3 and older). Install the newer program to open it.")
+                                     .arg(shown(path))
+                                     .arg(version)
+                                     .arg(SchemaVersion::Current));
     if (!result && !full) {
         int version = 0;
         if (auto e = versionOf(db, version))

@@ -94,6 +94,27 @@ std::optional<Error> open(const QString &path, QSqlDatabase &out)
         close(db);
         return e;
     }
+    // A file linked to a server keeps its copy of the master tables in the current schema.
+    {
+        QVariant server;
+        if (auto e = scalar(db, QStringLiteral("SELECT count(*) FROM main.Linked_Tables WHERE Connect LIKE 'POSTGRESQL;%'"),
+                            server)) {
+            close(db);
+            return e;
+        }
+        if (server.toInt() > 0) {
+            Transaction t(db);
+            std::optional<Error> e = t.begun();
+            if (!e)
+                e = Schema::createMasterCopy(db);
+            if (!e)
+                e = t.commit();
+            if (e) {
+                close(db);
+                return e;
+            }
+        }
+    }
     applyLinks(db);
     out = db;
     return std::nullopt;

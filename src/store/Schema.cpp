@@ -284,15 +284,24 @@ std::optional<Error> setLedgerYear(const QSqlDatabase &db, int year)
 
 std::optional<Error> createMasterCopy(const QSqlDatabase &local)
 {
-    QVariant present;
+    // Master_Copy holds what each table of the copy was last refreshed from
+    // (SharedData::refreshForRun), and under "(schema)" the schema version the copy was made
+    // in. Only read when the copy is as it should be: opening a file writes nothing then.
+    QVariant present, made;
     if (auto e = scalar(local, QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
-                                              "name = 'Business_Units'"),
+                                              "name IN ('Business_Units', 'Master_Copy')"),
                         present))
         return e;
-    if (present.toInt() > 0)
+    if (present.toInt() == 2)
+        if (auto e = scalar(local, QStringLiteral("SELECT Stamp FROM main.Master_Copy WHERE Name = '(schema)'"), made))
+            return e;
+    const QString current = QString::number(SchemaVersion::Current);
+    if (present.toInt() == 2 && made.toString() == current)
         return std::nullopt;
-    // What each table of the copy was last refreshed from (SharedData::refreshForRun).
-    if (auto e = execute(local, QStringLiteral("CREATE TABLE IF NOT EXISTS main.Master_Copy (Name TEXT PRIMARY KEY, Stamp TEXT)")))
+    // A copy of an older schema is only a cache of the server: made again, filled by the next run.
+    if (auto e = dropMasterCopy(local))
+        return e;
+    if (auto e = execute(local, QStringLiteral("CREATE TABLE main.Master_Copy (Name TEXT PRIMARY KEY, Stamp TEXT)")))
         return e;
     for (const char *sql : DataTables) {
         // Into the local file's own schema, whatever is attached.
@@ -305,7 +314,8 @@ std::optional<Error> createMasterCopy(const QSqlDatabase &local)
         if (auto e = execute(local, text))
             return e;
     }
-    return std::nullopt;
+    return execute(local, QStringLiteral("INSERT INTO main.Master_Copy (Name, Stamp) VALUES ('(schema)', :v)"),
+                   {{":v", current}});
 }
 
 std::optional<Error> dropMasterCopy(const QSqlDatabase &local)

@@ -263,6 +263,9 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
     Transaction write(local);
     if (auto e = write.begun())
         return e;
+    // A local file linked by an earlier program may lack part of its copy.
+    if (auto e = Schema::createMasterCopy(local))
+        return e;
     QStringList unitList;
     for (int unit : units)
         unitList << QString::number(unit);

@@ -47,7 +47,6 @@ FRM_Value_Creation::FRM_Value_Creation(Context &ctx, QWidget *parent)
     lbl_Header = sheet.header;
     lbl_BU = sheet.unit;
     lbl_Currency = sheet.currency;
-    lbl_Header->setText(QStringLiteral("Values for the period XXXX to XXXX in today's value of Money"));
     QGridLayout *grid = sheet.grid;
     addBlock(grid, 0, "Txt_Value_Created", "Txt_Value_Demanded", "Txt_CVA", Txt_Value_Created, Txt_Value_Demanded,
              Txt_CVA);

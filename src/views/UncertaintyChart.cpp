@@ -1,6 +1,7 @@
 #include "UncertaintyChart.h"
 
 #include "core/NumberPattern.h"
+#include "widgets/Fonts.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -129,7 +130,7 @@ void UncertaintyChart::render(QPainter *painter, const QRectF &target) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(target, Qt::white);
-    QFont font(QStringLiteral("Arial"));
+    QFont font(sheetFontFamily());
     font.setPixelSize(std::clamp(int(target.height() / 40), 11, 28));
     QFont titleFont = font;
     titleFont.setBold(true);

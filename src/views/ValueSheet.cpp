@@ -3,6 +3,7 @@
 #include "core/Global_Variables.h"
 #include "core/NumberPattern.h"
 #include "widgets/Controls.h"
+#include "widgets/Fonts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -65,7 +66,7 @@ void paintPale(QWidget *window)
 QLabel *header(QWidget *parent, const char *name, double pointSize)
 {
     auto *l = named(new QLabel(parent), name);
-    QFont f(QStringLiteral("Arial"));
+    QFont f(sheetFontFamily());
     f.setPointSizeF(pointSize);
     f.setBold(true);
     f.setItalic(true);
@@ -81,7 +82,7 @@ QLabel *header(QWidget *parent, const char *name, double pointSize)
 QLabel *label(QWidget *parent, const char *name, const QString &text, double pointSize, bool bold)
 {
     auto *l = named(new QLabel(text, parent), name);
-    QFont f(QStringLiteral("Arial"));
+    QFont f(sheetFontFamily());
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     l->setFont(f);

@@ -7,6 +7,7 @@
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "widgets/FlexGrid.h"
+#include "widgets/Fonts.h"
 #include "widgets/GridExport.h"
 
 #include <QHeaderView>
@@ -55,10 +56,10 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
 
     lbl_BU = new QLabel(this);
     lbl_BU->setObjectName(QStringLiteral("lbl_BU"));
-    lbl_BU->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
+    lbl_BU->setFont(QFont(sheetFontFamily(), 18, QFont::Bold));
     lbl_Currency = new QLabel(this);
     lbl_Currency->setObjectName(QStringLiteral("lbl_Currency"));
-    lbl_Currency->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    lbl_Currency->setFont(QFont(sheetFontFamily(), 12, QFont::Bold));
 
     Grid1 = new FlexGrid(this);
     GridExport::install(Grid1, m_ctx.messages, QStringLiteral("Cash Flow Report"));

@@ -27,7 +27,6 @@ frm_Value_Drivers::frm_Value_Drivers(Context &ctx, QWidget *parent)
     lbl_Header = sheet.header;
     lbl_BU = sheet.unit;
     lbl_Currency = sheet.currency;
-    lbl_Header->setText(QStringLiteral("CVA Value Drivers for the period XXXX - XXXX"));
     QGridLayout *grid = sheet.grid;
     Txt_Sales = ValueSheet::addLine(grid, 0, QStringLiteral("Average Real Sales:"), "Txt_Sales");
     ValueSheet::addRule(grid, 1);

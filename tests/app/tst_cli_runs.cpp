@@ -1,5 +1,6 @@
 #include "CliProcess.h"
 #include "store/Database.h"
+#include "store/SchemaVersion.h"
 #include "store/Transaction.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -99,6 +101,7 @@ private slots:
     void storedValueNoNumber();
     void badStoredDataIsLocated_data();
     void badStoredDataIsLocated();
+    void namesThatBreakLayouts();
 };
 
 void CliRunsTest::failedCommandChangesNothing_data()
@@ -282,6 +285,9 @@ void CliRunsTest::brokenDataFileRefused_data()
     QTest::newRow("random bytes")   << "random"    << "3000 The file '%1' is not a database (file is not a database).";
     QTest::newRow("truncated")      << "truncated" << "3000 The file '%1' is not a database (";
     QTest::newRow("no table")       << "DROP TABLE Sub_Investment" << "3000 The file '%1' has no table 'Sub_Investment'.";
+    QTest::newRow("newer schema")   << "PRAGMA user_version = 99; ALTER TABLE Business_Units RENAME TO Units"
+                                    << "3000 The file '%1' was written by a newer version of Tarvik (schema 99; this program reads schema "
+                                       + QString::number(SchemaVersion::Current) + " and older). Install the newer program to open it.";
     QTest::newRow("no column")      << "ALTER TABLE Cash_Flow_Data DROP COLUMN N_S_I" << "3000 The table 'Cash_Flow_Data' of the file '%1' has no column 'N_S_I'.";
     QTest::newRow("duplicate year") << "CREATE TABLE t AS SELECT * FROM Cash_Flow_Data; DROP TABLE Cash_Flow_Data; ALTER TABLE t RENAME TO Cash_Flow_Data; "
                                        "INSERT INTO Cash_Flow_Data SELECT * FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = 2020"
@@ -463,6 +469,35 @@ void CliRunsTest::badStoredDataIsLocated()
     QCOMPARE(r.err, report);
     QCOMPARE(r.out, QString());
     QCOMPARE(f.dumps(), before);
+}
+
+// A unit name with a line break or a right-to-left override is shown with escapes in the
+// units table, the report and the messages; the stored name stays as it is.
+void CliRunsTest::namesThatBreakLayouts()
+{
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    QVERIFY(alter(f.data(), QStringLiteral("UPDATE Business_Units SET Name = 'North' || char(10) || 'Mill ' || char(8238) || 'cba' WHERE ID = 1")));
+    const test::Run units = test::cli({QStringLiteral("units"), f.dir});
+    QCOMPARE(units.code, 0);
+    QVERIFY2(units.out.contains(QStringLiteral("North\\nMill \\u202Ecba")), qPrintable(units.out));
+    QVERIFY(!units.out.contains(QChar(0x202E)));
+    const QStringList lines = units.out.split(QLatin1Char('\n'));
+    QVERIFY(std::none_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.startsWith(QStringLiteral("Mill")); }));
+    const QString html = f.tmp.filePath(QStringLiteral("r.html"));
+    const test::Run own = test::cli({QStringLiteral("report"), f.dir, QStringLiteral("ledger"), QStringLiteral("--unit"),
+                                     QStringLiteral("1"), QStringLiteral("--as-of"), QStringLiteral("2026"), QStringLiteral("--html"), html});
+    QVERIFY2(own.code == 0, qPrintable(own.err));
+    QFile page(html);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(text.contains(QStringLiteral("North\\nMill \\u202Ecba")), qPrintable(text.left(2000)));
+    QVERIFY(!text.contains(QChar(0x202E)));
+    QProcess stored;
+    stored.start(QStringLiteral("sqlite3"), {f.data(), QStringLiteral("SELECT hex(Name) FROM Business_Units WHERE ID = 1")});
+    QVERIFY(stored.waitForFinished(30000));
+    QCOMPARE(QString::fromLatin1(stored.readAllStandardOutput()).trimmed(),
+             QString::fromLatin1(QStringLiteral("North\nMill \u202Ecba").toUtf8().toHex().toUpper()));
 }
 
 QTEST_GUILESS_MAIN(CliRunsTest)

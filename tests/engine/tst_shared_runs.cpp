@@ -124,6 +124,7 @@ private slots:
     void missingYearsAddedOnce();
     void readerWritesNothing();
     void serverGoneChangesNothing();
+    void copyOfAnOlderSchemaMadeAgain();
 
 private:
     PgServer m_server;
@@ -303,6 +304,26 @@ void tst_shared_runs::serverGoneChangesNothing()
         after << exactRows(shared.g.Main_Database, QString::fromLatin1(table));
     QCOMPARE(after, before);
     QCOMPARE(exactRows(shared.g.Main_Database, QStringLiteral("Investment")), copyBefore);
+}
+
+void tst_shared_runs::copyOfAnOlderSchemaMadeAgain()
+{
+    Fixture file(Fixture::Data::Demo, 2026);
+    QVERIFY(file.ok());
+    SharedFolder shared(m_server, QStringLiteral("older_copy"), file.dataPath(), 2026);
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
+    // The copy as an older program made it: a table short of a column, an older stamp.
+    const QSqlDatabase &local = shared.g.Main_Database;
+    QVERIFY(!execute(local, QStringLiteral("DROP TABLE main.Investment")));
+    QVERIFY(!execute(local, QStringLiteral("CREATE TABLE main.Investment (ID INTEGER PRIMARY KEY, BU_ID INTEGER, Name TEXT)")));
+    QVERIFY(!execute(local, QStringLiteral("UPDATE main.Master_Copy SET Stamp = '2' WHERE Name = '(schema)'")));
+    QVERIFY2(shared.reopen(), qPrintable(shared.error()));
+    QVERIFY(analyse(file.ctx, 1, 2026, 2030));
+    QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
+    for (const char *table : ResultTables)
+        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
+                 exactRows(file.g.Main_Database, QString::fromLatin1(table)));
 }
 
 QTEST_GUILESS_MAIN(tst_shared_runs)

@@ -11,6 +11,10 @@
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QPushButton>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -99,6 +103,7 @@ private slots:
     void failedBenchmarkReportShowsTheBenchmarkingWindow();
     void pageWithoutRoom();
     void pdfExport();
+    void cancelWhileTheQueriesRun();
     void opensAtTheTopOfPageOne_data();
     void opensAtTheTopOfPageOne();
     void pageSetupReachesPrintAndPdf_data();
@@ -418,6 +423,39 @@ void ReportWindowTest::pageSetupReachesPrintAndPdf()
     Print_Reports::setPageSetupQuestion([](QPrinter &, QWidget *) { return false; });
     Print_Reports::forgetChosenOrientation();
     Print_Reports::printer().setPageOrientation(QPageLayout::Portrait);
+}
+
+// A report whose query does not end shows its progress; Cancel stops the query at once and
+// opens no window, with no message.
+void ReportWindowTest::cancelWhileTheQueriesRun()
+{
+    ReportFixture r;
+    MainWindow m(r);
+    {
+        QFile t(r.f.path(QStringLiteral("CASH_FR.RPT")));
+        QVERIFY(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        t.write("[report]\ntitle = Endless\n[query rows]\nSELECT count(*) AS n FROM (WITH RECURSIVE k(i) AS "
+                "(SELECT 1 UNION ALL SELECT i + 1 FROM k) SELECT i FROM k)\n[body]\n<p>{{rows.count}}</p>\n");
+    }
+    bool seen = false;
+    QTimer cancel;
+    cancel.setInterval(100);
+    QElapsedTimer took;
+    took.start();
+    connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->objectName() == QLatin1String("Report_Progress") && p->isVisible()) {
+                seen = true;
+                QTest::mouseClick(p->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+    });
+    cancel.start();
+    QVERIFY(!openReport(r.f.ctx, ReportKind::CashFlow));
+    cancel.stop();
+    QVERIFY(seen);
+    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(r.f.messages.texts(), QStringList());
+    QVERIFY(m.reports().isEmpty());
 }
 
 void ReportWindowTest::pdfOnAFullDisk_data()

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "core/ShownText.h"
 
 #include "benchmarking/Frm_Value_Boxes.h"
 #include "engine/Calculations.h"
@@ -116,7 +117,7 @@ int singleUnitRun(Session &s, Calculations &calculations, const ChartKind &kind)
                 QStringLiteral("the period %1 - %2 lies outside the years of '%3' that may be analysed: %4 to %5")
                     .arg(g.Period_From.toString())
                     .arg(g.Period_To)
-                    .arg(s.unit.name, g.Period_Lower_Limit.toString())
+                    .arg(shownName(s.unit.name), g.Period_Lower_Limit.toString())
                     .arg(g.Period_Upper_Limit));
     }
     return calculations.Calculate_All() ? Ok : EngineFailed;

@@ -59,7 +59,7 @@ struct Command
 const QList<Command> &commands();
 
 // An option of the table: how it is declared to the parser and checked into the session.
-struct OptionSpec
+struct OptionDef
 {
     const char *name;
     const char *valueName; // null for a flag
@@ -72,7 +72,7 @@ struct OptionSpec
     // holds a "=" (or is empty) and is no option (--tornado, --tornado wacc=0.5).
     bool optionalValue = false;
 };
-const OptionSpec *findOption(const QString &name);
+const OptionDef *findOption(const QString &name);
 
 // One run of one command.
 class Session

@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include "core/CashFlowCsv.h"
+#include "core/ShownText.h"
 #include "engine/Calculations.h"
 #include "store/CashFlowImport.h"
 
@@ -39,7 +40,7 @@ int importCashFlow(Session &s)
     }
     if (auto e = CashFlowImport::write(s.g.masterData(), s.unit.id, parsed))
         return s.failed(*e, BadInput);
-    out() << "Imported the figures of " << parsed.rows.size() << " year(s) into " << s.unit.name << ".\n";
+    out() << "Imported the figures of " << parsed.rows.size() << " year(s) into " << shownName(s.unit.name) << ".\n";
     out().flush();
     return Ok;
 }

@@ -136,7 +136,7 @@ bool checkTo(Session &s)
 }
 
 // The order of the checks, and of the options in every --help.
-const OptionSpec Options[] = {
+const OptionDef Options[] = {
     {"demo", nullptr, "Fill the new files with the demo data set."},
     {"data-server", "CONNINFO",
      "Keep the master data in a PostgreSQL database (a postgresql:// URI or key=value pairs, as "
@@ -187,9 +187,9 @@ const OptionSpec Options[] = {
 
 } // namespace
 
-const OptionSpec *findOption(const QString &name)
+const OptionDef *findOption(const QString &name)
 {
-    for (const OptionSpec &o : Options)
+    for (const OptionDef &o : Options)
         if (name == QLatin1String(o.name))
             return &o;
     return nullptr;
@@ -204,10 +204,10 @@ const Quantity *findQuantity(const QString &name)
 }
 
 // The options of a command in table order, so that a command's checks run in one order.
-QList<const OptionSpec *> optionsOf(const Command &c)
+QList<const OptionDef *> optionsOf(const Command &c)
 {
-    QList<const OptionSpec *> list;
-    for (const OptionSpec &o : Options)
+    QList<const OptionDef *> list;
+    for (const OptionDef &o : Options)
         for (const Takes &t : c.options)
             if (QLatin1String(o.name) == QLatin1String(t.option))
                 list << &o;

@@ -1,5 +1,6 @@
 #include "Command.h"
 
+#include "core/ShownText.h"
 #include "engine/Calculations.h"
 #include "store/BusinessUnitRows.h"
 #include "store/DataFileCheck.h"
@@ -12,7 +13,7 @@
 
 namespace tarvik::cli {
 
-QList<const OptionSpec *> optionsOf(const Command &c);
+QList<const OptionDef *> optionsOf(const Command &c);
 
 namespace {
 
@@ -26,7 +27,7 @@ QString usageOf(const Command &c)
     if (c.argument)
         parts << QLatin1String(c.argument);
     for (const Takes &t : c.options) {
-        const OptionSpec *o = findOption(QLatin1String(t.option));
+        const OptionDef *o = findOption(QLatin1String(t.option));
         QString text = QStringLiteral("--") + QLatin1String(o->name);
         if (o->valueName && o->optionalValue)
             text += QStringLiteral(" [") + QLatin1String(o->valueName) + QLatin1Char(']');
@@ -150,7 +151,7 @@ bool Session::unitHasOutlays(const char *nothing, int &code)
     }
     if (!has)
         code = refuse(QStringLiteral("the business unit '%1' has no investment outlays; %2")
-                          .arg(unit.name, QLatin1String(nothing)));
+                          .arg(shownName(unit.name), QLatin1String(nothing)));
     return has;
 }
 
@@ -199,7 +200,7 @@ bool findUnit(const Session &s, const QList<Unit> &all, const QString &key, Unit
         }
         if (matching.size() > 1) {
             s.refuse(QStringLiteral("the name '%1' is that of several business units (IDs %2); give the ID")
-                         .arg(key, idsOf(matching)));
+                         .arg(shownName(key), idsOf(matching)));
             return false;
         }
     }
@@ -310,8 +311,8 @@ int Session::setUp(const QStringList &args)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromLatin1(command.summary));
     parser.addOption(HelpOption);
-    const QList<const OptionSpec *> options = optionsOf(command);
-    for (const OptionSpec *o : options)
+    const QList<const OptionDef *> options = optionsOf(command);
+    for (const OptionDef *o : options)
         parser.addOption(o->valueName ? QCommandLineOption(QLatin1String(o->name), QLatin1String(o->description),
                                                            QLatin1String(o->valueName))
                                       : QCommandLineOption(QLatin1String(o->name), QLatin1String(o->description)));
@@ -329,7 +330,7 @@ int Session::setUp(const QStringList &args)
 
     // An option whose value may be left out gets an empty one, which the parser cannot give.
     QStringList given = args;
-    for (const OptionSpec *o : options) {
+    for (const OptionDef *o : options) {
         if (!o->optionalValue)
             continue;
         const QString name = QLatin1String(o->name);
@@ -354,7 +355,7 @@ int Session::setUp(const QStringList &args)
         return Ok;
     }
     const QStringList named = parser.optionNames();
-    for (const OptionSpec *o : options)
+    for (const OptionDef *o : options)
         if (!o->repeatable && named.count(QLatin1String(o->name)) > 1)
             return refuse(QStringLiteral("--%1 is given more than once").arg(QLatin1String(o->name)));
     const QStringList positional = parser.positionalArguments();
@@ -372,7 +373,7 @@ int Session::setUp(const QStringList &args)
     for (const Takes &t : command.options)
         if (t.required && !parser.isSet(QLatin1String(t.option)))
             return refuse(QStringLiteral("--%1 is missing\n").arg(QLatin1String(t.option)) + usage);
-    for (const OptionSpec *o : options)
+    for (const OptionDef *o : options)
         if (o->check && parser.isSet(QLatin1String(o->name)) && !o->check(*this))
             return BadInput;
     if (asOf)

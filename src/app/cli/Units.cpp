@@ -1,5 +1,6 @@
 #include "Command.h"
 
+#include "core/ShownText.h"
 #include "store/CommandLineRows.h"
 
 namespace tarvik::cli {
@@ -26,7 +27,7 @@ int units(Session &s)
         auto v = [&](const char *field) { return units.value(k, QLatin1String(field)); };
         out() << QStringLiteral("%1  %2  %3  %4  %5  %6\n")
                      .arg(v("ID").toInt(), 4)
-                     .arg(v("Name").toString(), -28)
+                     .arg(shownName(v("Name").toString()), -28)
                      .arg(v("Abbreviation").toString(), -4)
                      .arg(QString::number(v("Shares").toDouble(), 'f', 0), 14)
                      .arg(QStringLiteral("%1 (%2 with outlays)")
@@ -40,7 +41,7 @@ int units(Session &s)
         auto v = [&](const char *field) { return currencies.value(k, QLatin1String(field)); };
         out() << QStringLiteral("  %1  %2  rate to USD %3  units %4  CPI %5\n")
                      .arg(v("Abbreviation").toString(), -4)
-                     .arg(v("Name").toString(), -16)
+                     .arg(shownName(v("Name").toString()), -16)
                      .arg(v("Rate_To_USD").toDouble(), 8, 'f', 4)
                      .arg(v("Units").toInt())
                      .arg(years(v("FirstYear"), v("LastYear")));
