@@ -98,7 +98,6 @@ protected:
                 !QStringList{QStringLiteral("Year"), QStringLiteral("BU_id"), QStringLiteral("Row_Version")}.contains(
                     values.fieldName(i), Qt::CaseInsensitive))
                 figures.append({values.fieldName(i), values.value(i)});
-        emit beforeUpdate(row, const_cast<QSqlRecord &>(values));
         qint64 version = versions.value(year);
         if (auto e = CashFlowRows::saveYear(database(), unitId, year, figures, version, check)) {
             failure = e;
@@ -106,6 +105,8 @@ protected:
             return false;
         }
         versions.insert(year, version);
+        // Told once written: the main window takes the file as it is now as its own change.
+        emit beforeUpdate(row, const_cast<QSqlRecord &>(values));
         return true;
     }
 

@@ -16,7 +16,7 @@ namespace tarvik {
 
 // The yearly operating figures of the selected unit, one row per year of its investment
 // range, typed straight into the grid. A changed row is written when the user leaves it (or
-// presses Enter), and marks the results stale first.
+// presses Enter), and marks the results stale once written.
 class frm_Cash_Flow_Data : public QWidget
 {
     Q_OBJECT

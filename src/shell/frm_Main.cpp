@@ -13,6 +13,7 @@
 #include "frm_About.h"
 #include "masterdata/Frm_CPI.h"
 #include "masterdata/Frm_Currency.h"
+#include "masterdata/Frm_History.h"
 #include "masterdata/Frm_Import_Cash_Flow.h"
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
@@ -44,6 +45,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QShortcut>
+#include <QSqlTableModel>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -143,6 +145,15 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
         QTimer::singleShot(0, this, &frm_Main::followData);
     });
     connect(&m_ctx.g.dataEvents, &DataEvents::stateChanged, this, &frm_Main::refreshTitleAndStatus);
+    // The program's own writes are no outside change: the files as they are now are seen.
+    connect(&m_ctx.g.dataEvents, &DataEvents::dataChanged, this, [this] {
+        if (m_outside.watching(m_ctx.g.Main_Database, m_ctx.g.Data_Server))
+            m_outside.seen();
+    });
+    connect(&m_outside, &OutsideChanges::serverChanged, this, [this] { outsideChange(); });
+    m_outsideTimer.setInterval(1000);
+    connect(&m_outsideTimer, &QTimer::timeout, this, &frm_Main::checkOutsideChanges);
+    m_outsideTimer.start();
     // F1 anywhere in the program explains the window the user is in.
     auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
     f1->setObjectName(QStringLiteral("F1"));
@@ -242,6 +253,7 @@ void frm_Main::buildMenus()
                                   &frm_Main::mnu_Cash_Flow_Data_Click);
     mnu_Import_Cash_Flow = addEntry(dataMenu, "mnu_Import_Cash_Flow", QStringLiteral("I&mport Cash Flow Data..."),
                                     &frm_Main::mnu_Import_Cash_Flow_Click);
+    mnu_History = addEntry(dataMenu, "mnu_History", QStringLiteral("&History..."), &frm_Main::mnu_History_Click);
 
     QMenu *analysis = addMenu(nullptr, "mnu_Analysis", QStringLiteral("&Analysis"));
     mnu_Analysis = analysis->menuAction();
@@ -340,6 +352,8 @@ bool frm_Main::Form_Load()
     // Master data on a server: connected beside the local file; a server that cannot be
     // reached shows in the link check, which offers the connection dialog.
     ServerLogin::connect(m_ctx, this);
+    // Other programs' commits count from here.
+    m_outside.watch(g.Main_Database, g.Data_Server);
     g.Quantity_Divisor = 1;
     g.Recalc_Needed = true;
     g.Decimals = 0;
@@ -357,8 +371,10 @@ bool frm_Main::Form_Load()
 
 bool frm_Main::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         scheduleLinkCheck();
+        checkOutsideChanges();
+    }
     return QMainWindow::event(e);
 }
 
@@ -434,8 +450,62 @@ bool frm_Main::Open_Database()
     return ok;
 }
 
+bool frm_Main::checkOutsideChanges()
+{
+    Global_Variables &g = m_ctx.g;
+    // Not in the middle of something: a run's message box, a check of the links.
+    if (m_checking || QApplication::activeModalWidget() || !g.Main_Database.isValid() || !g.Main_Database.isOpen())
+        return false;
+    if (!m_outside.watching(g.Main_Database, g.Data_Server)) {
+        m_outside.watch(g.Main_Database, g.Data_Server);
+        return false;
+    }
+    if (!m_outside.poll())
+        return false;
+    outsideChange();
+    return true;
+}
+
+QStringList frm_Main::windowsWithUnsavedChanges() const
+{
+    QStringList titles;
+    for (QWidget *w : QApplication::topLevelWidgets() + m_mdi->findChildren<QWidget *>()) {
+        bool unsaved = false;
+        if (auto *units = qobject_cast<frm_Business_Units *>(w))
+            unsaved = units->hasUnsavedChanges();
+        else if (auto *currency = qobject_cast<Frm_Currency *>(w))
+            unsaved = currency->hasUnsavedChanges();
+        else if (auto *investments = qobject_cast<frm_Investment_Data *>(w))
+            unsaved = investments->hasUnsavedChanges();
+        else if (auto *figures = qobject_cast<frm_Cash_Flow_Data *>(w))
+            unsaved = figures->Data1 && figures->Data1->isDirty();
+        if (unsaved && w->isVisible() && !titles.contains(w->windowTitle()))
+            titles << w->windowTitle();
+    }
+    return titles;
+}
+
+void frm_Main::outsideChange()
+{
+    m_ctx.g.Recalc_Needed = true;
+    const QStringList unsaved = windowsWithUnsavedChanges();
+    QString note = QStringLiteral("The shared data were changed by another user or program.");
+    if (!unsaved.isEmpty())
+        note += QStringLiteral(" %1 %2 your unsaved changes; Save checks them against the other user's.")
+                    .arg(unsaved.join(QStringLiteral(", ")),
+                         unsaved.size() == 1 ? QStringLiteral("keeps") : QStringLiteral("keep"));
+    m_ctx.g.dataEvents.raise();
+    // After the views' own note (the answer to the notice runs first).
+    QTimer::singleShot(0, this, [this, note] {
+        const QString views = statusBar()->currentMessage();
+        statusBar()->showMessage(views.isEmpty() ? note : note + QStringLiteral(" ") + views, 15000);
+    });
+}
+
 bool frm_Main::Prepare_Form_Data()
 {
+    // What another program wrote meanwhile is part of what the view shows.
+    checkOutsideChanges();
     if (!closeActiveChild())
         return false;
     bool ok = true;
@@ -591,6 +661,8 @@ void frm_Main::updateActions()
     mnu_Investment_Data->setEnabled(on(MenuEntry::Investment_Data));
     mnu_Cash_Flow_Data->setEnabled(cashFlowDataOffered);
     mnu_Import_Cash_Flow->setEnabled(cashFlowDataOffered);
+    // The history of the chosen unit: offered when its investment data are.
+    mnu_History->setEnabled(on(MenuEntry::Investment_Data));
     mnu_Analysis->setEnabled(on(MenuEntry::Analysis));
     mnu_Cash_Flow_Analysis->setEnabled(on(MenuEntry::Cash_Flow_Analysis));
     mnu_Cash_Flow->setEnabled(on(MenuEntry::Cash_Flow));
@@ -925,6 +997,9 @@ void frm_Main::mnu_Print_Setup_Click()
 
 void frm_Main::mnu_Print_Click()
 {
+    // A view prints what the data hold now, not what it showed before another program wrote.
+    if (checkOutsideChanges())
+        followData();
     Print_Reports::Print_Report(m_ctx, activeChild());
 }
 
@@ -974,6 +1049,13 @@ void frm_Main::mnu_Investment_Data_Click()
 void frm_Main::mnu_Cash_Flow_Data_Click()
 {
     openDataWindow(MenuState::CashFlowData);
+}
+
+void frm_Main::mnu_History_Click()
+{
+    showTopLevel(m_history, [](Context &ctx) -> QWidget * { return new Frm_History(ctx); });
+    if (auto *history = qobject_cast<Frm_History *>(m_history.data()))
+        history->refresh(); // the unit may be another one than when it opened
 }
 
 void frm_Main::mnu_Import_Cash_Flow_Click()

@@ -3,7 +3,10 @@
 #include "WinSeek.h"
 #include "core/Context.h"
 #include "engine/Calculations.h"
+#include "store/OutsideChanges.h"
 #include "widgets/SlotGuard.h"
+
+#include <QTimer>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -122,6 +125,7 @@ public slots:
     void mnu_Cash_Flow_Data_Click();
     // Reads the unit's yearly figures from a CSV file.
     void mnu_Import_Cash_Flow_Click();
+    void mnu_History_Click();
     void mnu_Cash_Flow_Click();
     void mnu_OCF_OCFD_Click();
     void mnu_NPV_Development_Click();
@@ -143,6 +147,11 @@ public slots:
     void mnu_Powerpoint_Click();
     void mnu_General_Information_Click();
     void mnu_about_Click();
+
+    // Whether another program or user committed to the data since the last look (checked on
+    // activation, on a short timer, before a view opens or prints): then the results are
+    // stale, the views follow through the one data notice, and the status bar says so.
+    bool checkOutsideChanges();
 
 protected:
     bool event(QEvent *e) override;
@@ -180,6 +189,9 @@ private:
     // reason in the status bar.
     void followData();
     void closeChildWithNote(QMdiSubWindow *sub, const QString &note);
+    void outsideChange();
+    // The titles of the open data windows that hold typed, unsaved changes.
+    QStringList windowsWithUnsavedChanges() const;
 
     Context &m_ctx;
     Calculations m_calculations{m_ctx};
@@ -208,6 +220,7 @@ private:
     QAction *mnu_Investment_Data = nullptr;
     QAction *mnu_Cash_Flow_Data = nullptr;
     QAction *mnu_Import_Cash_Flow = nullptr;
+    QAction *mnu_History = nullptr;
     QAction *mnu_Analysis = nullptr;
     QAction *mnu_Cash_Flow_Analysis = nullptr;
     QAction *mnu_Cash_Flow = nullptr;
@@ -250,11 +263,14 @@ private:
     QPointer<QWidget> m_cpi;
     QPointer<QWidget> m_currency;
     QPointer<QWidget> m_import;
+    QPointer<QWidget> m_history;
     bool m_reopenCashFlow = false;
     bool m_checkPending = false;
     bool m_checking = false;
     bool m_shown = false;
     bool m_followPending = false;
+    OutsideChanges m_outside;
+    QTimer m_outsideTimer;
     // Last member: gone first, so that no slot runs while ~QMainWindow tears down the MDI area.
     SlotGuard m_slotGuard{this};
 };

@@ -112,6 +112,22 @@ const char *const History[] = {
         FOR EACH ROW EXECUTE FUNCTION tarvik_history_kept())",
 };
 
+// Each committed change tells the other programs on the server which table changed: one
+// notice per table and transaction (the server folds equal notices of a transaction).
+QStringList noticeStatements()
+{
+    QStringList out{QStringLiteral(
+        "CREATE OR REPLACE FUNCTION tarvik_notify_change() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        "BEGIN PERFORM pg_notify('tarvik_changes', TG_TABLE_NAME); RETURN NULL; END $$")};
+    for (const char *table : {"Currency", "Business_Units", "CPI", "Investment", "Sub_Investment", "Cash_Flow_Data"}) {
+        out << QStringLiteral("DROP TRIGGER IF EXISTS %1_Notify ON %1").arg(QLatin1String(table));
+        out << QStringLiteral("CREATE TRIGGER %1_Notify AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH STATEMENT "
+                              "EXECUTE FUNCTION tarvik_notify_change()")
+                   .arg(QLatin1String(table));
+    }
+    return out;
+}
+
 const char *const Categories[] = {"R & D", "Machinery", "Infrastructure", "Marketing",
                                   "Personnel Investments", "Environment", "Working Capital"};
 
@@ -170,6 +186,9 @@ std::optional<Error> create(const QSqlDatabase &db)
     for (const char *sql : History)
         if (auto e = executeDirect(db, QString::fromUtf8(sql)))
             return e;
+    for (const QString &sql : noticeStatements())
+        if (auto e = executeDirect(db, sql))
+            return e;
     QSqlQuery q(db);
     for (int id = 1; id <= 7; ++id)
         if (auto e = exec(q, QStringLiteral("INSERT INTO Category (ID, Category) VALUES (:id, :name)"),
@@ -220,6 +239,9 @@ std::optional<Error> upgrade(const QSqlDatabase &db)
                 return e;
         for (const char *sql : History)
             if (auto e = executeDirect(db, QString::fromUtf8(sql)))
+                return e;
+        for (const QString &sql : noticeStatements())
+            if (auto e = executeDirect(db, sql))
                 return e;
         // Roles made before the history get theirs where this login may grant them.
         for (const QString &sql : historyGrants())

@@ -1,5 +1,6 @@
 #include "CliProcess.h"
 #include "CliUnits.h"
+#include "support/Compare.h"
 #include "support/Fixture.h"
 
 #include <QJsonArray>
@@ -14,14 +15,10 @@ using tarvik::test::currencyOf;
 using tarvik::test::exampleUnit;
 using tarvik::test::Fixture;
 using tarvik::test::json;
+using tarvik::test::near;
 using tarvik::test::Run;
 
 namespace {
-
-bool near(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
-}
 
 QStringList drivers(const Fixture &f, const QString &unit, int from, int to)
 {

@@ -1,4 +1,5 @@
 #include "CliProcess.h"
+#include "support/Compare.h"
 #include "store/Database.h"
 #include "store/SchemaVersion.h"
 #include "store/Transaction.h"
@@ -18,18 +19,9 @@
 #include <vector>
 
 using namespace tarvik;
+using test::dumpOf;
 
 namespace {
-
-// Every table of a file as the sqlite3 shell dumps it: schema and rows, byte for byte.
-QByteArray dumpOf(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, QStringLiteral(".dump")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return "sqlite3 failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
-}
 
 // Runs `sql` on the file with the sqlite3 shell (foreign keys off, as a file made elsewhere).
 bool alter(const QString &path, const QString &sql)

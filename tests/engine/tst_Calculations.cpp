@@ -2,6 +2,8 @@
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/StateQueries.h"
+#include "support/ChosenUnit.h"
+#include "support/Compare.h"
 #include "support/Fixture.h"
 
 #include <QDir>
@@ -13,14 +15,10 @@
 
 using namespace tarvik;
 using tarvik::test::Fixture;
+using tarvik::test::near;
 using tarvik::test::openHandlesOn;
 
 namespace {
-
-bool near(double a, double b, double tolerance = 1e-9)
-{
-    return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(b));
-}
 
 #define COMPARE_NEAR(actual, expected)                                                                                 \
     QVERIFY2(near((actual), (expected)), qPrintable(QStringLiteral("%1 is %2, expected %3")                            \
@@ -48,17 +46,6 @@ void setCashFlow(Fixture &f, int unit, int year, const QVariant &sales, const QV
     f.exec(QStringLiteral("INSERT OR REPLACE INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I) "
                           "VALUES (?, ?, ?, ?, ?, ?)"),
            {unit, year, sales, costs, wc, nsi});
-}
-
-// The state as choosing the unit in the program leaves it.
-void choose(Fixture &f, int unit)
-{
-    Global_Variables &g = f.g;
-    g.Current_BU_ID = qint32(unit);
-    g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
-    g.Current_Currency_ID = qint32(currencyOf(f, unit));
-    Load_Currency_Abbreviation(g, f.messages);
-    g.Recalc_Needed = true;
 }
 
 // The one-investment unit of the demand example: outlay 1000 in December 1995, in use from
@@ -189,7 +176,7 @@ void CalculationsTest::demandExample()
     Fixture f(Fixture::Data::Empty, 1998);
     QVERIFY(f.ok());
     const int unit = ::demandExample(f);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     // What a benchmark run left behind: a single-unit run starts from 1.0 again.
     f.g.Exchange_Rate = 0.125;
     Calculations c(f.ctx);
@@ -250,7 +237,7 @@ void CalculationsTest::demandRule()
     const int inv = f.addInvestment(unit, QStringLiteral("A"), 2, 10.0, 1996, inUseMonth, 1998, 12);
     f.addOutlay(inv, 1000.0, 1995, 12);
     setCpi(f, unit, 1995, 1998, 100.0, {{1996, cpi[0]}, {1997, cpi[1]}, {1998, cpi[2]}});
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     loadThroughOutlays(c);
     c.Compound_Outlays();
@@ -273,7 +260,7 @@ void CalculationsTest::sameIwaccGivesUnitRate()
     f.addOutlay(a, 200.0, 1996, 2);
     f.addOutlay(b, 500.0, 1997, 9);
     setCpi(f, unit, 1990, 2010, 100.0, {{1998, 103}, {1999, 104}, {2000, 108}});
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     COMPARE_NEAR(c.Unit_Rate, 0.12);
@@ -292,7 +279,7 @@ void CalculationsTest::yearRange()
     f.addOutlay(a, 100.0, 1994, 5);
     // Without outlays: neither counted nor widening the range.
     f.addInvestment(unit, QStringLiteral("No outlays"), 2, 10.0, 1990, 1, 2010, 12);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     c.Find_Investment_Years();
     QCOMPARE(f.g.Investment_Count, qint16(1));
@@ -317,7 +304,7 @@ void CalculationsTest::investmentTableOrder()
     f.addOutlay(7, 10.0, 1996, 1);
     f.addOutlay(7, 10.0, 1997, 1);
     f.addOutlay(3, 10.0, 1996, 6);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     c.Find_Investment_Years();
     c.Size_Engine_Arrays();
@@ -366,7 +353,7 @@ void CalculationsTest::outlayCompounding()
     for (int k = 0; k < amounts.size(); ++k)
         f.addOutlay(inv, amounts[k], 1996, months[k]);
     setCpi(f, unit, 1990, 2030, 100.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     f.g.Quantity_Divisor = divisor;
     f.g.Exchange_Rate = 1.0;
     Calculations c(f.ctx);
@@ -387,7 +374,7 @@ void CalculationsTest::workingCapitalRelease()
     setCpi(f, unit, 1990, 2030, 100.0, {{2000, 110.0}});
     for (int y = 1997; y <= 2000; ++y)
         setCashFlow(f, unit, y, 1000.0, 800.0, 0.0, 0.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     COMPARE_NEAR(c.Investment_Flows(FlowKind::Outlay, 1, 1996), -500.0);
@@ -413,7 +400,7 @@ void CalculationsTest::futureInvestments()
     const int w = f.addInvestment(unit, QStringLiteral("Stock"), WorkingCapitalCategory, 10.0, 2001, 1, 2004, 12);
     f.addOutlay(w, 30.0, 2001, 12);
     setCpi(f, unit, 1990, 2030, 100.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     loadThroughOutlays(c);
     c.Compound_Outlays();
@@ -475,7 +462,7 @@ void CalculationsTest::workingCapitalMovement()
     setCashFlow(f, unit, 1996, y1996[0], y1996[1], y1996[2], y1996[3]);
     setCashFlow(f, unit, 1997, y1997[0], y1997[1], y1997[2], y1997[3]);
     setCashFlow(f, unit, 1998, 1000, 700, 100, 0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     using namespace CashFlowColumn;
@@ -500,7 +487,7 @@ void CalculationsTest::npvCashFlowGap()
     for (int y : {1996, 1997, 1998, 2000, 2001})
         setCashFlow(f, unit, y, 1000.0, 600.0, 100.0, 10.0);
     setCashFlow(f, unit, 1999, 0, 0, 0, 0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     using namespace CashFlowColumn;
@@ -534,7 +521,7 @@ void CalculationsTest::ledger()
     setCpi(f, unit, 1990, 2030, 100.0, {{1996, 80.0}});
     for (int y = 1997; y <= 2004; ++y)
         setCashFlow(f, unit, y, 1000.0, 600.0, 100.0, 10.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     f.g.Quantity_Divisor = 1000;
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
@@ -562,7 +549,7 @@ void CalculationsTest::realSalesAndGraphs()
     setCashFlow(f, unit, 1997, 0.0, 600.0, 100.0, 0.0);
     for (int y = 1998; y <= 2001; ++y)
         setCashFlow(f, unit, y, 1000.0, 600.0, 100.0, 0.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     COMPARE_NEAR(f.scalar(QStringLiteral("SELECT Real_Sales FROM Cash_Flow_Results WHERE Year = 1996")).toDouble(),
@@ -606,7 +593,7 @@ void CalculationsTest::categorizedOcfdAsSql()
     QFETCH(int, from);
     QFETCH(int, to);
     Fixture f(Fixture::Data::Empty, 2000);
-    choose(f, categoryUnit(f));
+    test::chooseUnit(f, categoryUnit(f));
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     // The table is in prices of the run's year, whatever the clock says now.
@@ -653,7 +640,7 @@ void CalculationsTest::reportHeader()
 {
     Fixture f(Fixture::Data::Empty, 1998);
     const int unit = ::demandExample(f);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     f.g.Quantity_Suffix = Variant(QStringLiteral("K"));
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
@@ -674,7 +661,7 @@ void CalculationsTest::secondRunIsIdentical()
     Fixture f(Fixture::Data::Demo, 2026);
     QVERIFY(f.ok());
     const int unit = f.scalar(QStringLiteral("SELECT min(ID) FROM Business_Units")).toInt();
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     const Tables first = tablesOf(f);
@@ -710,7 +697,7 @@ void CalculationsTest::missingCashFlowRowsAreAdded()
     setCpi(f, unit, 1990, 2030, 100.0);
     setCashFlow(f, unit, 1996, 1000.0, 500.0, 100.0, 10.0);
     setCashFlow(f, unit, 1998, 1000.0, 500.0, 100.0, 10.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     QCOMPARE(f.rows(QStringLiteral("SELECT Year, Sales FROM Cash_Flow_Data WHERE BU_id = ? ORDER BY Year"), {unit}),
@@ -776,7 +763,7 @@ void CalculationsTest::badInput()
     Fixture f(Fixture::Data::Empty, 1998);
     // A good run first: a failed run must leave its tables as they were.
     const int good = ::demandExample(f);
-    choose(f, good);
+    test::chooseUnit(f, good);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     const Tables before = tablesOf(f);
@@ -825,7 +812,7 @@ void CalculationsTest::badInput()
     }
     }
     f.messages.clear();
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     f.messages.clear();
     Calculations other(f.ctx);
     QVERIFY(!other.Calculate_All());
@@ -851,7 +838,7 @@ void CalculationsTest::yearsMissingCurrentOrPreviousYear()
     QFETCH(int, currentYear);
     Fixture f(Fixture::Data::Empty, 1998);
     const int good = ::demandExample(f);
-    choose(f, good);
+    test::chooseUnit(f, good);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     const Tables before = tablesOf(f);
@@ -859,7 +846,7 @@ void CalculationsTest::yearsMissingCurrentOrPreviousYear()
     f.clock.pinYear(currentYear);
     f.exec(QStringLiteral("UPDATE Business_Units SET Name = 'Moved' WHERE ID = ?"), {good});
     f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = 2000 WHERE BU_id = ?"), {good});
-    choose(f, good);
+    test::chooseUnit(f, good);
     QVERIFY(!c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList{"9 Subscript out of range"});
     QCOMPARE(f.g.Recalc_Needed, true);
@@ -879,7 +866,7 @@ void CalculationsTest::checkCashFlowYears()
     f.addOutlay(inv, 1000.0, 1995, 12);
     setCashFlow(f, unit, 1996, 1.0, 1.0, 1.0, 1.0);
     setCashFlow(f, unit, 1998, 1.0, 1.0, 1.0, 1.0);
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     QVERIFY(Check_Cash_Flow_Years(f.ctx));
     QCOMPARE(f.rows(QStringLiteral("SELECT Year, Sales, Costs, Working_Capital, N_S_I FROM Cash_Flow_Data "
                                    "WHERE BU_id = ? ORDER BY Year"),
@@ -898,7 +885,7 @@ void CalculationsTest::runsFollowTheConnection()
 {
     Fixture f(Fixture::Data::Demo, 2026);
     QVERIFY(f.ok());
-    choose(f, f.scalar(QStringLiteral("SELECT min(ID) FROM Business_Units")).toInt());
+    test::chooseUnit(f, f.scalar(QStringLiteral("SELECT min(ID) FROM Business_Units")).toInt());
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
     const Tables first = tablesOf(f);
@@ -940,7 +927,7 @@ void CalculationsTest::unitAfterUnit()
     QVERIFY(units.size() >= 2);
     Calculations kept(f.ctx);
     for (const QString &unit : units + units) {
-        choose(f, unit.toInt());
+        test::chooseUnit(f, unit.toInt());
         QVERIFY(kept.Calculate_All());
         const Tables tables = tablesOf(f);
         f.g.Recalc_Needed = true;
@@ -979,7 +966,7 @@ void CalculationsTest::idsBeyondSixteenBits()
     f.addOutlay(inv, 2000.0, 1995, 12);
     for (int y = 1995; y <= 1998; ++y)
         setCashFlow(f, id, y, 3000.0, 600.0, 100.0, 10.0);
-    choose(f, id);
+    test::chooseUnit(f, id);
     QCOMPARE(f.g.Current_BU_ID, id);
     Calculations c(f.ctx);
     QVERIFY(c.Calculate_All());
@@ -998,7 +985,7 @@ void CalculationsTest::refusedRowReportedBeforeLaterFailure()
     const int unit = ::demandExample(f);
     // The real sales of 1998 divide by its CPI.
     setCpi(f, unit, 1990, 2030, 100.0, {{1998, 0.0}});
-    choose(f, unit);
+    test::chooseUnit(f, unit);
     Calculations c(f.ctx);
     QVERIFY(!c.Calculate_All());
     QCOMPARE(f.messages.texts(), QStringList{"11 Division by zero"});

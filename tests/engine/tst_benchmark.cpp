@@ -1,5 +1,6 @@
 #include "engine/Calculations.h"
 #include "store/StateQueries.h"
+#include "support/Compare.h"
 #include "support/Fixture.h"
 
 #include <QFile>
@@ -17,10 +18,8 @@ namespace {
 const char *const MoneyFields[] = {"Sales", "NPV_Sales", "OCF", "OCFD"};
 const char *const RatioFields[] = {"OSM", "WCM", "NSIM", "OCFDM", "CVAI"};
 
-bool near(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-7 * std::max(1.0, std::fabs(b));
-}
+// The benchmark's figures go through an exchange rate: agreement to 1e-7 of their size.
+constexpr double Agreement = 1e-7;
 
 // Units with one machine each (outlay in December 1995, in use 1996..2003) and yearly figures
 // 1995..2003 in their own currency, valued in 2000. Currencies get their own rate and CPI.
@@ -180,7 +179,7 @@ void BenchmarkTest::convertsIntoTheComparisonCurrency()
         for (const char *field : MoneyFields) {
             const double expected = own[k].value(QLatin1String(field)).toDouble() * factor[k];
             const double actual = rows[k].value(QLatin1String(field)).toDouble();
-            QVERIFY2(near(actual, expected), qPrintable(QStringLiteral("%1 %2: %3, expected %4")
+            QVERIFY2(test::near(actual, expected, Agreement), qPrintable(QStringLiteral("%1 %2: %3, expected %4")
                                                             .arg(k)
                                                             .arg(QLatin1String(field))
                                                             .arg(actual)
@@ -188,7 +187,8 @@ void BenchmarkTest::convertsIntoTheComparisonCurrency()
         }
         for (const char *field : RatioFields)
             QVERIFY2(
-                near(rows[k].value(QLatin1String(field)).toDouble(), own[k].value(QLatin1String(field)).toDouble()),
+                test::near(rows[k].value(QLatin1String(field)).toDouble(), own[k].value(QLatin1String(field)).toDouble(),
+                           Agreement),
                 field);
         QCOMPARE(rows[k].value(QStringLiteral("Quantity")).toInt(), divisor);
         QCOMPARE(rows[k].value(QStringLiteral("StartPeriod")).toInt(), 1996);

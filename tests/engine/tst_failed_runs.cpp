@@ -1,6 +1,8 @@
 #include "engine/Calculations.h"
 #include "store/CommandLineRows.h"
 #include "store/StateQueries.h"
+#include "support/ChosenUnit.h"
+#include "support/Compare.h"
 #include "support/Fixture.h"
 
 #include <QProcess>
@@ -8,29 +10,9 @@
 
 using namespace tarvik;
 using test::Fixture;
+using test::dumpOf;
 
 namespace {
-
-// Every table of a file as the sqlite3 shell dumps it: schema and rows, byte for byte.
-QByteArray dumpOf(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, QStringLiteral(".dump")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return "sqlite3 failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
-}
-
-void choose(Fixture &f, int unit)
-{
-    Global_Variables &g = f.g;
-    g.Current_BU_ID = unit;
-    g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
-    g.Current_Currency_ID =
-        f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
-    Load_Currency_Abbreviation(g, f.messages);
-    g.Recalc_Needed = true;
-}
 
 enum class Run { Calculation, ValueDrivers, Benchmark };
 
@@ -76,7 +58,7 @@ void FailedRunsTest::bothFilesAsBefore()
     Calculations c(f.ctx);
     f.ctx.calculations = &c;
     // A complete earlier run of another unit: its results are what must stay.
-    choose(f, units.at(1).toInt() == unit ? units.at(0).toInt() : units.at(1).toInt());
+    test::chooseUnit(f, units.at(1).toInt() == unit ? units.at(0).toInt() : units.at(1).toInt());
     f.g.Period_From = 2020;
     f.g.Period_To = 2025;
     QVERIFY(c.Calculate_All());
@@ -102,7 +84,7 @@ void FailedRunsTest::bothFilesAsBefore()
     f.clock.pinYear(year);
     // The value drivers run on the arrays of the unit's calculation before.
     if (run != Run::ValueDrivers)
-        choose(f, unit);
+        test::chooseUnit(f, unit);
     bool ok = true;
     switch (run) {
     case Run::Calculation:

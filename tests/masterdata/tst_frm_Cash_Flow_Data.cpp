@@ -1,6 +1,7 @@
 #include "support/WindowTest.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "support/Fixture.h"
+#include "support/MillUnit.h"
 #include "widgets/NumberFormatDelegate.h"
 
 #include <QHeaderView>
@@ -15,30 +16,15 @@ namespace {
 
 enum Col { ColYear = 1, ColSales, ColCosts, ColWorkingCapital, ColNsi, ColVolume };
 
-// A unit whose investment is in use from 1995 to 2002, chosen for analysis.
-struct CashFlowUnit
+// The mill unit, and another unit with figures of its own that the window must not touch.
+struct CashFlowUnit : MillUnit
 {
-    Fixture f;
-    int unit = 0;
     int other = 0;
 
     CashFlowUnit()
     {
-        unit = f.addUnit(QStringLiteral("Nordic Mills"));
         other = f.addUnit(QStringLiteral("Other"));
-        const int inv = f.addInvestment(unit, QStringLiteral("Mill"), 2, 8, 1995, 1, 2002, 12);
-        f.addOutlay(inv, 1000, 1994, 6);
         f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales) VALUES (?, 1995, 77)"), {other});
-        f.g.Current_BU_ID = qint32(unit);
-        f.g.Current_BU_Name = QStringLiteral("Nordic Mills");
-        f.g.Currency_Abbreviation = QStringLiteral("SEK");
-    }
-    QStringList rows()
-    {
-        return f.rows(
-            QStringLiteral("SELECT Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume FROM Cash_Flow_Data "
-                           "WHERE BU_id = ? ORDER BY Year"),
-            {unit});
     }
 };
 
@@ -180,7 +166,7 @@ void tst_frm_Cash_Flow_Data::groupedVolumeEditsAsPlainNumber()
     g->setCurrentIndex(g->model()->index(4, ColSales));
     QCOMPARE(c.rows(), before);
     QCOMPARE(c.f.g.Recalc_Needed, false);
-    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(); // whatever the row change queued has run
     QCOMPARE(c.f.messages.texts(), QStringList());
 }
 
@@ -199,7 +185,7 @@ void tst_frm_Cash_Flow_Data::changedRowIsWrittenAndMarksResultsStale()
     QCOMPARE(c.rows().at(0), QStringLiteral("1995|0|0|0|0|0"));
     QCOMPARE(shown(w, 1, ColSales), QStringLiteral("2,500.50"));
     QCOMPARE(c.f.scalar(QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = ?"), {c.other}).toInt(), 77);
-    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(); // whatever the row change queued has run
     QCOMPARE(c.f.messages.texts(), QStringList());
 }
 

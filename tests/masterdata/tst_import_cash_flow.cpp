@@ -1,6 +1,7 @@
 #include "masterdata/Frm_Import_Cash_Flow.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "support/Fixture.h"
+#include "support/MillUnit.h"
 #include "support/Screenshot.h"
 #include "support/WindowTest.h"
 
@@ -17,27 +18,10 @@ using namespace tarvik::test;
 
 namespace {
 
-// A unit whose investment is in use from 1995 to 2002, chosen for analysis.
-struct Unit
+// The mill unit, with a CSV file of figures to import.
+struct Unit : MillUnit
 {
-    Fixture f;
-    int id = 0;
-    Unit()
-    {
-        id = f.addUnit(QStringLiteral("Nordic Mills"));
-        const int inv = f.addInvestment(id, QStringLiteral("Mill"), 2, 8, 1995, 1, 2002, 12);
-        f.addOutlay(inv, 1000, 1994, 6);
-        f.g.Current_BU_ID = qint16(id);
-        f.g.Current_BU_Name = QStringLiteral("Nordic Mills");
-        f.g.Currency_Abbreviation = QStringLiteral("SEK");
-    }
-    QStringList rows()
-    {
-        return f.rows(
-            QStringLiteral("SELECT Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume FROM Cash_Flow_Data "
-                           "WHERE BU_id = ? ORDER BY Year"),
-            {id});
-    }
+    const int &id = unit;
     QString file(const QByteArray &text)
     {
         const QString path = f.path(QStringLiteral("figures.csv"));

@@ -113,7 +113,7 @@ void ShellTest::splashAndAbout()
     frmSplash splash;
     splash.show();
     QCOMPARE(splash.lblProductName->text(), QStringLiteral("Tarvik"));
-    QCOMPARE(splash.lblversion->text(), QStringLiteral("Version 2.0.1"));
+    QCOMPARE(splash.lblversion->text(), QStringLiteral("Version " TARVIK_VERSION));
     QCOMPARE(splash.lblPlatform->text(), QSysInfo::prettyProductName()); // the system it runs on
     QTest::keyClick(&splash, Qt::Key_Space);   // any key closes it
     QVERIFY(!splash.isVisible());
@@ -122,7 +122,7 @@ void ShellTest::splashAndAbout()
     frm_About about(f.ctx);
     QCOMPARE(about.windowTitle(), QStringLiteral("About Tarvik"));
     QCOMPARE(about.lblTitle->text(), QStringLiteral("Tarvik"));
-    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 2.0.1"));
+    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version " TARVIK_VERSION));
     QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("&System Info..."));
     about.show();
     QTest::mouseClick(about.cmdOK, Qt::LeftButton);
@@ -142,7 +142,7 @@ void ShellTest::systemInfo()
     const QStringList lines = info->txtInfo->toPlainText().split(QLatin1Char('\n'));
     const QString schema = QStringLiteral(" (schema %1)").arg(SchemaVersion::Current);
     const QStringList expected{
-        QStringLiteral("Tarvik 2.0.1"),
+        QStringLiteral("Tarvik " TARVIK_VERSION),
         QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR)),
         QStringLiteral("Operating system: ") + QSysInfo::prettyProductName(),
         QStringLiteral("Working folder: ") + QDir::currentPath(),

@@ -1,6 +1,7 @@
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
 #include "support/Fixture.h"
+#include "support/SmallUnit.h"
 #include "support/Screenshot.h"
 #include "views/frm_Cash_Flow.h"
 #include "widgets/FlexGrid.h"
@@ -426,24 +427,7 @@ void CashFlowReportTest::clickThenCtrlCCopiesTheGrid()
 void CashFlowReportTest::figuresOfAnEngineRun()
 {
     Fixture f(Fixture::Data::Empty, 2000);
-    const int unit = f.addUnit(QStringLiteral("Small Unit"));
-    const int press = f.addInvestment(unit, QStringLiteral("Press"), 2, 10.0, 1998, 1, 2002, 12);
-    f.addOutlay(press, 1000.0, 1997, 6);
-    const int stock = f.addInvestment(unit, QStringLiteral("Stock"), 7, 8.0, 1999, 1, 2001, 12);
-    f.addOutlay(stock, 300.0, 1998, 12);
-    const int currency =
-        f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
-    for (int y = 1990; y <= 2010; ++y)
-        f.exec(QStringLiteral("INSERT INTO CPI (Currency_id, Year, CPI) VALUES (?, ?, ?)"),
-               {currency, y, 100.0 + 2 * (y - 1990)});
-    for (int y = 1998; y <= 2002; ++y)
-        f.exec(QStringLiteral(
-                   "INSERT INTO Cash_Flow_Data (BU_id, Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {unit, y, 2000.0 + 100 * (y - 1998), 1500.0, 250.0 + 10 * (y - 1998), 40.0, 10.0});
-    f.g.Current_BU_ID = qint32(unit);
-    f.g.Current_BU_Name = QStringLiteral("Small Unit");
-    f.g.Quantity_Divisor = 1;
+    test::addSmallUnit(f);
     f.g.Decimals = 2;
     Calculations calc(f.ctx);
     f.ctx.calculations = &calc;
