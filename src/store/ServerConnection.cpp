@@ -182,7 +182,8 @@ std::optional<Error> open(const Settings &settings, QSqlDatabase &out, const QSt
         const QString name = db.connectionName();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        return Error::database(QStringLiteral("Could not connect to the server: %1").arg(e.description.trimmed()));
+        // libpq breaks its message into indented lines: one line in a message box.
+        return Error::database(QStringLiteral("Could not connect to the server: %1").arg(e.description.simplified()));
     }
     // A statement that waits too long (a lock, a lost server) fails instead of hanging the
     // program; a timeout the user set in the options stands.
