@@ -544,85 +544,102 @@ void frm_Investment_Data::Cmd_Add_Click()
     Txt_Name->setFocus();
 }
 
+std::optional<InvestmentRefusal> checkInvestmentInput(const InvestmentInput &in)
+{
+    using Box = InvestmentRefusal::Box;
+    const QString invalid = QStringLiteral("Invalid Data");
+    auto refuse = [&](const QString &text, Box box) {
+        return std::optional<InvestmentRefusal>({InvestmentRefusal::Kind::Inform, text, invalid, box});
+    };
+    for (const QString &text : {in.name, in.category, in.wacc, in.inUseYear, in.inUseMonth, in.offUseYear,
+                                in.offUseMonth})
+        if (text.trimmed().isEmpty())
+            return refuse(QStringLiteral("You must enter values in all fields!"), Box::None);
+    if (plainNumber(in.categoryId) <= 0)
+        return refuse(QStringLiteral("Select an investment category!"), Box::Category);
+    const double inYear = plainNumber(in.inUseYear);
+    const double inMonth = plainNumber(in.inUseMonth);
+    const double ofYear = plainNumber(in.offUseYear);
+    const double ofMonth = plainNumber(in.offUseMonth);
+    const QString validYears = QStringLiteral("Valid Years are between 1850 and 2100");
+    const QString validMonths = QStringLiteral("Valid Month data is between 1 and 12");
+    if (inYear < 1850 || inYear > 2100)
+        return refuse(validYears, Box::InUseYear);
+    if (inMonth < 1 || inMonth > 12)
+        return refuse(validMonths, Box::InUseMonth);
+    if (ofYear < 1850 || ofYear > 2100)
+        return refuse(validYears, Box::OffUseYear);
+    if (ofMonth < 1 || ofMonth > 12)
+        return refuse(validMonths, Box::OffUseMonth);
+    if (!(inYear < ofYear))
+        return refuse(QStringLiteral("Economic life mest be at least 13 months!"), Box::OffUseYear);
+    if (ofYear - inYear == 1 && ofMonth - inMonth <= 1)
+        return refuse(QStringLiteral("Economic life must be at least 13 months!"), Box::OffUseYear);
+    // Years and months must be whole numbers too: the economic-life checks above compare the
+    // values that are stored.
+    QString wacc = in.wacc;
+    Parse_Number(wacc);
+    const struct
+    {
+        bool whole;
+        Box box;
+        const char *expects;
+    } fields[] = {
+        {isWholeNumber(wacc), Box::WACC, "WACC takes the required return in percent, such as 9.5."},
+        {isWholeInteger(in.inUseYear), Box::InUseYear, "The in-use year takes a whole year, such as 2015."},
+        {isWholeInteger(in.inUseMonth), Box::InUseMonth, "The in-use month takes a whole month, 1 to 12."},
+        {isWholeInteger(in.offUseYear), Box::OffUseYear, "The end year takes a whole year, such as 2030."},
+        {isWholeInteger(in.offUseMonth), Box::OffUseMonth, "The end month takes a whole month, 1 to 12."},
+    };
+    for (const auto &f : fields)
+        if (!f.whole)
+            return InvestmentRefusal{InvestmentRefusal::Kind::TypeMismatch, QString::fromLatin1(f.expects), {}, f.box};
+    return std::nullopt;
+}
+
 bool frm_Investment_Data::Check_Inserted_Data()
 {
     Messages &m = m_ctx.messages;
-    const QString invalid = QStringLiteral("Invalid Data");
-    for (const QString &text :
-         {Txt_Name->text(), Cmb_Category2->currentText(), Txt_WACC->text(), Txt_In_Use_Year->text(),
-          Txt_In_Use_Month->text(), Txt_Off_Use_Year->text(), Txt_Off_Use_Month->text()}) {
-        if (text.trimmed().isEmpty()) {
-            m.inform(QStringLiteral("You must enter values in all fields!"), invalid);
-            return false;
+    const InvestmentInput input{Txt_Name->text(),         Cmb_Category2->currentText(), Txt_Category_ID->text(),
+                                Txt_WACC->text(),         Txt_In_Use_Year->text(),      Txt_In_Use_Month->text(),
+                                Txt_Off_Use_Year->text(), Txt_Off_Use_Month->text()};
+    if (const auto refusal = checkInvestmentInput(input)) {
+        using Box = InvestmentRefusal::Box;
+        QWidget *box = nullptr;
+        switch (refusal->box) {
+        case Box::None:
+            break;
+        case Box::Category:
+            box = Cmb_Category2;
+            break;
+        case Box::WACC:
+            box = Txt_WACC;
+            break;
+        case Box::InUseYear:
+            box = Txt_In_Use_Year;
+            break;
+        case Box::InUseMonth:
+            box = Txt_In_Use_Month;
+            break;
+        case Box::OffUseYear:
+            box = Txt_Off_Use_Year;
+            break;
+        case Box::OffUseMonth:
+            box = Txt_Off_Use_Month;
+            break;
         }
-    }
-    if (plainNumber(Txt_Category_ID->text()) <= 0) {
-        m.inform(QStringLiteral("Select an investment category!"), invalid);
-        Cmb_Category2->setFocus();
-        return false;
-    }
-    const double inYear = leading(Txt_In_Use_Year);
-    const double inMonth = leading(Txt_In_Use_Month);
-    const double ofYear = leading(Txt_Off_Use_Year);
-    const double ofMonth = leading(Txt_Off_Use_Month);
-    const QString validYears = QStringLiteral("Valid Years are between 1850 and 2100");
-    const QString validMonths = QStringLiteral("Valid Month data is between 1 and 12");
-    if (inYear < 1850 || inYear > 2100) {
-        m.inform(validYears, invalid);
-        Txt_In_Use_Year->setFocus();
-        return false;
-    }
-    if (inMonth < 1 || inMonth > 12) {
-        m.inform(validMonths, invalid);
-        Txt_In_Use_Month->setFocus();
-        return false;
-    }
-    if (ofYear < 1850 || ofYear > 2100) {
-        m.inform(validYears, invalid);
-        Txt_Off_Use_Year->setFocus();
-        return false;
-    }
-    if (ofMonth < 1 || ofMonth > 12) {
-        m.inform(validMonths, invalid);
-        Txt_Off_Use_Month->setFocus();
-        return false;
-    }
-    if (!(inYear < ofYear)) {
-        m.inform(QStringLiteral("Economic life mest be at least 13 months!"), invalid);
-        Txt_Off_Use_Year->setFocus();
-        return false;
-    }
-    if (ofYear - inYear == 1 && ofMonth - inMonth <= 1) {
-        m.inform(QStringLiteral("Economic life must be at least 13 months!"), invalid);
-        Txt_Off_Use_Year->setFocus();
-        return false;
-    }
-    // Years and months must be whole numbers too: the economic-life checks above compare the
-    // values that are stored.
-    QString wacc = Txt_WACC->text();
-    Parse_Number(wacc);
-    struct Field
-    {
-        bool whole;
-        QLineEdit *box;
-        const char *expects;
-    };
-    const Field fields[] = {
-        {isWholeNumber(wacc), Txt_WACC, "WACC takes the required return in percent, such as 9.5."},
-        {isWholeInteger(Txt_In_Use_Year->text()), Txt_In_Use_Year, "The in-use year takes a whole year, such as 2015."},
-        {isWholeInteger(Txt_In_Use_Month->text()), Txt_In_Use_Month, "The in-use month takes a whole month, 1 to 12."},
-        {isWholeInteger(Txt_Off_Use_Year->text()), Txt_Off_Use_Year, "The end year takes a whole year, such as 2030."},
-        {isWholeInteger(Txt_Off_Use_Month->text()), Txt_Off_Use_Month, "The end month takes a whole month, 1 to 12."},
-    };
-    for (const Field &f : fields)
-        if (!f.whole) {
+        if (refusal->kind == InvestmentRefusal::Kind::Inform) {
+            m.inform(refusal->text, refusal->title);
+        } else {
             const Error e = Error::typeMismatch();
-            m.error(e.number, QStringLiteral(" :"),
-                    e.description + QStringLiteral("\n\n") + QString::fromLatin1(f.expects));
-            f.box->setFocus();
-            f.box->selectAll();
-            return false;
+            m.error(e.number, QStringLiteral(" :"), e.description + QStringLiteral("\n\n") + refusal->text);
         }
+        if (box)
+            box->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(box); edit && refusal->kind == InvestmentRefusal::Kind::TypeMismatch)
+            edit->selectAll();
+        return false;
+    }
     if (!Frame4->hasOutlays()) {
         m.inform(QStringLiteral("You must enter investment outlays!"), QStringLiteral("Data Missing"));
         // Disabling the boxes of a row entry under way would leave a "Save" of boxes that

@@ -19,6 +19,28 @@ class QPushButton;
 
 namespace tarvik {
 
+// What the investment boxes hold, as typed.
+struct InvestmentInput
+{
+    QString name, category, categoryId, wacc, inUseYear, inUseMonth, offUseYear, offUseMonth;
+};
+
+// Why a typed investment is refused: an "Invalid Data" message, or a type mismatch with what
+// the box expects; and the box the user is taken to.
+struct InvestmentRefusal
+{
+    enum class Kind { Inform, TypeMismatch };
+    enum class Box { None, Category, WACC, InUseYear, InUseMonth, OffUseYear, OffUseMonth };
+    Kind kind;
+    QString text;  // the message, or what the box expects
+    QString title; // of an Inform
+    Box box;
+};
+
+// The checks of Check_Inserted_Data on the boxes alone (the outlays are the window's), in its
+// order: the first that fails, or none.
+std::optional<InvestmentRefusal> checkInvestmentInput(const InvestmentInput &input);
+
 class FlexGrid;
 class Investment_Outlay_Panel;
 
