@@ -9,6 +9,9 @@ endif()
 install(DIRECTORY ${PROJECT_BINARY_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik OPTIONAL
         FILES_MATCHING PATTERN "*.qch" PATTERN "*.qhc")
 
+# Debian wants manual pages and changelogs compressed, without a time stamp (-n).
+find_program(GZIP gzip REQUIRED)
+
 # Man pages from the programs' own --help, so that they never drift from the command table.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
@@ -33,16 +36,44 @@ if(HELP2MAN)
                 --output=${man_dir}/tarvik.1 $<TARGET_FILE:tarvik>
         DEPENDS tarvik
         VERBATIM)
-    add_custom_target(man ALL DEPENDS ${man_dir}/tarvik.1 ${man_dir}/tarvik-cli.1)
-    install(FILES ${man_dir}/tarvik.1 ${man_dir}/tarvik-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # Installed compressed, as Debian's policy wants manual pages.
+    foreach(page tarvik tarvik-cli)
+        add_custom_command(OUTPUT ${man_dir}/${page}.1.gz
+            COMMAND ${GZIP} -9nkf ${man_dir}/${page}.1
+            DEPENDS ${man_dir}/${page}.1
+            VERBATIM)
+    endforeach()
+    add_custom_target(man ALL DEPENDS ${man_dir}/tarvik.1 ${man_dir}/tarvik-cli.1 ${man_dir}/tarvik.1.gz
+                                      ${man_dir}/tarvik-cli.1.gz)
+    install(FILES ${man_dir}/tarvik.1.gz ${man_dir}/tarvik-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# Who answers for the package: its Maintainer field and its changelog's signature. The
+# repository names no address of its own: set it for a package that is handed out.
+set(TARVIK_MAINTAINER "Tarvik developers <packages@tarvik.invalid>" CACHE STRING
+    "Maintainer of the Debian package, as Name <mail>")
+# The package's copyright and changelog, in /usr/share/doc/tarvik as Debian's policy wants them.
+set(doc_dir ${PROJECT_BINARY_DIR}/package-doc)
+configure_file(${PROJECT_SOURCE_DIR}/data/package/changelog ${doc_dir}/changelog @ONLY)
+add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+    COMMAND ${GZIP} -9nkf ${doc_dir}/changelog
+    DEPENDS ${doc_dir}/changelog
+    VERBATIM)
+add_custom_target(package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/data/package/copyright ${doc_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VENDOR "Tarvik")
-set(CPACK_PACKAGE_CONTACT "Tarvik developers <tarvik@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TARVIK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Cash Value Added analysis of business units")
-set(CPACK_PACKAGE_DESCRIPTION "Tarvik keeps the strategic investments, yearly operating figures, currencies and CPI series of business units and computes their operating cash flow demand, cash value added, CVA index, NPV developments and value drivers, shown in grids, charts and reports. tarvik-cli runs the same calculations headless.")
+# Lines under 80 columns, as the control file's extended description wants them.
+set(CPACK_PACKAGE_DESCRIPTION "Tarvik keeps the strategic investments, yearly operating figures, currencies
+and CPI series of business units and computes their operating cash flow
+demand, cash value added, CVA index, NPV developments and value drivers,
+shown in grids, charts and reports. tarvik-cli runs the same calculations
+headless.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -7,4 +7,11 @@ scripts/setup.sh "$@"
 rm -f build/package/*.deb
 (cd build && cpack -G DEB -B package >/dev/null)
 deb=$(ls build/package/*.deb)
+# Debian's package checker: an error or a warning fails the build, except the tags listed here,
+# each with its reason (none at present; add "tag  # why" lines to the list).
+accepted_tags=(
+)
+suppress=()
+[ ${#accepted_tags[@]} -gt 0 ] && suppress=(--suppress-tags "$(IFS=,; echo "${accepted_tags[*]}")")
+lintian --fail-on error,warning "${suppress[@]}" "$deb" >&2 || { echo "lintian found faults in $deb" >&2; exit 1; }
 echo "$deb"

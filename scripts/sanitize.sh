@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Tarvik with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-sanitize/ and runs every test there: a memory fault or undefined behaviour fails it.
+# build-sanitize/ and runs every test there: a memory fault, a leak or undefined behaviour fails it.
 # Expects what scripts/setup.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +9,9 @@ CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Re
     -DTARVIK_SANITIZE=address,undefined "$@" >/dev/null
 cmake --build build-sanitize -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-# Leak checking stays off for now: the chart views leave cycles of Qt Charts objects behind
-# at exit (indirect leaks only) that are still to be traced.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+# LeakSanitizer too: a leak fails the test program. Leaks inside Qt or the system's libraries
+# are listed, with their reasons, in scripts/lsan.supp.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

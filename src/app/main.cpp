@@ -107,6 +107,7 @@ int main(int argc, char *argv[])
         splash->close();
         return 1;
     }
+    mainWindow.addRecentFolder();
     mainWindow.showMaximized();
     // Start-up takes a fraction of a second: the splash stays a moment longer, so that it is
     // seen at all. A key, or any message box, closes it sooner.

@@ -864,12 +864,17 @@ bool frm_Main::openWorkingFolder(const QString &folder)
         Form_Load();
         return false;
     }
-    QSettings settings = userSettings();
-    RecentFolders::add(settings, dir);
-    fillRecentFolders();
+    addRecentFolder();
     refreshTitleAndStatus();
     scheduleLinkCheck();
     return true;
+}
+
+void frm_Main::addRecentFolder()
+{
+    QSettings settings = userSettings();
+    RecentFolders::add(settings, QDir::currentPath());
+    fillRecentFolders();
 }
 
 void frm_Main::updateUndoActions()

@@ -63,6 +63,9 @@ public:
     // Makes both files in `folder` as tarvik-cli init does (with the demo data when asked),
     // then opens it.
     bool newWorkingFolder(const QString &folder, bool demo);
+    // Puts the working folder first in File > Recent Folders (the program's start does;
+    // opening a folder from the menu does it itself).
+    void addRecentFolder();
     // Asks for a folder (the caption names the command); empty when the user cancelled.
     // A test answers in its place.
     std::function<QString(const QString &caption)> chooseFolder;

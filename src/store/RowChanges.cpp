@@ -23,7 +23,7 @@ const QStringList IdKey{QStringLiteral("ID")};
 
 // The tables of each kind, parents first: a row is put back after the row it belongs to and
 // removed before it.
-QList<TableScope> tablesOf(RowScope::Kind kind)
+QList<TableScope> tablesOf(RowScope::Kind kind, bool server)
 {
     switch (kind) {
     case RowScope::Kind::BusinessUnit:
@@ -40,17 +40,18 @@ QList<TableScope> tablesOf(RowScope::Kind kind)
     case RowScope::Kind::Currency:
         return {{"Currency", IdKey, "ID = :id"}};
     case RowScope::Kind::Cpi:
-        // A currency's CPI rows are those whose Currency_id has its ID as integer part.
-        return {{"CPI", IdKey, "CAST(Currency_id AS INTEGER) = :id"}};
+        // A currency's CPI rows are those whose Currency_id has its ID as integer part
+        // (the server's CAST would round).
+        return {{"CPI", IdKey, server ? "trunc(Currency_id) = :id" : "CAST(Currency_id AS INTEGER) = :id"}};
     }
     return {};
 }
 
-QList<TableScope> tablesOf(const QList<RowScope> &scopes, QList<qint64> *ids = nullptr)
+QList<TableScope> tablesOf(const QSqlDatabase &db, const QList<RowScope> &scopes, QList<qint64> *ids = nullptr)
 {
     QList<TableScope> out;
     for (const RowScope &scope : scopes)
-        for (const TableScope &t : tablesOf(scope.kind)) {
+        for (const TableScope &t : tablesOf(scope.kind, onServer(db))) {
             out << t;
             if (ids)
                 *ids << scope.id;
@@ -58,23 +59,29 @@ QList<TableScope> tablesOf(const QList<RowScope> &scopes, QList<qint64> *ids = n
     return out;
 }
 
-// Column names come from the file: only plain names are put into a statement.
+// Column names come from the file: only plain names are put into a statement, unquoted
+// (SQLite takes them in any case; the server folds them to the lower case its tables have,
+// and reports its columns so).
 bool plainName(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
 }
 
-QString quoted(const QString &name)
+// The column `name` of `columns`, case ignored; -1 when there is none.
+qsizetype columnOf(const QStringList &columns, const QString &name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 QVariantList keyOf(const TableRows &rows, const QStringList &key, const QVariantList &row)
 {
     QVariantList out;
     for (const QString &k : key)
-        out << row.value(rows.columns.indexOf(k));
+        out << row.value(columnOf(rows.columns, k));
     return out;
 }
 
@@ -90,7 +97,7 @@ QString keyText(const QVariantList &key)
 QString rowName(const TableRows &rows, const QStringList &key, const QVariantList &row)
 {
     QString out = rows.table + QLatin1Char(' ') + keyText(keyOf(rows, key, row));
-    const qsizetype name = rows.columns.indexOf(QStringLiteral("Name"));
+    const qsizetype name = columnOf(rows.columns, QStringLiteral("Name"));
     if (name >= 0 && !row.value(name).toString().isEmpty())
         out += QStringLiteral(" '%1'").arg(row.value(name).toString());
     return out;
@@ -114,7 +121,7 @@ QStringList differences(const RowSnapshot &expected, const RowSnapshot &found, c
             }
             QStringList changed;
             for (qsizetype c = 0; c < e.columns.size(); ++c) {
-                const qsizetype at = f.columns.indexOf(e.columns[c]);
+                const qsizetype at = columnOf(f.columns, e.columns[c]);
                 if (at < 0 || match->value(at) != row.value(c))
                     changed << e.columns[c];
             }
@@ -139,7 +146,7 @@ QString keyCondition(const QStringList &key)
 {
     QStringList where;
     for (const QString &k : key)
-        where << quoted(k) + QStringLiteral(" = ?");
+        where << k + QStringLiteral(" = ?");
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -163,7 +170,7 @@ qint64 highestVersion(const TableRows &a, const TableRows &b, const QStringList 
 {
     qint64 highest = 0;
     for (const TableRows *side : {&a, &b}) {
-        const qsizetype at = side->columns.indexOf(QStringLiteral("Row_Version"));
+        const qsizetype at = columnOf(side->columns, QStringLiteral("Row_Version"));
         if (at < 0)
             continue;
         for (const QVariantList &row : side->rows)
@@ -185,11 +192,11 @@ std::optional<Error> writeRows(const QSqlDatabase &db, const TableRows &rows, co
         if (!plainName(c))
             return Error::database(QStringLiteral("The table %1 has a column that cannot be written back: %2")
                                        .arg(rows.table, c));
-        names << quoted(c);
+        names << c;
         marks << QStringLiteral("?");
-        sets << quoted(c) + QStringLiteral(" = ?");
+        sets << c + QStringLiteral(" = ?");
     }
-    const qsizetype version = rows.columns.indexOf(QStringLiteral("Row_Version"));
+    const qsizetype version = columnOf(rows.columns, QStringLiteral("Row_Version"));
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(rows.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -214,14 +221,14 @@ std::optional<Error> capture(const QSqlDatabase &db, const QList<RowScope> &scop
 {
     out.clear();
     QList<qint64> ids;
-    const QList<TableScope> tables = tablesOf(scopes, &ids);
+    const QList<TableScope> tables = tablesOf(db, scopes, &ids);
     for (qsizetype i = 0; i < tables.size(); ++i) {
         const TableScope &t = tables[i];
         TableRows rows;
         rows.table = QString::fromLatin1(t.table);
         QStringList order;
         for (const QString &k : t.key)
-            order << quoted(k);
+            order << k;
         QSqlQuery q(db);
         if (auto e = exec(q,
                           QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY %3")
@@ -262,7 +269,7 @@ std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction 
     const bool undo = direction == Direction::Undo;
     const RowSnapshot &expected = undo ? change.after : change.before;
     RowSnapshot &target = undo ? change.before : change.after;
-    const QList<TableScope> tables = tablesOf(change.scopes);
+    const QList<TableScope> tables = tablesOf(db, change.scopes);
     // The rows read below stay as read until the commit: a writer in between makes the
     // write fail (busy) rather than be overwritten.
     Transaction t(db);

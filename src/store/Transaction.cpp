@@ -3,6 +3,7 @@
 #include "ServerConnection.h"
 #include "StatementCache.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,7 +18,18 @@ Error lastError(sqlite3 *handle)
     const int code = sqlite3_errcode(handle) & 0xff;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return Error::database(AnotherRunHolds);
-    return Error::database(QString::fromUtf8(sqlite3_errmsg(handle)));
+    QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+    // SQLite opens a file it may not write read-only without a word; name the file(s).
+    if (code == SQLITE_READONLY) {
+        QStringList files;
+        for (int i = 0; const char *name = sqlite3_db_name(handle, i); ++i)
+            if (sqlite3_db_readonly(handle, name) == 1)
+                if (const char *file = sqlite3_db_filename(handle, name); file && *file)
+                    files << QDir::toNativeSeparators(QString::fromUtf8(file));
+        if (!files.isEmpty())
+            text += QStringLiteral(" (%1 cannot be written)").arg(files.join(QStringLiteral(", ")));
+    }
+    return Error::database(text);
 }
 
 Error connectionGone()

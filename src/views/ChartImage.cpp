@@ -2,6 +2,7 @@
 
 #include "core/OutputFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -59,8 +60,15 @@ std::optional<QString> writeImage(const QString &path, ImageFormat format, QSize
         QPainter painter(&image);
         draw(&painter, target);
         painter.end();
-        if (!image.save(file.device(), "PNG") && !file.failed())
+        // Encoded in memory, then written: a write error inside the PNG library jumps past Qt's
+        // copy of the image (a leak), and the file's own write keeps the system's reason.
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
             file.fail(QStringLiteral("the picture could not be encoded"));
+        else
+            file.device()->write(encoded);
     } else {
         QSvgGenerator svg;
         svg.setOutputDevice(file.device());

@@ -41,7 +41,10 @@ VtChart::VtChart(QWidget *parent)
 {
     setObjectName(QStringLiteral("VtChart1"));
     setRenderHint(QPainter::Antialiasing);
+    // The chart view's own first chart is handed back, not deleted, when another is set.
+    QChart *initial = chart();
     setChart(new QChart);
+    delete initial;
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     m_hover = new QLabel(this);

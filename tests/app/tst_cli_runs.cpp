@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace tarvik;
 using test::dumpOf;
 
@@ -94,6 +96,7 @@ private slots:
     void badStoredDataIsLocated_data();
     void badStoredDataIsLocated();
     void namesThatBreakLayouts();
+    void readOnlyFolderNamesItsFiles();
 };
 
 void CliRunsTest::failedCommandChangesNothing_data()
@@ -490,6 +493,43 @@ void CliRunsTest::namesThatBreakLayouts()
     QVERIFY(stored.waitForFinished(30000));
     QCOMPARE(QString::fromLatin1(stored.readAllStandardOutput()).trimmed(),
              QString::fromLatin1(QStringLiteral("North\nMill \u202Ecba").toUtf8().toHex().toUpper()));
+}
+
+// A folder whose files may not be written: the run says which files, and writes nothing.
+void CliRunsTest::readOnlyFolderNamesItsFiles()
+{
+    Folder f;
+    QCOMPARE(test::cli({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--as-of"), QStringLiteral("2026"), f.dir}).code, 0);
+    const QByteArray before = f.dumps();
+    for (const QString &path : {f.local(), f.data(), f.dir})
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner
+                                                | QFile::ExeGroup | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(f.tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                    | QFile::ExeOther));
+    // Root writes whatever the permissions say: the command runs as nobody then.
+    QStringList command{QStringLiteral(TARVIK_CLI)};
+    if (::geteuid() == 0)
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QStringLiteral(TARVIK_CLI)};
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    p.setProcessEnvironment(env);
+    p.start(command.first(), command.mid(1) + QStringList{QStringLiteral("calculate"), f.dir, QStringLiteral("--unit"),
+                                                          QStringLiteral("1"), QStringLiteral("--as-of"), QStringLiteral("2026")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitCode() == 126 || p.exitCode() == 127) {
+        QFile::setPermissions(f.dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSKIP(qPrintable(QStringLiteral("the program cannot be started as nobody from its build folder: ") + err));
+    }
+    QVERIFY2(p.exitCode() == 2, qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral("attempt to write a readonly database (%1, %2 cannot be written)\n")
+                              .arg(QDir::toNativeSeparators(f.local()), QDir::toNativeSeparators(f.data()))),
+             qPrintable(err));
+    QFile::setPermissions(f.dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.dumps(), before);
 }
 
 QTEST_GUILESS_MAIN(CliRunsTest)

@@ -10,6 +10,7 @@
 #include "widgets/FlexGrid.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,7 +77,13 @@ class UndoTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // Opening a folder writes the recent folders: never into the user's own settings.
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+            qputenv("XDG_CONFIG_HOME", QDir::temp().filePath(QStringLiteral("tarvik-test-settings")).toLocal8Bit());
+    }
     void deleteUndoneViewsFollow();
     void unitDeleteUndoneWindowOpensAgain();
     void refusedAfterAnOutsideChange();

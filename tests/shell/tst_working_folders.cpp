@@ -59,7 +59,9 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QStandardPaths::setTestModeEnabled(true);
+        // CTest gives each program a settings folder of its own; run alone, one is made here.
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+            qputenv("XDG_CONFIG_HOME", QDir::temp().filePath(QStringLiteral("tarvik-test-settings")).toLocal8Bit());
     }
     void init() { settings().clear(); }
     void openResetsAsAtStartUp();
