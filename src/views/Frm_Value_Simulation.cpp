@@ -436,8 +436,8 @@ struct Frm_Value_Simulation::MonteCarloRun
 
 Frm_Value_Simulation::~Frm_Value_Simulation()
 {
+    // Waited for here; the finished threads, children of the window, go with it.
     stopMonteCarlo();
-    delete m_worker; // its finished handler, which would have, goes with this window
 }
 
 QWidget *Frm_Value_Simulation::buildSensitivityTab()
@@ -736,11 +736,16 @@ void Frm_Value_Simulation::Cmd_Monte_Carlo_Click()
         connect(m_progress, &QProgressDialog::canceled, this, [run] { run->stop = true; });
         m_progress->show();
     });
-    connect(m_worker, &QThread::finished, this, [this, run, poll, clock] {
+    QThread *worker = m_worker;
+    worker->setParent(this);
+    connect(worker, &QThread::finished, this, [this, run, poll, worker] {
         poll->deleteLater();
-        if (m_worker)
-            m_worker->deleteLater();
-        m_worker = nullptr;
+        worker->deleteLater();
+        if (m_worker == worker)
+            m_worker = nullptr;
+        // A run stopped by an edit may end after the next one began: that one keeps its state.
+        if (m_run && m_run != run)
+            return;
         if (m_progress)
             m_progress->deleteLater();
         m_progress = nullptr;
@@ -770,8 +775,11 @@ void Frm_Value_Simulation::stopMonteCarlo()
         m_run->stop = true;
     // Inputs changed or the window goes: the run's figures would belong to other inputs.
     m_run.reset();
-    if (m_progress)
+    if (m_progress) {
         m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
     m_worker->wait(); // at most a few thousand draws: it looks at `stop` that often
 }
 

@@ -366,10 +366,18 @@ void ValueViewsOpenTest::uncertaintyOutputs()
     QVERIFY(sim->lbl_MC_Figures->text().startsWith(QStringLiteral("Cancelled")));
     QVERIFY(sim->Cmd_Monte_Carlo->isEnabled());
 
-    // A typed change empties every output.
+    // A typed change empties every output and stops a run under way; the next run is whole.
+    sim->Cmd_Monte_Carlo_Click();
+    QVERIFY(sim->monteCarloRunning());
     QTest::keyClick(sim->Txt_WACC, Qt::Key_5);
+    QVERIFY(!sim->monteCarloRunning());
     QCOMPARE(grid->rowCount(), 0);
     QVERIFY(sim->Chart_Tornado->isEmpty() && sim->Chart_Histogram->isEmpty());
+    sim->Txt_WACC->setText(QStringLiteral("8"));
+    sim->Txt_Draws->setText(QStringLiteral("5000"));
+    sim->Cmd_Monte_Carlo_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!sim->monteCarloRunning() && sim->Chart_Histogram->histogram().draws == 5000, 10000);
+    QVERIFY(sim->Cmd_Monte_Carlo->isEnabled());
 }
 
 // Scenarios are saved per unit, reopened into the boxes, renamed, deleted, and compared side
