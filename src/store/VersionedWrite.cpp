@@ -153,8 +153,10 @@ std::optional<Error> update(const QSqlDatabase &db, const Row &row, const Fields
         QSqlQuery q(db);
         const QString columns = names.isEmpty() ? QString() : QStringLiteral(", ") + names.join(QStringLiteral(", "));
         if (auto e = exec(q, QStringLiteral("SELECT Row_Version%1 FROM %2 WHERE %3").arg(columns, row.table, where),
-                          keyBinds))
+                          keyBinds)) {
+            t.rollback(); // first: a server frees the statement only outside a failed transaction
             return e;
+        }
         if (!q.next())
             return Error::deletedByOther();
         stored = q.value(0).toLongLong();
@@ -178,8 +180,10 @@ std::optional<Error> update(const QSqlDatabase &db, const Row &row, const Fields
     if (auto e = exec(q,
                       QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND Row_Version = ?")
                           .arg(row.table, sets.join(QStringLiteral(", ")), where),
-                      binds))
+                      binds)) {
+        t.rollback(); // first: a server frees the statement only outside a failed transaction
         return e;
+    }
     if (q.numRowsAffected() != 1)
         return Error::changedByOther();
     q.finish();
@@ -218,8 +222,10 @@ std::optional<Error> insert(const QSqlDatabase &db, const Row &row, const Fields
                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
                           .arg(row.table, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")),
                                returning ? QStringLiteral(" RETURNING ID") : QString()),
-                      binds))
+                      binds)) {
+        t.rollback(); // first: a server frees the statement only outside a failed transaction
         return e;
+    }
     Row added = row;
     if (newId) {
         if (returning && !q.next())
@@ -245,8 +251,10 @@ std::optional<Error> remove(const QSqlDatabase &db, const Row &row, qint64 expec
     qint64 stored = 0;
     {
         QSqlQuery q(db);
-        if (auto e = exec(q, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(row.table, where), keyBinds))
+        if (auto e = exec(q, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(row.table, where), keyBinds)) {
+            t.rollback(); // first: a server frees the statement only outside a failed transaction
             return e;
+        }
         if (!q.next())
             return Error::deletedByOther();
         const QSqlRecord r = q.record();
@@ -260,8 +268,10 @@ std::optional<Error> remove(const QSqlDatabase &db, const Row &row, qint64 expec
     QVariantList binds = keyBinds;
     binds << stored;
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("DELETE FROM %1 WHERE %2 AND Row_Version = ?").arg(row.table, where), binds))
+    if (auto e = exec(q, QStringLiteral("DELETE FROM %1 WHERE %2 AND Row_Version = ?").arg(row.table, where), binds)) {
+        t.rollback(); // first: a server frees the statement only outside a failed transaction
         return e;
+    }
     if (q.numRowsAffected() != 1)
         return Error::changedByOther();
     q.finish();
