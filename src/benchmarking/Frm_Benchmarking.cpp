@@ -99,6 +99,7 @@ Frm_Benchmarking::~Frm_Benchmarking()
         m_output->disconnect(this);
 }
 
+// Long but flat: it only creates, places and connects the window's controls, top to bottom.
 void Frm_Benchmarking::build()
 {
     setObjectName(QStringLiteral("Frm_Benchmarking"));

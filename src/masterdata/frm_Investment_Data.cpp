@@ -81,6 +81,7 @@ frm_Investment_Data::frm_Investment_Data(Context &ctx, QWidget *parent)
     Form_Load();
 }
 
+// Long but flat: it only creates and places the form's controls, top to bottom.
 void frm_Investment_Data::buildControls()
 {
     lbl_BU = named(new QLabel(this), "lbl_BU");

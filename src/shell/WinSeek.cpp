@@ -28,6 +28,7 @@
 
 namespace tarvik {
 
+// Long but flat: it only creates, places and connects the dialog's controls, top to bottom.
 WinSeek::WinSeek(Context &ctx, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_ctx(ctx)

@@ -207,6 +207,7 @@ static void addSeparator(QMenu *menu, const char *name, bool visible = true)
     s->setVisible(visible);
 }
 
+// Long but flat: one line per menu entry, in the order the menus show them.
 void frm_Main::buildMenus()
 {
     QMenu *file = addMenu(nullptr, "File", QStringLiteral("&File"));

@@ -127,6 +127,7 @@ QLineEdit *entryBox(QWidget *parent, const char *name)
 
 } // namespace
 
+// Long but flat: it only creates, places and connects the window's controls, top to bottom.
 Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
     : QWidget(parent)
     , m_ctx(ctx)
