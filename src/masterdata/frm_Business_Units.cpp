@@ -336,25 +336,22 @@ void frm_Business_Units::Cmd_Add_Click()
     Txt_Name->setFocus();
 }
 
-void frm_Business_Units::Cmd_Save_Click()
+// The unit as typed in the form, or none after saying what is wrong and putting the focus there.
+std::optional<BusinessUnitRow> frm_Business_Units::typedUnit()
 {
-    if (refuseSharedChange(m_ctx))
-        return;
-    if (m_edit.browsing())
-        return;
     const QString name = Txt_Name->text().trimmed();
     if (name.isEmpty() || Cmb_Currency->currentText().isEmpty()) {
         m_ctx.messages.inform(QStringLiteral("You must enter values in all required fields"),
                               QStringLiteral("Missing data"));
         (name.isEmpty() ? static_cast<QWidget *>(Txt_Name) : Cmb_Currency)->setFocus();
-        return;
+        return std::nullopt;
     }
     if (name.size() > NameLength) {
         refuse(QStringLiteral("The name has %1 characters; a business unit's name can have at most %2.")
                    .arg(name.size())
                    .arg(NameLength),
                Txt_Name);
-        return;
+        return std::nullopt;
     }
     QVariant values[2];
     QLineEdit *boxes[2] = {Txt_Shares, Text1};
@@ -376,25 +373,39 @@ void frm_Business_Units::Cmd_Save_Click()
                        (i == 0 ? QStringLiteral("Shares takes the number of shares, such as 1000000.")
                                : QStringLiteral("Debt takes the debt share in percent, such as 40.")),
                    boxes[i]);
-            return;
+            return std::nullopt;
         }
     }
     if (values[0].toDouble() < 0 || values[0].toDouble() > MaxShares) {
         refuse(QStringLiteral("Shares must be between 0 and 1,000,000,000,000,000."), Txt_Shares);
-        return;
+        return std::nullopt;
     }
     if (values[1].toDouble() < 0) {
         refuse(QStringLiteral("Debt is a share in percent and cannot be negative."), Text1);
-        return;
+        return std::nullopt;
     }
     const QVariant currency = Txt_Currency_ID->text().toInt();
-    BusinessUnitRow unit{m_edit.adding() ? qint32(0) : m_units.at(m_current).id,
-                         name,
-                         currency,
-                         values[0],
-                         values[1],
-                         Txt_Comments->toPlainText(),
-                         m_edit.adding() ? 0 : m_units.at(m_current).version};
+    return BusinessUnitRow{m_edit.adding() ? qint32(0) : m_units.at(m_current).id,
+                           name,
+                           currency,
+                           values[0],
+                           values[1],
+                           Txt_Comments->toPlainText(),
+                           m_edit.adding() ? 0 : m_units.at(m_current).version};
+}
+
+void frm_Business_Units::Cmd_Save_Click()
+{
+    if (refuseSharedChange(m_ctx))
+        return;
+    if (m_edit.browsing())
+        return;
+    const std::optional<BusinessUnitRow> typed = typedUnit();
+    if (!typed)
+        return;
+    BusinessUnitRow unit = *typed;
+    const QString name = unit.name;
+    const QVariant currency = unit.currencyId;
     const bool adding = unit.id == 0;
     RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnit, unit.id}});
     WriteCheck check = WriteCheck::Version;

@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -85,6 +87,7 @@ private:
     void Data1_Error(const QString &text);
     // A value the unit cannot have: the message, and the focus on the box.
     void refuse(const QString &text, QWidget *box);
+    std::optional<BusinessUnitRow> typedUnit();
     // Rereads the units and shows the one with `id` as stored now (another row when it is gone).
     void showStored(qint32 id);
     // After a save that met another user's change: that version shows, with the boxes the
