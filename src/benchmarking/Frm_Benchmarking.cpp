@@ -1,5 +1,7 @@
 #include "Frm_Benchmarking.h"
 
+#include "core/ShownText.h"
+
 #include "Frm_Value_Boxes.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -251,7 +253,7 @@ void Frm_Benchmarking::Fill_Currency()
         return;
     }
     for (const CurrencyChoice &c : m_currencies)
-        Cmb_Currency->addItem(c.name + QStringLiteral(" (") + c.abbreviation + QStringLiteral(")"));
+        Cmb_Currency->addItem(shownName(c.name) + QStringLiteral(" (") + shownName(c.abbreviation) + QStringLiteral(")"));
     Cmb_Currency->setCurrentIndex(-1);
 }
 
@@ -295,8 +297,8 @@ void Frm_Benchmarking::fillMSFlex()
             const BenchmarkUnitRow &u = units.at(k);
             const int row = k + 1;
             Flexdata->setTextMatrix(row, ColId, QString::number(u.id));
-            Flexdata->setTextMatrix(row, ColName, u.name);
-            Flexdata->setTextMatrix(row, ColCurrency, u.currency);
+            Flexdata->setTextMatrix(row, ColName, shownName(u.name));
+            Flexdata->setTextMatrix(row, ColCurrency, shownName(u.currency));
             Flexdata->setTextMatrix(row, ColInUse, yearText(u.inUse));
             Flexdata->setTextMatrix(row, ColOffUse, yearText(u.offUse));
             Flexdata->setTextMatrix(row, ColCheck, u.cashFlowCheck);
@@ -487,7 +489,7 @@ bool Frm_Benchmarking::runBenchmark()
             m_progress->setMinimumWidth(360);
             m_progress->show();
         }
-        m_progress->setLabelText(QStringLiteral("Unit %1 of %2: %3").arg(unit).arg(units).arg(name));
+        m_progress->setLabelText(QStringLiteral("Unit %1 of %2: %3").arg(unit).arg(units).arg(shownName(name)));
         m_progress->setValue(unit - 1);
         QCoreApplication::processEvents();
         return !m_progress->wasCanceled();

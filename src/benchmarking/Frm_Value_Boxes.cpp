@@ -1,5 +1,7 @@
 #include "Frm_Value_Boxes.h"
 
+#include "core/ShownText.h"
+
 #include "core/NumberPattern.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
@@ -149,7 +151,7 @@ void Frm_Value_Boxes::fillMSFlex()
             r = {QStringLiteral("Summary"), ocfd, ocf};
             flexData->setTextMatrix(row, 0, QString());
         }
-        flexData->setTextMatrix(row, 1, r.name);
+        flexData->setTextMatrix(row, 1, shownName(r.name));
         flexData->setTextMatrix(row, 2, formatNumber(r.ocfd, f));
         flexData->setTextMatrix(row, 3, formatNumber(r.ocf, f));
         flexData->setTextMatrix(row, 4, formatNumber(r.index(), QStringLiteral("0.00")));

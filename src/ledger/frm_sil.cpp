@@ -1,5 +1,7 @@
 #include "frm_sil.h"
 
+#include "core/ShownText.h"
+
 #include "core/NumberPattern.h"
 #include "store/Database.h"
 #include "store/LedgerRows.h"
@@ -133,7 +135,7 @@ frm_sil::~frm_sil()
 void frm_sil::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
-    lbl_BU->setText(g.Current_BU_Name);
+    lbl_BU->setText(shownName(g.Current_BU_Name));
     lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
                           g.Currency_Abbreviation.toString());
     m_format = Number_Format(g);
@@ -310,14 +312,14 @@ void frm_sil::writeHeading(int row, const LedgerRow &r)
 {
     for (int c = 0; c < Columns; ++c)
         if (c == Name)
-            put(row, c, QStringLiteral("Category ") + plainText(r.category), {Navy, TotalBack, true});
+            put(row, c, QStringLiteral("Category ") + shownName(plainText(r.category)), {Navy, TotalBack, true});
         else
             paint(row, c, {{}, TotalBack, false});
 }
 
 void frm_sil::writeData(int row, const LedgerRow &r)
 {
-    put(row, Name, plainText(r.name));
+    put(row, Name, shownName(plainText(r.name)));
     put(row, Real, amount(r.real));
     put(row, Nominal, amount(r.nom));
     put(row, Made, plainText(r.yi));

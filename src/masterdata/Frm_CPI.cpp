@@ -1,5 +1,7 @@
 #include "Frm_CPI.h"
 
+#include "core/ShownText.h"
+
 #include "core/NumberPattern.h"
 #include "store/CpiRows.h"
 #include "store/RowChanges.h"
@@ -162,7 +164,7 @@ void Frm_CPI::Get_Currencies()
     for (const CurrencyRow &c : rows)
         m_currencies.append({c.id, c.name + QStringLiteral("  (") + c.abbreviation + QStringLiteral(")")});
     for (const Currency &c : m_currencies)
-        Cmb_Currency->addItem(c.entry);
+        Cmb_Currency->addItem(shownName(c.entry));
     Cmb_Currency->setCurrentIndex(-1);
     if (m_ctx.g.Current_Currency_ID <= 0)
         return;

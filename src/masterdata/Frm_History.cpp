@@ -1,5 +1,7 @@
 #include "Frm_History.h"
 
+#include "core/ShownText.h"
+
 #include "store/ChangeHistory.h"
 #include "widgets/GridExport.h"
 
@@ -92,7 +94,7 @@ void Frm_History::refresh()
 {
     const Global_Variables &g = m_ctx.g;
     lbl_BU->setText(QStringLiteral("Changes of %1 and its currency %2, newest first")
-                        .arg(g.Current_BU_Name, g.Currency_Abbreviation.toString()));
+                        .arg(shownName(g.Current_BU_Name), g.Currency_Abbreviation.toString()));
     QStringList tables, users;
     if (auto e = ChangeHistory::choices(g.masterData(), g.Current_BU_ID, g.Current_Currency_ID, tables, users)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));

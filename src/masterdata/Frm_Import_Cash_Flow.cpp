@@ -1,5 +1,7 @@
 #include "Frm_Import_Cash_Flow.h"
 
+#include "core/ShownText.h"
+
 #include "store/RowChanges.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -47,7 +49,7 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("Frm_Import_Cash_Flow"));
     setWindowTitle(QStringLiteral("Import Cash Flow Data"));
-    lbl_BU = named(new QLabel(m_ctx.g.Current_BU_Name, this), "lbl_BU");
+    lbl_BU = named(new QLabel(shownName(m_ctx.g.Current_BU_Name), this), "lbl_BU");
     QFont large = lbl_BU->font();
     large.setPointSizeF(large.pointSizeF() * 1.4);
     large.setBold(true);

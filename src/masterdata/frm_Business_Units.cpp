@@ -1,5 +1,7 @@
 #include "frm_Business_Units.h"
 
+#include "core/ShownText.h"
+
 #include "core/NumberPattern.h"
 #include "store/BusinessUnitRows.h"
 #include "store/RowChanges.h"
@@ -197,14 +199,14 @@ bool frm_Business_Units::loadCurrencies()
 
 QString frm_Business_Units::currencyEntry(const CurrencyRow &c)
 {
-    return c.abbreviation + QStringLiteral(" (") + c.name + QStringLiteral(")");
+    return shownName(c.abbreviation) + QStringLiteral(" (") + shownName(c.name) + QStringLiteral(")");
 }
 
 void frm_Business_Units::fillUnitCombo()
 {
     Cmb_Business_Units->clear();
     for (const BusinessUnitRow &u : m_units)
-        Cmb_Business_Units->addItem(u.name);
+        Cmb_Business_Units->addItem(shownName(u.name));
     Cmb_Business_Units->setCurrentIndex(-1);
 }
 

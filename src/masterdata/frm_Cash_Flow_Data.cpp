@@ -1,5 +1,7 @@
 #include "frm_Cash_Flow_Data.h"
 
+#include "core/ShownText.h"
+
 #include "engine/Calculations.h"
 #include "store/CashFlowRows.h"
 #include "store/Database.h"
@@ -183,7 +185,7 @@ frm_Cash_Flow_Data::~frm_Cash_Flow_Data()
 void frm_Cash_Flow_Data::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
-    lbl_BU->setText(g.Current_BU_Name);
+    lbl_BU->setText(shownName(g.Current_BU_Name));
     lbl_Currency->setText(QStringLiteral("Currency: ") + g.Currency_Abbreviation.toString());
     // Every year of the unit's investment range gets its row before the grid shows; a failure
     // has been reported, and the grid shows the rows there are.

@@ -1,5 +1,7 @@
 #include "frm_Investment_Data.h"
 
+#include "core/ShownText.h"
+
 #include "store/RowChanges.h"
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
@@ -267,7 +269,7 @@ void frm_Investment_Data::report(const std::optional<Error> &e)
 void frm_Investment_Data::Form_Load()
 {
     m_unitId = m_ctx.g.Current_BU_ID;
-    lbl_BU->setText(m_ctx.g.Current_BU_Name);
+    lbl_BU->setText(shownName(m_ctx.g.Current_BU_Name));
     lbl_Currency->setText(QStringLiteral("Currency: ") + m_ctx.g.Currency_Abbreviation.toString());
     m_tracking = false;
     m_bound = false;
@@ -341,8 +343,8 @@ void frm_Investment_Data::fillMSFlex()
     for (int k = 0; k < rows.size(); ++k) {
         const InvestmentSummaryRow &r = rows[k];
         const int row = k + 1;
-        g->setTextMatrix(row, 1, r.name.toString());
-        g->setTextMatrix(row, 2, r.category.toString());
+        g->setTextMatrix(row, 1, shownName(r.name.toString()));
+        g->setTextMatrix(row, 2, shownName(r.category.toString()));
         g->setTextMatrix(row, 3, number(r.amount, QStringLiteral("#,#0")));
         g->setTextMatrix(row, 4, waccText(r.wacc));
         g->setTextMatrix(row, 5, number(r.inUse, QStringLiteral("#")));

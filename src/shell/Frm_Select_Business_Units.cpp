@@ -1,5 +1,7 @@
 #include "Frm_Select_Business_Units.h"
 
+#include "core/ShownText.h"
+
 #include "store/BusinessUnitRows.h"
 #include "store/StateQueries.h"
 #include "widgets/DefaultButton.h"
@@ -62,7 +64,7 @@ void Frm_Select_Business_Units::Form_Load()
         return;
     }
     for (const BusinessUnitRow &u : m_units)
-        Cmb_Business_Units->addItem(u.name);
+        Cmb_Business_Units->addItem(shownName(u.name));
     Cmb_Business_Units->setCurrentIndex(-1);
     Cmb_Business_Units->setEditText(QString());
     if (m_ctx.g.Current_BU_ID <= 0)
@@ -72,7 +74,7 @@ void Frm_Select_Business_Units::Form_Load()
         if (u.id == m_ctx.g.Current_BU_ID) {
             // The entry itself is selected, so that Down goes on from the current unit.
             Cmb_Business_Units->setCurrentIndex(i);
-            Cmb_Business_Units->setEditText(u.name);
+            Cmb_Business_Units->setEditText(shownName(u.name));
             Cmd_OK->setEnabled(true);
             return;
         }

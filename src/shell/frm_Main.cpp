@@ -1,5 +1,7 @@
 #include "frm_Main.h"
 
+#include "core/ShownText.h"
+
 #include "Frm_Format_Options.h"
 #include "Frm_Select_Business_Units.h"
 #include "HelpWindow.h"
@@ -561,9 +563,9 @@ void frm_Main::refreshTitleAndStatus()
     const QString currency = g.Currency_Abbreviation.toString();
     // The working folder last: which set of files the windows show.
     const QString folder = native(QDir::currentPath());
-    setWindowTitle(unit ? QStringLiteral("Tarvik - %1 (%2) - %3").arg(g.Current_BU_Name, currency, folder)
+    setWindowTitle(unit ? QStringLiteral("Tarvik - %1 (%2) - %3").arg(shownName(g.Current_BU_Name), currency, folder)
                         : QStringLiteral("Tarvik - %1").arg(folder));
-    m_statusUnit->setText(unit ? QStringLiteral("Unit: %1  Currency: %2").arg(g.Current_BU_Name, currency)
+    m_statusUnit->setText(unit ? QStringLiteral("Unit: %1  Currency: %2").arg(shownName(g.Current_BU_Name), currency)
                                : QStringLiteral("No business unit chosen"));
     const int from = int(g.Period_From.toDouble());
     m_statusPeriod->setText(from > 0 && g.Period_To >= from ? QStringLiteral("Period: %1-%2").arg(from).arg(g.Period_To)
@@ -603,7 +605,7 @@ void frm_Main::followData()
         closeChildWithNote(
             sub, g.Menu_State == MenuState::NoUnit
                      ? QStringLiteral("%1 was closed: no business unit is chosen.").arg(title)
-                     : QStringLiteral("%1 was closed: %2 has no investment outlays.").arg(title, g.Current_BU_Name));
+                     : QStringLiteral("%1 was closed: %2 has no investment outlays.").arg(title, shownName(g.Current_BU_Name)));
         return;
     }
     if (g.Recalc_Needed && !m_calculations.Calculate_All()) {

@@ -1,5 +1,6 @@
 #include "CashFlowImport.h"
 
+#include "CashFlowRows.h"
 #include "Sql.h"
 #include "Transaction.h"
 #include "VersionedWrite.h"
@@ -43,14 +44,7 @@ std::optional<Error> years(const QSqlDatabase &db, int unitId, int &first, int &
 
 std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out)
 {
-    out.clear();
-    QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT Year, Row_Version FROM Cash_Flow_Data WHERE BU_id = :unit"),
-                      {{":unit", unitId}}))
-        return e;
-    while (q.next())
-        out.insert(q.value(0).toInt(), q.value(1).toLongLong());
-    return std::nullopt;
+    return CashFlowRows::versions(db, unitId, out);
 }
 
 std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv::File &file,

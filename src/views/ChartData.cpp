@@ -1,5 +1,7 @@
 #include "ChartData.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -9,7 +11,7 @@ namespace tarvik {
 
 QString ChartData::emptyText() const
 {
-    return m_ctx.g.Current_BU_Name + QStringLiteral(" has no figures for the period");
+    return shownName(m_ctx.g.Current_BU_Name) + QStringLiteral(" has no figures for the period");
 }
 
 QString ChartData::yearText(int year, bool leadingBlank)

@@ -1,5 +1,7 @@
 #include "Frm_Value_Simulation.h"
 
+#include "core/ShownText.h"
+
 #include "ValueSheet.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -250,7 +252,7 @@ Frm_Value_Simulation::Frm_Value_Simulation(Context &ctx, QWidget *parent)
 void Frm_Value_Simulation::Form_Load()
 {
     setCaptions();
-    lbl_Business_Unit->setText(m_ctx.g.Current_BU_Name);
+    lbl_Business_Unit->setText(shownName(m_ctx.g.Current_BU_Name));
     loadScenarios(Cmb_Scenario->currentText());
 }
 
@@ -659,7 +661,7 @@ void Frm_Value_Simulation::fillTornado(const SimulationInputs &point)
     Chart_Tornado->setPattern(Number_Format(m_ctx.g));
     Chart_Tornado->setTitle(QStringLiteral("Total Value of Business today (") + m_ctx.g.Quantity_Suffix.toString() +
                             m_ctx.g.Currency_Abbreviation.toString() + QStringLiteral("), each input moved alone: ") +
-                            m_ctx.g.Current_BU_Name);
+                            shownName(m_ctx.g.Current_BU_Name));
     Chart_Tornado->setTornado(tornado(*m_basis, point, steps), at.total);
 }
 
@@ -798,7 +800,7 @@ void Frm_Value_Simulation::showMonteCarlo(const MonteCarloResult &r)
     Chart_Histogram->setPattern(pattern);
     Chart_Histogram->setTitle(QStringLiteral("Total Value of Business today (") + m_ctx.g.Quantity_Suffix.toString() +
                               m_ctx.g.Currency_Abbreviation.toString() + QStringLiteral(") over %1 draws: ").arg(locale.toString(r.used)) +
-                              m_ctx.g.Current_BU_Name);
+                              shownName(m_ctx.g.Current_BU_Name));
     Chart_Histogram->setHistogram(r);
 }
 
@@ -990,7 +992,7 @@ void Frm_Value_Simulation::Cmd_Compare_Scenarios_Click()
         layout->addWidget(table);
         m_compare->resize(900, 420);
     }
-    m_compare->setWindowTitle(QStringLiteral("Scenarios of ") + m_ctx.g.Current_BU_Name);
+    m_compare->setWindowTitle(QStringLiteral("Scenarios of ") + shownName(m_ctx.g.Current_BU_Name));
     auto *table = m_compare->findChild<QTableWidget *>(QStringLiteral("Grid_Scenarios"));
     const Global_Variables &g = m_ctx.g;
     const QStringList rows{QStringLiteral("Operating Surplus margin"),

@@ -1,5 +1,7 @@
 #include "ValueSheet.h"
 
+#include "core/ShownText.h"
+
 #include "core/Global_Variables.h"
 #include "core/NumberPattern.h"
 #include "widgets/Controls.h"
@@ -45,7 +47,7 @@ Sheet build(QWidget *window, double headerPoints)
 
 void showUnit(const Global_Variables &g, QLabel *unit, QLabel *currency)
 {
-    unit->setText(g.Current_BU_Name);
+    unit->setText(shownName(g.Current_BU_Name));
     currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString());
 }
 

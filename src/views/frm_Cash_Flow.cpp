@@ -1,5 +1,7 @@
 #include "frm_Cash_Flow.h"
 
+#include "core/ShownText.h"
+
 #include <QScrollBar>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ frm_Cash_Flow::frm_Cash_Flow(Context &ctx, QWidget *parent)
 void frm_Cash_Flow::Form_Load()
 {
     const Global_Variables &g = m_ctx.g;
-    lbl_BU->setText(g.Current_BU_Name);
+    lbl_BU->setText(shownName(g.Current_BU_Name));
     lbl_Currency->setText(QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
                           g.Currency_Abbreviation.toString());
     // The grid's font may have changed since the last fill.

@@ -1,5 +1,7 @@
 #include "frm_Categorized_OCFD.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -79,7 +81,7 @@ void frm_Categorized_OCFD::fillChart(Context &ctx, VtChart &chart)
             chart.setColumnLabel(QString::fromLatin1(CategoryLabels[i - 1]));
         }
     }
-    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": Categorized OCFD"));
+    chart.setTitleText(shownName(g.Current_BU_Name) + QStringLiteral(": Categorized OCFD"));
     chart.setValueAxisTitle(d.valueAxisTitle());
     chart.setChartType(VtChart::Bars2d);
     chart.setStacked(true);

@@ -1,5 +1,7 @@
 #include "frm_Margins.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -67,7 +69,7 @@ void frm_Margins::fillChart(Context &ctx, VtChart &chart)
         chart.setColumn(i);
         chart.setColumnLabel(QString::fromLatin1(Margins[i - 1].label));
     }
-    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": Margins"));
+    chart.setTitleText(shownName(g.Current_BU_Name) + QStringLiteral(": Margins"));
     for (int i = 1; i <= 4; ++i)
         chart.setStatLine(i, {VtChart::RegressionFlag, Margins[i - 1].trend, Qt::DotLine, 3});
     chart.setValueGridPens(QPen(Qt::black, 1), QPen(Qt::black, 1));

@@ -1,5 +1,7 @@
 #include "frm_NPV_Development.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -47,7 +49,7 @@ void frm_NPV_Development::fillChart(Context &ctx, VtChart &chart)
         chart.setRow(r);
         chart.setRowLabel(ChartData::yearText(g.Start_Year + r - 1, false));
     }
-    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": NPV Development"));
+    chart.setTitleText(shownName(g.Current_BU_Name) + QStringLiteral(": NPV Development"));
     chart.setValueAxisTitle(d.valueAxisTitle());
 }
 

@@ -1,5 +1,7 @@
 #include "frm_OCF_OCFD.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -46,7 +48,7 @@ void frm_OCF_OCFD::fillChart(Context &ctx, VtChart &chart)
     chart.setColumnLabel(QStringLiteral("Operating Cash Flow"));
     chart.setColumn(2);
     chart.setColumnLabel(QStringLiteral("Operating Cash Flow Demand"));
-    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": OCF / OCFD"));
+    chart.setTitleText(shownName(g.Current_BU_Name) + QStringLiteral(": OCF / OCFD"));
     chart.setValueAxisTitle(d.valueAxisTitle());
     chart.setRepaint(true);
 }

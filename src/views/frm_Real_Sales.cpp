@@ -1,5 +1,7 @@
 #include "frm_Real_Sales.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -41,7 +43,7 @@ void frm_Real_Sales::fillChart(Context &ctx, VtChart &chart)
             chart.setDataEmpty();
     }
     chart.setStatLine(1, {VtChart::RegressionFlag, QColor(255, 0, 0), Qt::DotLine, 3});
-    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": Sales (real - ") + QString::number(current) +
+    chart.setTitleText(shownName(g.Current_BU_Name) + QStringLiteral(": Sales (real - ") + QString::number(current) +
                         QStringLiteral(")"));
     chart.setValueAxisTitle(d.valueAxisTitle());
 }

@@ -1,5 +1,7 @@
 #include "frm_Strategic_Investments.h"
 
+#include "core/ShownText.h"
+
 #include "VtChart.h"
 #include "engine/Calculations.h"
 
@@ -65,7 +67,7 @@ void frm_Strategic_Investments::fillChart(Context &ctx, VtChart &chart)
         else
             chart.setDataEmpty();
     }
-    chart.setTitleText(g.Current_BU_Name + QStringLiteral(": Strategic Investments (real - ") +
+    chart.setTitleText(shownName(g.Current_BU_Name) + QStringLiteral(": Strategic Investments (real - ") +
                         QString::number(current) + QStringLiteral(")"));
     chart.setValueAxisTitle(d.valueAxisTitle());
 }

@@ -4,6 +4,8 @@
 #include "shell/frm_Main.h"
 #include "store/Database.h"
 #include "support/Fixture.h"
+#include "views/frm_Cash_Flow.h"
+#include "widgets/FlexGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,6 +37,31 @@ struct Shell
     Fixture &fixture;
     frm_Main main;
 };
+
+// The view the menu entry `command` opened, when it is the one child of the main window.
+template <typename T> T *openChild(Shell &s, const char *command)
+{
+    s.run(command);
+    return s.children().size() == 1 ? qobject_cast<T *>(s.children().first()->widget()) : nullptr;
+}
+
+inline frm_Cash_Flow *openReport(Shell &s)
+{
+    return openChild<frm_Cash_Flow>(s, "mnu_Cash_Flow");
+}
+
+// A grid's texts, a row a line with its cells joined by '|': what the user reads.
+inline QStringList gridTexts(const FlexGrid *g)
+{
+    QStringList rows;
+    for (int r = 0; r < g->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g->cols(); ++c)
+            cells << g->textMatrix(r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
 
 // Picks `name` in the selection dialog and presses OK.
 inline void choose(Context &ctx, const QString &name)

@@ -16,24 +16,6 @@ using namespace tarvik::test;
 
 namespace {
 
-QStringList gridTexts(const FlexGrid *g)
-{
-    QStringList rows;
-    for (int r = 0; r < g->rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < g->cols(); ++c)
-            cells << g->textMatrix(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-frm_Cash_Flow *openReport(Shell &s)
-{
-    s.run("mnu_Cash_Flow");
-    return s.children().size() == 1 ? qobject_cast<frm_Cash_Flow *>(s.children().first()->widget()) : nullptr;
-}
-
 // Another program on the folder (an import, another instance): its own connection.
 void otherProgram(Fixture &f, const QString &sql, const QVariantList &values = {})
 {

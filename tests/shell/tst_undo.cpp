@@ -21,24 +21,6 @@ using namespace tarvik::test;
 
 namespace {
 
-QStringList gridTexts(const FlexGrid *g)
-{
-    QStringList rows;
-    for (int r = 0; r < g->rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < g->cols(); ++c)
-            cells << g->textMatrix(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-template <typename T> T *openChild(Shell &s, const char *command)
-{
-    s.run(command);
-    return s.children().size() == 1 ? qobject_cast<T *>(s.children().first()->widget()) : nullptr;
-}
-
 QString caption(Shell &s, const char *name)
 {
     return s.main.findChild<QAction *>(QString::fromLatin1(name))->text();
