@@ -5,6 +5,7 @@
 #include "masterdata/frm_Business_Units.h"
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
+#include "support/Screenshot.h"
 #include "support/WindowTest.h"
 #include "widgets/FlexGrid.h"
 
@@ -83,6 +84,8 @@ void tst_name_escapes::shownEscapedWhereTheUnitIsNamed()
 
     QVERIFY(!refillBusinessUnitsLocal(f.g.Main_Database));
     Frm_Benchmarking bench(f.ctx);
+    bench.show();
+    screenshot(&bench, QStringLiteral("name_escapes_benchmarking"));
     QCOMPARE(cellsWith(*bench.Flexdata, QStringLiteral("North")), QStringList{Shown});
 
     Calculations calc(f.ctx);
@@ -115,6 +118,7 @@ void tst_name_escapes::editingAnotherFieldKeepsTheStoredName()
     QCOMPARE(f.rows(QStringLiteral("SELECT Name, Shares FROM Business_Units WHERE ID = ?"), {unit}),
              QStringList{Stored + QStringLiteral("|2500")});
     QCOMPARE(list->itemText(0), Shown);
+    screenshot(&w, QStringLiteral("name_escapes_business_units"));
     w.close();
     QCOMPARE(f.scalar(NameOfUnit, {unit}).toString(), Stored);
 }

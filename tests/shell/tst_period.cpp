@@ -40,7 +40,23 @@ struct Period
         g.Recalc_Needed = false;
         g.Menu_State = MenuState::CategorizedOcfd;
     }
+    // The usual case: CPI 1990-2005, investments 1993-2010.
+    Period() : Period(1990, 2005, 1993, 1993, 2010) {}
     ~Period() { f.ctx.shell = nullptr; }
+
+    // Runs the period selection of a view command with `from`-`to` kept (none when from is 0);
+    // `requested` as Options > Select Period leaves it. Returns the dialog, if one opened.
+    Frm_Select_Period *select(bool requested, int from = 0, int to = 0)
+    {
+        if (from != 0) {
+            f.g.Period_From = from;
+            f.g.Period_To = qint16(to);
+        }
+        if (requested)
+            f.g.Period_Dialog_Requested = true;
+        Period_Selection::Select_Period(f.ctx, main);
+        return dialog();
+    }
 
     void addCpi(int currencyId, int from, int to, double value)
     {
@@ -201,17 +217,14 @@ void PeriodTest::cpiOfZeroOrOtherCurrencyDoesNotCount()
 
 void PeriodTest::keptPeriodOpensAtOnce()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    p.f.g.Period_From = 1995;
-    p.f.g.Period_To = 2000;
     auto *pending = new QWidget;
     pending->setAttribute(Qt::WA_DeleteOnClose);
     pending->show();
     QPointer<QWidget> watch(pending);
     p.main.setPendingForm(pending);
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    QVERIFY(!p.dialog());
+    QVERIFY(!p.select(false, 1995, 2000));
     QCOMPARE(p.f.messages.texts(), QStringList());
     // Open_Analysis_Form ran: the pending window is gone.
     QTRY_VERIFY(!watch);
@@ -227,7 +240,7 @@ void PeriodTest::keptPeriodOpensAtOnce()
 
 void PeriodTest::selectPeriodCommandAsksAgain()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
     p.f.g.Period_From = 1995;
     p.f.g.Period_To = 2000;
@@ -250,13 +263,9 @@ void PeriodTest::selectPeriodCommandAsksAgain()
 
 void PeriodTest::fromAfterToEmptiesTo()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    p.f.g.Period_From = 1995;
-    p.f.g.Period_To = 1998;
-    p.f.g.Period_Dialog_Requested = true;
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    Frm_Select_Period *d = p.dialog();
+    Frm_Select_Period *d = p.select(true, 1995, 1998);
     QVERIFY(d);
 
     pick(d->Cmb_Period_From, QStringLiteral("1996")); // still before To: To stays
@@ -288,14 +297,13 @@ void PeriodTest::fromAfterToEmptiesTo()
 
 void PeriodTest::okKeepsThePeriod()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
     auto *pending = new QWidget;
     pending->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> watch(pending);
     p.main.setPendingForm(pending);
-    Period_Selection::Select_Period(p.f.ctx, p.main); // no period yet: the dialog, at the limits
-    QPointer<Frm_Select_Period> d = p.dialog();
+    QPointer<Frm_Select_Period> d = p.select(false); // no period yet: the dialog, at the limits
     QVERIFY(d);
     QCOMPARE(d->Cmb_Period_From->currentText(), QStringLiteral("1993"));
     QCOMPARE(d->Cmb_Period_To->currentText(), QStringLiteral("2005"));
@@ -339,13 +347,9 @@ void PeriodTest::okRefuses()
     QFETCH(QString, to);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    p.f.g.Period_From = 1994;
-    p.f.g.Period_To = 1996;
-    p.f.g.Period_Dialog_Requested = true;
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    Frm_Select_Period *d = p.dialog();
+    Frm_Select_Period *d = p.select(true, 1994, 1996);
     QVERIFY(d);
     type(d->Cmb_Period_From, from);
     type(d->Cmb_Period_To, to);
@@ -383,11 +387,9 @@ void PeriodTest::fromTakesTextsThatAreNoYears()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, toList);
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    p.f.g.Period_Dialog_Requested = true;
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    Frm_Select_Period *d = p.dialog();
+    Frm_Select_Period *d = p.select(true);
     QVERIFY(d);
     type(d->Cmb_Period_From, from);
     type(d->Cmb_Period_To, to);
@@ -399,16 +401,12 @@ void PeriodTest::fromTakesTextsThatAreNoYears()
 
 void PeriodTest::cancelChangesNothing()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    p.f.g.Period_From = 1994;
-    p.f.g.Period_To = 1996;
     auto *pending = new QWidget;
     QPointer<QWidget> watch(pending);
     p.main.setPendingForm(pending);
-    p.f.g.Period_Dialog_Requested = true;
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    QPointer<Frm_Select_Period> d = p.dialog();
+    QPointer<Frm_Select_Period> d = p.select(true, 1994, 1996);
     pick(d->Cmb_Period_From, QStringLiteral("2000"));
     QTest::mouseClick(d->Cmd_Cancel, Qt::LeftButton);
     QTRY_VERIFY(!d);
@@ -420,10 +418,9 @@ void PeriodTest::cancelChangesNothing()
 
 void PeriodTest::requestChangedMeanwhile()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    QPointer<Frm_Select_Period> d = p.dialog();
+    QPointer<Frm_Select_Period> d = p.select(false);
     QVERIFY(d);
     // The dialog does not block: another unit is chosen before OK.
     p.f.g.Current_BU_ID = 99;
@@ -497,13 +494,9 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
 // goes there; Enter on a From year that is not in the list is refused at the first press.
 void PeriodTest::focusGoesFromToToOk()
 {
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    p.f.g.Period_From = 1995;
-    p.f.g.Period_To = 1998;
-    p.f.g.Period_Dialog_Requested = true;
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    Frm_Select_Period *d = p.dialog();
+    Frm_Select_Period *d = p.select(true, 1995, 1998);
     QVERIFY(d);
     d->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(d));
@@ -536,10 +529,9 @@ void PeriodTest::returnInAYearBoxPressesOk_data()
 void PeriodTest::returnInAYearBoxPressesOk()
 {
     QFETCH(bool, inFrom);
-    Period p(1990, 2005, 1993, 1993, 2010);
+    Period p;
     QVERIFY(p.ok);
-    Period_Selection::Select_Period(p.f.ctx, p.main);
-    QPointer<Frm_Select_Period> d = p.dialog();
+    QPointer<Frm_Select_Period> d = p.select(false);
     QVERIFY(d);
     d->show();
     QVERIFY(QTest::qWaitForWindowActive(d));

@@ -67,6 +67,8 @@ private slots:
     void refreshFollowsTheStamp_data();
     void refreshFollowsTheStamp();
     void olderFilesAreUpgraded();
+    void filesOfVersion1AreUpgraded();
+    void failedUpgradeChangesNothing_data();
     void failedUpgradeChangesNothing();
     void newerFilesAreRefusedUnchanged();
     void checkTakesAWorkingFolder_data();
@@ -193,23 +195,85 @@ void WorkingFolderTest::olderFilesAreUpgraded()
     QCOMPARE(userVersion(data), SchemaVersion::Current);
 }
 
+// Files of version 1 take only the later steps: what the first step gave them stays.
+void WorkingFolderTest::filesOfVersion1AreUpgraded()
+{
+    QTemporaryDir tmp;
+    QVERIFY(!WorkingFolder::create(tmp.path(), true, 2026, {}));
+    const QString local = tmp.filePath(LocalFileName), data = tmp.filePath(DataFileName);
+    onFile(local, {QStringLiteral("DROP TABLE Data_File_Checks"), QStringLiteral("DROP TABLE Simulation_Scenarios"),
+                   QStringLiteral("DROP TABLE Last_Unit"), QStringLiteral("UPDATE Ledger_Year SET Year = 2019"),
+                   QStringLiteral("PRAGMA user_version = 1")});
+    // The outlays indexed by investment only, no row versions, no history.
+    onFile(data, {QStringLiteral("DROP INDEX Sub_Investment_Order"), QStringLiteral("DROP INDEX Cash_Flow_Data_Year"),
+                  QStringLiteral("CREATE INDEX Sub_Investment_Investment ON Sub_Investment (Investment_ID)"),
+                  QStringLiteral("DROP TABLE Change_History")});
+    QStringList dropVersions;
+    for (const QString &table : Schema::versionedTableNames())
+        dropVersions << QStringLiteral("ALTER TABLE %1 DROP COLUMN Row_Version").arg(table);
+    onFile(data, dropVersions << QStringLiteral("PRAGMA user_version = 1"));
+
+    QSqlDatabase db;
+    QVERIFY(!Database::open(local, db));
+    QVariant v;
+    QVERIFY(!scalar(db, QStringLiteral("SELECT group_concat(Year) FROM main.Ledger_Year"), v));
+    QCOMPARE(v.toString(), QStringLiteral("2019"));
+    QVERIFY(!scalar(db, QStringLiteral("SELECT SQL FROM main.Stored_Queries WHERE Name = 'Q_SIL'"), v));
+    QCOMPARE(v.toString(), Schema::qSilSql());
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Data_File_Checks"), v));
+    QCOMPARE(v.toInt(), 0);
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Simulation_Scenarios"), v));
+    QCOMPARE(v.toInt(), 0);
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM main.Last_Unit WHERE Row_ID = 1 AND Unit_ID IS NULL"), v));
+    QCOMPARE(v.toInt(), 1);
+    Database::close(db);
+
+    QVERIFY(!Database::openPlain(data, true, db));
+    QVERIFY(!scalar(db,
+                    QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                   "WHERE type = 'index' AND tbl_name IN ('Sub_Investment', 'Cash_Flow_Data') "
+                                   "AND sql IS NOT NULL ORDER BY name)"),
+                    v));
+    QCOMPARE(v.toString(), QStringLiteral("Cash_Flow_Data_Year,Sub_Investment_Order"));
+    // Stored rows count as version 1; the history starts empty.
+    for (const QString &table : Schema::versionedTableNames()) {
+        QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM %1 WHERE Row_Version IS NOT 1").arg(table), v));
+        QVERIFY2(v.toInt() == 0, qPrintable(table));
+    }
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM Business_Units WHERE Row_Version = 1"), v));
+    QCOMPARE(v.toInt(), 3);
+    QVERIFY(!scalar(db, QStringLiteral("SELECT count(*) FROM Change_History"), v));
+    QCOMPARE(v.toInt(), 0);
+    Database::close(db);
+    QCOMPARE(userVersion(local), SchemaVersion::Current);
+    QCOMPARE(userVersion(data), SchemaVersion::Current);
+}
+
+void WorkingFolderTest::failedUpgradeChangesNothing_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("from version 1") << 1;
+    QTest::newRow("from version 2") << 2;
+}
+
 // A step that fails undoes the steps before it: the file stays as it was, version and all.
 void WorkingFolderTest::failedUpgradeChangesNothing()
 {
+    QFETCH(int, version);
     QTemporaryDir tmp;
     QVERIFY(!WorkingFolder::create(tmp.path(), false, 2026, {}));
     const QString local = tmp.filePath(LocalFileName);
-    // Version 2: the later tables to come; a name the scenarios' step cannot take.
+    // The later tables to come; a name the scenarios' step cannot take.
     onFile(local, {QStringLiteral("DROP TABLE Data_File_Checks"), QStringLiteral("DROP TABLE Simulation_Scenarios"),
                    QStringLiteral("DROP TABLE Last_Unit"),
                    QStringLiteral("CREATE INDEX Simulation_Scenarios ON Ledger_Year (Year)"),
-                   QStringLiteral("PRAGMA user_version = 2")});
+                   QStringLiteral("PRAGMA user_version = %1").arg(version)});
     const QByteArray before = digest(local);
     QSqlDatabase db;
     QVERIFY(Database::open(local, db));
     Database::close(db);
     QCOMPARE(digest(local), before);
-    QCOMPARE(userVersion(local), 2);
+    QCOMPARE(userVersion(local), version);
 }
 
 void WorkingFolderTest::newerFilesAreRefusedUnchanged()
