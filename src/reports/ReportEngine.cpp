@@ -368,6 +368,88 @@ std::variant<std::shared_ptr<Report>, ReportFailure> Report::open(Context &ctx, 
 
 namespace {
 
+// The group step's values of one query: its groups and the totals over all rows.
+void addGroups(Node &n, const Report::Prepared::Query &q, const GroupStep &group, const Node &shape,
+               const QString &amountPattern)
+{
+    const int by = int(q.columns.indexOf(group.by));
+    const int heading = int(q.columns.indexOf(group.heading));
+    QList<int> sumColumns;
+    for (const QString &s : group.sums)
+        sumColumns << int(q.columns.indexOf(s));
+    Node totalsShape;
+    for (const QString &s : group.sums)
+        totalsShape.fields[s] = Node::textOf(QString());
+    Node groupShape;
+    groupShape.fields[QStringLiteral("heading")] = Node::textOf(QString());
+    groupShape.fields[QStringLiteral("rows")] = Node::listOf(shape);
+    groupShape.fields[QStringLiteral("totals")] = totalsShape;
+    Node groups = Node::listOf(groupShape);
+    QList<int> all;
+    // A new group starts wherever the field changes: the query's order decides.
+    int r = 0;
+    while (r < q.values.size()) {
+        QList<int> members;
+        const QVariant key = q.values.at(r).at(by);
+        while (r < q.values.size() && q.values.at(r).at(by) == key)
+            members << r++;
+        Node g;
+        g.fields[QStringLiteral("heading")] = Node::textOf(q.texts.at(members.first()).at(heading));
+        Node memberRows = Node::listOf(shape);
+        for (int m : members)
+            memberRows.items.push_back(rowNode(q, m));
+        g.fields[QStringLiteral("rows")] = memberRows;
+        g.fields[QStringLiteral("totals")] = sumsNode(q, sumColumns, members, amountPattern);
+        groups.items.push_back(std::move(g));
+        all << members;
+    }
+    n.fields[QStringLiteral("groups")] = groups;
+    n.fields[QStringLiteral("totals")] = sumsNode(q, sumColumns, all, amountPattern);
+}
+
+// The pivot step's values of one query: blocks of at most `columnsCap` (if above 0) rows.
+void addBlocks(Node &n, const Report::Prepared::Query &q, const PivotStep &pv, int columnsCap)
+{
+    const int per = columnsCap > 0 ? qMin(columnsCap, pv.columns) : pv.columns;
+    const int across = int(q.columns.indexOf(pv.across));
+    Node cellShape;
+    cellShape.fields[QStringLiteral("value")] = Node::textOf(QString());
+    Node lineShape;
+    lineShape.fields[QStringLiteral("label")] = Node::textOf(QString());
+    lineShape.fields[QStringLiteral("style")] = Node::textOf(QString());
+    lineShape.fields[QStringLiteral("cells")] = Node::listOf(cellShape);
+    Node blockShape;
+    blockShape.fields[QStringLiteral("headings")] = Node::listOf(cellShape);
+    blockShape.fields[QStringLiteral("lines")] = Node::listOf(lineShape);
+    Node blocks = Node::listOf(blockShape);
+    for (int from = 0; from < q.texts.size(); from += per) {
+        const int to = qMin(int(q.texts.size()), from + per);
+        Node block = blockShape;
+        Node &headings = block.fields[QStringLiteral("headings")];
+        for (int r = from; r < to; ++r) {
+            Node cell;
+            cell.fields[QStringLiteral("value")] = Node::textOf(q.texts.at(r).at(across));
+            headings.items.push_back(cell);
+        }
+        Node &lines = block.fields[QStringLiteral("lines")];
+        for (const PivotStep::Line &l : pv.lines) {
+            const int c = int(q.columns.indexOf(l.field));
+            Node line = lineShape;
+            line.fields[QStringLiteral("label")] = Node::textOf(l.label);
+            line.fields[QStringLiteral("style")] = Node::textOf(l.style);
+            Node &cells = line.fields[QStringLiteral("cells")];
+            for (int r = from; r < to; ++r) {
+                Node cell;
+                cell.fields[QStringLiteral("value")] = Node::textOf(q.texts.at(r).at(c));
+                cells.items.push_back(cell);
+            }
+            lines.items.push_back(std::move(line));
+        }
+        blocks.items.push_back(std::move(block));
+    }
+    n.fields[QStringLiteral("blocks")] = blocks;
+}
+
 Node buildTree(const ReportTemplate &t, const Report::Prepared &p, int columnsCap)
 {
     Node root;
@@ -388,83 +470,10 @@ Node buildTree(const ReportTemplate &t, const Report::Prepared &p, int columnsCa
         n.fields[QStringLiteral("count")] = Node::textOf(QString::number(q.texts.size()));
         n.fields[QStringLiteral("first")] = q.texts.isEmpty() ? shape : rowNode(q, 0);
 
-        if (tq.group) {
-            const int by = int(q.columns.indexOf(tq.group->by));
-            const int heading = int(q.columns.indexOf(tq.group->heading));
-            QList<int> sumColumns;
-            for (const QString &s : tq.group->sums)
-                sumColumns << int(q.columns.indexOf(s));
-            Node totalsShape;
-            for (const QString &s : tq.group->sums)
-                totalsShape.fields[s] = Node::textOf(QString());
-            Node groupShape;
-            groupShape.fields[QStringLiteral("heading")] = Node::textOf(QString());
-            groupShape.fields[QStringLiteral("rows")] = Node::listOf(shape);
-            groupShape.fields[QStringLiteral("totals")] = totalsShape;
-            Node groups = Node::listOf(groupShape);
-            QList<int> all;
-            // A new group starts wherever the field changes: the query's order decides.
-            int r = 0;
-            while (r < q.values.size()) {
-                QList<int> members;
-                const QVariant key = q.values.at(r).at(by);
-                while (r < q.values.size() && q.values.at(r).at(by) == key)
-                    members << r++;
-                Node g;
-                g.fields[QStringLiteral("heading")] = Node::textOf(q.texts.at(members.first()).at(heading));
-                Node memberRows = Node::listOf(shape);
-                for (int m : members)
-                    memberRows.items.push_back(rowNode(q, m));
-                g.fields[QStringLiteral("rows")] = memberRows;
-                g.fields[QStringLiteral("totals")] = sumsNode(q, sumColumns, members, p.amountPattern);
-                groups.items.push_back(std::move(g));
-                all << members;
-            }
-            n.fields[QStringLiteral("groups")] = groups;
-            n.fields[QStringLiteral("totals")] = sumsNode(q, sumColumns, all, p.amountPattern);
-        }
-
-        if (tq.pivot) {
-            const PivotStep &pv = *tq.pivot;
-            const int per = columnsCap > 0 ? qMin(columnsCap, pv.columns) : pv.columns;
-            const int across = int(q.columns.indexOf(pv.across));
-            Node cellShape;
-            cellShape.fields[QStringLiteral("value")] = Node::textOf(QString());
-            Node lineShape;
-            lineShape.fields[QStringLiteral("label")] = Node::textOf(QString());
-            lineShape.fields[QStringLiteral("style")] = Node::textOf(QString());
-            lineShape.fields[QStringLiteral("cells")] = Node::listOf(cellShape);
-            Node blockShape;
-            blockShape.fields[QStringLiteral("headings")] = Node::listOf(cellShape);
-            blockShape.fields[QStringLiteral("lines")] = Node::listOf(lineShape);
-            Node blocks = Node::listOf(blockShape);
-            for (int from = 0; from < q.texts.size(); from += per) {
-                const int to = qMin(int(q.texts.size()), from + per);
-                Node block = blockShape;
-                Node &headings = block.fields[QStringLiteral("headings")];
-                for (int r = from; r < to; ++r) {
-                    Node cell;
-                    cell.fields[QStringLiteral("value")] = Node::textOf(q.texts.at(r).at(across));
-                    headings.items.push_back(cell);
-                }
-                Node &lines = block.fields[QStringLiteral("lines")];
-                for (const PivotStep::Line &l : pv.lines) {
-                    const int c = int(q.columns.indexOf(l.field));
-                    Node line = lineShape;
-                    line.fields[QStringLiteral("label")] = Node::textOf(l.label);
-                    line.fields[QStringLiteral("style")] = Node::textOf(l.style);
-                    Node &cells = line.fields[QStringLiteral("cells")];
-                    for (int r = from; r < to; ++r) {
-                        Node cell;
-                        cell.fields[QStringLiteral("value")] = Node::textOf(q.texts.at(r).at(c));
-                        cells.items.push_back(cell);
-                    }
-                    lines.items.push_back(std::move(line));
-                }
-                blocks.items.push_back(std::move(block));
-            }
-            n.fields[QStringLiteral("blocks")] = blocks;
-        }
+        if (tq.group)
+            addGroups(n, q, *tq.group, shape, p.amountPattern);
+        if (tq.pivot)
+            addBlocks(n, q, *tq.pivot, columnsCap);
         root.fields[q.name] = std::move(n);
     }
     return root;

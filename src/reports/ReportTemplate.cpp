@@ -62,21 +62,23 @@ const ReportQuery *ReportTemplate::query(const QString &name) const
     return nullptr;
 }
 
-std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate &out)
+namespace {
+
+// A step section as read; steps may come before or after their query and are matched up at the end.
+struct PendingStep
 {
-    ReportTemplate t;
+    QString kind, name;
+    int line;
+    QList<std::pair<int, QString>> lines;
+};
+
+// Reads the sections into `t` (settings, query texts, body) and collects the step sections' lines.
+std::optional<QString> readSections(const QString &text, ReportTemplate &t, QList<PendingStep> &steps)
+{
     const QStringList lines = text.split(QLatin1Char('\n'));
     QString kind;          // of the section being read
     QString name;
     bool sawBody = false;
-    // Step sections may come before or after their query; they are matched up at the end.
-    struct Pending
-    {
-        QString kind, name;
-        int line;
-        QList<std::pair<int, QString>> lines;
-    };
-    QList<Pending> steps;
 
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
@@ -112,10 +114,10 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
                     return at(lineNo, QStringLiteral("the name report is kept for the report's own values"));
                 t.queries.append(ReportQuery{name, QString(), lineNo, {}, {}, {}});
             } else {
-                for (const Pending &p : steps)
+                for (const PendingStep &p : steps)
                     if (p.kind == kind && p.name == name)
                         return at(lineNo, QStringLiteral("[%1 %2] is given twice").arg(kind, name));
-                steps.append(Pending{kind, name, lineNo, {}});
+                steps.append(PendingStep{kind, name, lineNo, {}});
             }
             continue;
         }
@@ -150,84 +152,108 @@ std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate
     }
     if (!sawBody)
         return QStringLiteral("the template has no [body] section");
+    return std::nullopt;
+}
+
+std::optional<QString> readFormat(const PendingStep &p, ReportQuery &q)
+{
+    for (const auto &[lineNo, lineText] : p.lines) {
+        const int eq = int(lineText.indexOf(QLatin1Char('=')));
+        const auto format = eq < 0 ? std::nullopt : formatNamed(lineText.mid(eq + 1).trimmed());
+        const QStringList fields = eq < 0 ? QStringList() : words(lineText.left(eq));
+        if (!format || fields.isEmpty())
+            return at(lineNo, QStringLiteral("expected FIELD ... = text|year|amount|index|pershare"));
+        for (const QString &f : fields)
+            q.formats.insert(f, *format);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> readGroup(const PendingStep &p, ReportQuery &q)
+{
+    if (q.pivot)
+        return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
+    GroupStep g;
+    for (const auto &[lineNo, lineText] : p.lines) {
+        QString key, value;
+        if (!setting(lineText, key, value))
+            return at(lineNo, QStringLiteral("expected key = value"));
+        if (key == QLatin1String("by"))
+            g.by = value;
+        else if (key == QLatin1String("heading"))
+            g.heading = value;
+        else if (key == QLatin1String("sum"))
+            g.sums = words(value);
+        else
+            return at(lineNo, QStringLiteral("unknown setting %1").arg(key));
+    }
+    if (g.by.isEmpty())
+        return at(p.line, QStringLiteral("[group %1] needs by = FIELD").arg(p.name));
+    if (g.heading.isEmpty())
+        g.heading = g.by;
+    q.group = g;
+    return std::nullopt;
+}
+
+std::optional<QString> readPivot(const PendingStep &p, ReportQuery &q)
+{
+    if (q.group)
+        return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
+    PivotStep pv;
+    for (const auto &[lineNo, lineText] : p.lines) {
+        QString key, value;
+        if (!setting(lineText, key, value))
+            return at(lineNo, QStringLiteral("expected key = value"));
+        if (key == QLatin1String("across")) {
+            pv.across = value;
+        } else if (key == QLatin1String("columns")) {
+            bool ok = false;
+            pv.columns = value.toInt(&ok);
+            if (!ok || pv.columns < 1)
+                return at(lineNo, QStringLiteral("columns must be a whole number above 0"));
+        } else if (key == QLatin1String("line")) {
+            const QStringList parts = value.split(QLatin1Char('|'));
+            if (parts.size() > 3 || parts.at(0).trimmed().isEmpty())
+                return at(lineNo, QStringLiteral("expected line = FIELD | label | style"));
+            PivotStep::Line l{parts.at(0).trimmed(), parts.value(1).trimmed(), parts.value(2).trimmed()};
+            if (l.label.isEmpty())
+                l.label = l.field;
+            pv.lines.append(l);
+        } else {
+            return at(lineNo, QStringLiteral("unknown setting %1").arg(key));
+        }
+    }
+    if (pv.across.isEmpty() || pv.lines.isEmpty())
+        return at(p.line, QStringLiteral("[pivot %1] needs across = FIELD and at least one line").arg(p.name));
+    q.pivot = pv;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> ReportTemplate::parse(const QString &text, ReportTemplate &out)
+{
+    ReportTemplate t;
+    QList<PendingStep> steps;
+    if (auto error = readSections(text, t, steps))
+        return error;
     for (const ReportQuery &q : std::as_const(t.queries)) {
         if (q.sql.trimmed().isEmpty())
             return at(q.line, QStringLiteral("the query %1 has no text").arg(q.name));
     }
 
-    for (const Pending &p : std::as_const(steps)) {
+    for (const PendingStep &p : std::as_const(steps)) {
         ReportQuery *q = nullptr;
         for (ReportQuery &candidate : t.queries)
             if (candidate.name == p.name)
                 q = &candidate;
         if (!q)
             return at(p.line, QStringLiteral("unknown query %1").arg(p.name));
-        if (p.kind == QLatin1String("format")) {
-            for (const auto &[lineNo, lineText] : p.lines) {
-                const int eq = int(lineText.indexOf(QLatin1Char('=')));
-                const auto format = eq < 0 ? std::nullopt : formatNamed(lineText.mid(eq + 1).trimmed());
-                const QStringList fields = eq < 0 ? QStringList() : words(lineText.left(eq));
-                if (!format || fields.isEmpty())
-                    return at(lineNo, QStringLiteral("expected FIELD ... = text|year|amount|index|pershare"));
-                for (const QString &f : fields)
-                    q->formats.insert(f, *format);
-            }
-            continue;
-        }
-        if (p.kind == QLatin1String("group")) {
-            if (q->pivot)
-                return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
-            GroupStep g;
-            for (const auto &[lineNo, lineText] : p.lines) {
-                QString key, value;
-                if (!setting(lineText, key, value))
-                    return at(lineNo, QStringLiteral("expected key = value"));
-                if (key == QLatin1String("by"))
-                    g.by = value;
-                else if (key == QLatin1String("heading"))
-                    g.heading = value;
-                else if (key == QLatin1String("sum"))
-                    g.sums = words(value);
-                else
-                    return at(lineNo, QStringLiteral("unknown setting %1").arg(key));
-            }
-            if (g.by.isEmpty())
-                return at(p.line, QStringLiteral("[group %1] needs by = FIELD").arg(p.name));
-            if (g.heading.isEmpty())
-                g.heading = g.by;
-            q->group = g;
-            continue;
-        }
-        // pivot
-        if (q->group)
-            return at(p.line, QStringLiteral("the query %1 cannot be grouped and pivoted").arg(p.name));
-        PivotStep pv;
-        for (const auto &[lineNo, lineText] : p.lines) {
-            QString key, value;
-            if (!setting(lineText, key, value))
-                return at(lineNo, QStringLiteral("expected key = value"));
-            if (key == QLatin1String("across")) {
-                pv.across = value;
-            } else if (key == QLatin1String("columns")) {
-                bool ok = false;
-                pv.columns = value.toInt(&ok);
-                if (!ok || pv.columns < 1)
-                    return at(lineNo, QStringLiteral("columns must be a whole number above 0"));
-            } else if (key == QLatin1String("line")) {
-                const QStringList parts = value.split(QLatin1Char('|'));
-                if (parts.size() > 3 || parts.at(0).trimmed().isEmpty())
-                    return at(lineNo, QStringLiteral("expected line = FIELD | label | style"));
-                PivotStep::Line l{parts.at(0).trimmed(), parts.value(1).trimmed(), parts.value(2).trimmed()};
-                if (l.label.isEmpty())
-                    l.label = l.field;
-                pv.lines.append(l);
-            } else {
-                return at(lineNo, QStringLiteral("unknown setting %1").arg(key));
-            }
-        }
-        if (pv.across.isEmpty() || pv.lines.isEmpty())
-            return at(p.line, QStringLiteral("[pivot %1] needs across = FIELD and at least one line").arg(p.name));
-        q->pivot = pv;
+        const auto error = p.kind == QLatin1String("format") ? readFormat(p, *q)
+                           : p.kind == QLatin1String("group") ? readGroup(p, *q)
+                                                              : readPivot(p, *q);
+        if (error)
+            return error;
     }
     for (const ReportQuery &q : std::as_const(t.queries))
         if (!identifier().match(q.name).hasMatch())

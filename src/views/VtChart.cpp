@@ -414,6 +414,108 @@ void VtChart::ensureBuilt()
     fitCategoryLabels(chart(), chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() - 120);
 }
 
+// The value range over every drawn value, zero included for bars.
+struct VtChart::ValueRange
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void include(double v)
+    {
+        low = qMin(low, v);
+        high = qMax(high, v);
+    }
+};
+
+// One bar set per column; stacked bars count the sums of a row's positive and negative parts.
+void VtChart::addBars(QChart *chart, QCategoryAxis *categories, QValueAxis *values, bool interactive,
+                      ValueRange &range)
+{
+    const int rows = rowCount();
+    const bool legend = m_columnLabelCount > 0;
+    QAbstractBarSeries *bars = m_stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                         : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    std::vector<double> positive(size_t(rows), 0.0), negative(size_t(rows), 0.0);
+    for (int c = 1; c <= columnCount(); ++c) {
+        auto *set = new QBarSet(columnLabel(c));
+        const QColor color = colorOf(c);
+        set->setColor(color);
+        set->setBorderColor(color.darker(130));
+        QList<qreal> points;
+        points.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            const auto &v = m_data[size_t(c - 1)][size_t(r)];
+            points.append(v.value_or(0.0));
+            if (!v)
+                continue;
+            if (m_stacked)
+                (*v >= 0 ? positive : negative)[size_t(r)] += *v;
+            else
+                range.include(*v);
+        }
+        set->append(points);
+        if (interactive)
+            connect(set, &QBarSet::hovered, this, [this, c](bool status, int index) {
+                if (status)
+                    m_hoveredBar = {c, index + 1};
+                else if (m_hoveredBar == std::pair<int, int>{c, index + 1})
+                    m_hoveredBar = {0, 0};
+            });
+        bars->append(set);
+    }
+    for (int r = 0; r < rows && m_stacked; ++r) {
+        range.include(positive[size_t(r)]);
+        range.include(negative[size_t(r)]);
+    }
+    if (range.low <= range.high)
+        range.include(0.0);
+    chart->addSeries(bars);
+    bars->attachAxis(categories);
+    bars->attachAxis(values);
+    if (!legend)
+        for (QLegendMarker *m : chart->legend()->markers(bars))
+            m->setVisible(false);
+}
+
+void VtChart::addLines(QChart *chart, QCategoryAxis *categories, QValueAxis *values, ValueRange &range) const
+{
+    const int rows = rowCount();
+    const bool legend = m_columnLabelCount > 0;
+    for (int c = 1; c <= columnCount(); ++c) {
+        QPen pen(colorOf(c), LinePenWidth);
+        // One series per unbroken run of points, so that an empty point is a gap.
+        QList<QLineSeries *> runs;
+        QLineSeries *run = nullptr;
+        for (int r = 0; r < rows; ++r) {
+            const auto &v = m_data[size_t(c - 1)][size_t(r)];
+            if (!v) {
+                run = nullptr;
+                continue;
+            }
+            if (!run) {
+                run = new QLineSeries;
+                runs.append(run);
+            }
+            run->append(r, *v);
+            range.include(*v);
+        }
+        if (runs.isEmpty())
+            runs.append(new QLineSeries); // keeps the series in the legend
+        for (QLineSeries *s : runs) {
+            s->setName(columnLabel(c));
+            s->setPen(pen);
+            s->setColor(pen.color());
+            s->setPointsVisible(true);
+            s->setMarkerSize(LinePenWidth * 3);
+            chart->addSeries(s);
+            s->attachAxis(categories);
+            s->attachAxis(values);
+            const auto markers = chart->legend()->markers(s);
+            for (QLegendMarker *m : markers)
+                m->setVisible(legend && s == runs.first() && c <= m_columnLabelCount);
+        }
+    }
+}
+
 QChart *VtChart::buildChart(bool interactive)
 {
     auto *chart = new QChart;
@@ -451,94 +553,12 @@ QChart *VtChart::buildChart(bool interactive)
     }
     chart->addAxis(values, Qt::AlignLeft);
 
-    // The value range over every drawn value, zero included for bars.
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    auto include = [&](double v) {
-        low = qMin(low, v);
-        high = qMax(high, v);
-    };
-
     const bool legend = m_columnLabelCount > 0;
-    if (m_type == Bars2d) {
-        QAbstractBarSeries *bars = m_stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
-                                             : static_cast<QAbstractBarSeries *>(new QBarSeries);
-        std::vector<double> positive(size_t(rows), 0.0), negative(size_t(rows), 0.0);
-        for (int c = 1; c <= columnCount(); ++c) {
-            auto *set = new QBarSet(columnLabel(c));
-            const QColor color = colorOf(c);
-            set->setColor(color);
-            set->setBorderColor(color.darker(130));
-            QList<qreal> points;
-            points.reserve(rows);
-            for (int r = 0; r < rows; ++r) {
-                const auto &v = m_data[size_t(c - 1)][size_t(r)];
-                points.append(v.value_or(0.0));
-                if (!v)
-                    continue;
-                if (m_stacked)
-                    (*v >= 0 ? positive : negative)[size_t(r)] += *v;
-                else
-                    include(*v);
-            }
-            set->append(points);
-            if (interactive)
-                connect(set, &QBarSet::hovered, this, [this, c](bool status, int index) {
-                    if (status)
-                        m_hoveredBar = {c, index + 1};
-                    else if (m_hoveredBar == std::pair<int, int>{c, index + 1})
-                        m_hoveredBar = {0, 0};
-                });
-            bars->append(set);
-        }
-        for (int r = 0; r < rows && m_stacked; ++r) {
-            include(positive[size_t(r)]);
-            include(negative[size_t(r)]);
-        }
-        if (low <= high)
-            include(0.0);
-        chart->addSeries(bars);
-        bars->attachAxis(categories);
-        bars->attachAxis(values);
-        if (!legend)
-            for (QLegendMarker *m : chart->legend()->markers(bars))
-                m->setVisible(false);
-    } else {
-        for (int c = 1; c <= columnCount(); ++c) {
-            QPen pen(colorOf(c), LinePenWidth);
-            // One series per unbroken run of points, so that an empty point is a gap.
-            QList<QLineSeries *> runs;
-            QLineSeries *run = nullptr;
-            for (int r = 0; r < rows; ++r) {
-                const auto &v = m_data[size_t(c - 1)][size_t(r)];
-                if (!v) {
-                    run = nullptr;
-                    continue;
-                }
-                if (!run) {
-                    run = new QLineSeries;
-                    runs.append(run);
-                }
-                run->append(r, *v);
-                include(*v);
-            }
-            if (runs.isEmpty())
-                runs.append(new QLineSeries); // keeps the series in the legend
-            for (QLineSeries *s : runs) {
-                s->setName(columnLabel(c));
-                s->setPen(pen);
-                s->setColor(pen.color());
-                s->setPointsVisible(true);
-                s->setMarkerSize(LinePenWidth * 3);
-                chart->addSeries(s);
-                s->attachAxis(categories);
-                s->attachAxis(values);
-                const auto markers = chart->legend()->markers(s);
-                for (QLegendMarker *m : markers)
-                    m->setVisible(legend && s == runs.first() && c <= m_columnLabelCount);
-            }
-        }
-    }
+    ValueRange range;
+    if (m_type == Bars2d)
+        addBars(chart, categories, values, interactive, range);
+    else
+        addLines(chart, categories, values, range);
 
     for (const auto &[series, line] : m_statLines) {
         if (!(line.flags & RegressionFlag) || rows < 1)
@@ -555,8 +575,8 @@ QChart *VtChart::buildChart(bool interactive)
         const double last = fit->slope * rows + fit->intercept;
         trend->append(0, first);
         trend->append(rows - 1, last);
-        include(first);
-        include(last);
+        range.include(first);
+        range.include(last);
         chart->addSeries(trend);
         trend->attachAxis(categories);
         trend->attachAxis(values);
@@ -564,6 +584,8 @@ QChart *VtChart::buildChart(bool interactive)
             m->setVisible(false);
     }
 
+    double low = range.low;
+    double high = range.high;
     if (low > high) {
         low = 0;
         high = 1;

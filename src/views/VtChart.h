@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCategoryAxis;
+class QValueAxis;
 class QLabel;
 class QPainter;
 class QPrinter;
@@ -149,6 +150,9 @@ private:
     void markDirty();
     // A new chart from the table; `interactive` connects the hover tooltips.
     QChart *buildChart(bool interactive);
+    struct ValueRange;
+    void addBars(QChart *chart, QCategoryAxis *categories, QValueAxis *values, bool interactive, ValueRange &range);
+    void addLines(QChart *chart, QCategoryAxis *categories, QValueAxis *values, ValueRange &range) const;
     void fitCategoryLabels(QChart *chart, qreal width) const;
     // Names every `every`-th row on the year axis, from the first.
     void setYearLabels(QCategoryAxis *axis, int every) const;
