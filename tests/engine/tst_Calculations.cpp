@@ -186,10 +186,16 @@ void CalculationsTest::demandExample()
     QCOMPARE(f.g.Exchange_Rate, 1.0);
     QCOMPARE(f.g.Start_Year, qint16(1995));
 
-    COMPARE_NEAR(c.Demand_Trials(1, 2, 1), -909.09090909090909);
+    // The trials are the levels 0 and 1000, then the secant's zero. With the level in use
+    // 1996-1998 the NPV of the net flows (1995 discounted one year too) is
+    // (level * a - 1000) / 1.1, a the three-year annuity factor at 10%: the zero is the annuity
+    // that pays back the 1000.
+    const double a = (1.0 - std::pow(1.1, -3)) / 0.1;
+    const auto npvAt = [a](double level) { return (level * a - 1000.0) / 1.1; };
+    const double level = 1000.0 / a;
+    COMPARE_NEAR(c.Demand_Trials(1, 2, 1), npvAt(0.0));
     COMPARE_NEAR(c.Demand_Trials(1, 1, 2), 1000.0);
-    COMPARE_NEAR(c.Demand_Trials(1, 2, 2), 1351.6836279078);
-    const double level = 402.11480362537765;
+    COMPARE_NEAR(c.Demand_Trials(1, 2, 2), npvAt(1000.0));
     COMPARE_NEAR(c.Demand_Trials(1, 1, 3), level);
     QVERIFY(std::fabs(c.Demand_Trials(1, 2, 3)) < 1e-9);
     QCOMPARE(c.Investment_Flows(FlowKind::Demand, 1, 1995), 0.0);
