@@ -169,7 +169,7 @@ std::optional<Error> writeCsv(const ExportTable &table, const QString &path)
     return std::nullopt;
 }
 
-std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
+std::optional<Error> writeXlsx(const QList<ExportTable> &sheets, const QString &path)
 {
     // The workbook writer opens the part file by its name and reports its own write errors.
     OutputFile file(path);
@@ -180,7 +180,6 @@ std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
     lxw_workbook *book = workbook_new(partName.constData());
     if (!book)
         return writeFailure(path, QStringLiteral("the workbook could not be created"));
-    lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName(table.name).toUtf8().constData());
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
     QHash<QString, lxw_format *> formats; // by number format and weight
@@ -198,27 +197,36 @@ std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
         return f;
     };
 
-    QList<int> widths;
     lxw_error failure = LXW_NO_ERROR;
-    for (int r = 0; r < table.rows.size() && failure == LXW_NO_ERROR; ++r) {
-        const auto &row = table.rows.at(r);
-        for (int c = 0; c < row.size() && failure == LXW_NO_ERROR; ++c) {
-            ExportCell cell = row.at(c);
-            cell.bold = cell.bold || r < table.headerRows;
-            if (widths.size() <= c)
-                widths.resize(c + 1);
-            widths[c] = qMax(widths[c], int(cell.text.size()));
-            if (cell.number)
-                failure = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), *cell.number, formatOf(cell));
-            else if (!cell.text.isEmpty())
-                failure = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(),
-                                                 formatOf(cell));
+    for (const ExportTable &table : sheets) {
+        if (failure != LXW_NO_ERROR)
+            break;
+        lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName(table.name).toUtf8().constData());
+        if (!sheet) {
+            failure = LXW_ERROR_MEMORY_MALLOC_FAILED;
+            break;
         }
+        QList<int> widths;
+        for (int r = 0; r < table.rows.size() && failure == LXW_NO_ERROR; ++r) {
+            const auto &row = table.rows.at(r);
+            for (int c = 0; c < row.size() && failure == LXW_NO_ERROR; ++c) {
+                ExportCell cell = row.at(c);
+                cell.bold = cell.bold || r < table.headerRows;
+                if (widths.size() <= c)
+                    widths.resize(c + 1);
+                widths[c] = qMax(widths[c], int(cell.text.size()));
+                if (cell.number)
+                    failure = worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), *cell.number, formatOf(cell));
+                else if (!cell.text.isEmpty())
+                    failure = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell.text.toUtf8().constData(),
+                                                     formatOf(cell));
+            }
+        }
+        for (int c = 0; c < widths.size() && failure == LXW_NO_ERROR; ++c)
+            failure = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(8, widths.at(c) + 2, 60), nullptr);
+        if (table.headerRows > 0 || table.headerCols > 0)
+            worksheet_freeze_panes(sheet, lxw_row_t(table.headerRows), lxw_col_t(table.headerCols));
     }
-    for (int c = 0; c < widths.size() && failure == LXW_NO_ERROR; ++c)
-        failure = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(8, widths.at(c) + 2, 60), nullptr);
-    if (table.headerRows > 0 || table.headerCols > 0)
-        worksheet_freeze_panes(sheet, lxw_row_t(table.headerRows), lxw_col_t(table.headerCols));
     const lxw_error closed = workbook_close(book); // also frees the workbook
     if (failure == LXW_NO_ERROR)
         failure = closed;
@@ -227,6 +235,11 @@ std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
     if (auto e = file.commit())
         return writeFailure(path, *e);
     return std::nullopt;
+}
+
+std::optional<Error> writeXlsx(const ExportTable &table, const QString &path)
+{
+    return writeXlsx(QList<ExportTable>{table}, path);
 }
 
 std::optional<Error> writeTable(const ExportTable &table, const QString &path)

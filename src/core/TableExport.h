@@ -51,6 +51,8 @@ QString toCsv(const ExportTable &table);
 // leaves no file (and an existing file as it was). The error names the path.
 std::optional<Error> writeCsv(const ExportTable &table, const QString &path);
 std::optional<Error> writeXlsx(const ExportTable &table, const QString &path);
+// One sheet per table, in order; their names must differ.
+std::optional<Error> writeXlsx(const QList<ExportTable> &sheets, const QString &path);
 // By the file's extension: ".xlsx" a workbook, anything else CSV.
 std::optional<Error> writeTable(const ExportTable &table, const QString &path);
 

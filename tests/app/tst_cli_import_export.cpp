@@ -4,8 +4,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,120 @@ QByteArray digest(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// A table as the tests compare it: the heading fields, then each row's values, a missing
+// value as "(missing)", a number as "n:VALUE" and a text as itself.
+using Rows = QList<QStringList>;
+const QString Missing = QStringLiteral("(missing)");
+
+// RFC 4180 fields of one line (no line breaks inside the fixture's texts).
+QStringList csvFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype k = 0; k < line.size(); ++k) {
+        const QChar c = line.at(k);
+        if (quoted && c == QLatin1Char('"') && k + 1 < line.size() && line.at(k + 1) == QLatin1Char('"'))
+            field += c, ++k;
+        else if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(',') && !quoted)
+            fields << field, field.clear();
+        else
+            field += c;
+    }
+    return fields << field;
+}
+
+// The CSV blocks parted by an empty line; figures are told from texts by reading as numbers,
+// which the fixture's texts do not.
+QList<Rows> fromCsv(const QString &text)
+{
+    QList<Rows> tables{{}};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (const QString &line : lines) {
+        if (line.isEmpty()) {
+            tables << Rows{};
+            continue;
+        }
+        QStringList row = csvFields(line);
+        if (!tables.last().isEmpty())
+            for (QString &f : row) {
+                bool number = false;
+                const double v = f.toDouble(&number);
+                f = f.isEmpty() ? Missing : number ? QStringLiteral("n:") + QString::number(v, 'g', 17) : f;
+            }
+        tables.last() << row;
+    }
+    return tables;
+}
+
+QList<Rows> fromJson(const QString &text)
+{
+    const QJsonObject doc = QJsonDocument::fromJson(text.toUtf8()).object();
+    QList<Rows> tables;
+    for (const char *name : {"units", "currencies"}) {
+        Rows rows;
+        for (const QJsonValue &r : doc.value(QLatin1String(name)).toArray()) {
+            const QJsonObject o = r.toObject();
+            if (rows.isEmpty())
+                rows << o.keys(); // the keys come sorted; the heading is compared as a set
+            QStringList row;
+            for (const QString &k : rows.first()) {
+                const QJsonValue v = o.value(k);
+                row << (v.isNull()     ? Missing
+                        : v.isDouble() ? QStringLiteral("n:") + QString::number(v.toDouble(), 'g', 17)
+                                       : v.toString());
+            }
+            rows << row;
+        }
+        tables << rows;
+    }
+    return tables;
+}
+
+QList<Rows> fromXlsx(const QString &path, QStringList &sheets)
+{
+    QList<Rows> tables;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        const QJsonObject book = readXlsx(path, sheet);
+        sheets << book.value("sheet").toString();
+        const QJsonObject cells = book.value("cells").toObject();
+        Rows rows;
+        for (int r = 1; cells.contains(QStringLiteral("A%1").arg(r)); ++r) {
+            QStringList row;
+            for (char col = 'A'; r == 1 ? cells.contains(QStringLiteral("%1%2").arg(QLatin1Char(col)).arg(r))
+                                        : col < 'A' + rows.first().size();
+                 ++col) {
+                const QJsonObject c = cells.value(QStringLiteral("%1%2").arg(QLatin1Char(col)).arg(r)).toObject();
+                row << (c.isEmpty()                  ? Missing
+                        : c.value("type").toString() == QLatin1String("n") && r > 1 ? QStringLiteral("n:") + QString::number(c.value("value").toDouble(), 'g', 17)
+                                                     : c.value("value").toVariant().toString());
+            }
+            rows << row;
+        }
+        tables << rows;
+    }
+    return tables;
+}
+
+// The row of `table` whose field `key` is `value`; empty when none.
+QStringList rowWith(const Rows &table, const QString &key, const QString &value)
+{
+    const qsizetype k = table.isEmpty() ? -1 : table.first().indexOf(key);
+    for (qsizetype r = 1; k >= 0 && r < table.size(); ++r)
+        if (table.at(r).value(k) == value)
+            return table.at(r);
+    return {};
+}
+
+QString fieldOf(const Rows &table, const QStringList &row, const QString &key)
+{
+    return row.value(table.isEmpty() ? -1 : table.first().indexOf(key));
+}
+
 } // namespace
 
 class CliImportExportTest : public QObject
@@ -73,6 +189,8 @@ private slots:
     void workbooks();
     void workbookOptionsAreChecked_data();
     void workbookOptionsAreChecked();
+    void unitsInEveryFormat_data();
+    void unitsInEveryFormat();
 };
 
 void CliImportExportTest::initCopiesTheHelp()
@@ -206,6 +324,83 @@ void CliImportExportTest::workbookOptionsAreChecked()
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, err);
     QCOMPARE(r.out, QString());
+}
+
+void CliImportExportTest::unitsInEveryFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("json") << "json";
+    QTest::newRow("xlsx") << "xlsx";
+}
+
+// Both tables of `units`, every unit and currency, with stored field names; a name holding a
+// comma and quotes comes back whole, and a missing Shares stays missing rather than 0.
+void CliImportExportTest::unitsInEveryFormat()
+{
+    QFETCH(QString, format);
+    Demo d;
+    const QString odd = QStringLiteral("North, \"Mill\"");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(QDir(d.dir).filePath(QStringLiteral("Tarvik_Data.mdb")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE Business_Units SET Name = ?, Shares = NULL WHERE ID = 2"));
+        q.addBindValue(odd);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+
+    const Run table = cli({"units", d.dir});
+    QCOMPARE(table.code, 0);
+    const QStringList blocks = table.out.split(QStringLiteral("\nCurrencies:\n"));
+    QCOMPARE(blocks.size(), 2);
+    const qsizetype unitCount = blocks.at(0).count(QLatin1Char('\n')) - 1;
+    const qsizetype currencyCount = blocks.at(1).count(QLatin1Char('\n'));
+
+    QStringList args{"units", d.dir, "--format", format};
+    const QString path = d.tmp.filePath(QStringLiteral("units.xlsx"));
+    if (format == QLatin1String("xlsx"))
+        args << "--output" << path;
+    const Run r = cli(args);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QList<Rows> tables;
+    if (format == QLatin1String("csv")) {
+        tables = fromCsv(r.out);
+    } else if (format == QLatin1String("json")) {
+        tables = fromJson(r.out);
+    } else {
+        QCOMPARE(r.out, QStringLiteral("Wrote %1.\n").arg(QDir::toNativeSeparators(path)));
+        QStringList sheets;
+        tables = fromXlsx(path, sheets);
+        QCOMPARE(sheets, (QStringList{"Business Units", "Currencies"}));
+    }
+    QCOMPARE(tables.size(), 2);
+    const Rows &units = tables.at(0);
+    const Rows &currencies = tables.at(1);
+
+    QStringList unitFields{"ID", "Name", "Abbreviation", "Shares", "Investments", "WithOutlays", "FirstYear", "LastYear"};
+    QStringList currencyFields{"Abbreviation", "Name", "Rate_To_USD", "Units", "FirstYear", "LastYear"};
+    QStringList gotUnitFields = units.value(0), gotCurrencyFields = currencies.value(0);
+    if (format == QLatin1String("json")) {
+        unitFields.sort();
+        currencyFields.sort();
+    }
+    QCOMPARE(gotUnitFields, unitFields);
+    QCOMPARE(gotCurrencyFields, currencyFields);
+    QCOMPARE(units.size() - 1, unitCount);
+    QCOMPARE(currencies.size() - 1, currencyCount);
+
+    const QStringList edited = rowWith(units, QStringLiteral("ID"), QStringLiteral("n:2"));
+    QCOMPARE(fieldOf(units, edited, QStringLiteral("Name")), odd);
+    QCOMPARE(fieldOf(units, edited, QStringLiteral("Shares")), Missing);
+    const QStringList first = rowWith(units, QStringLiteral("ID"), QStringLiteral("n:1"));
+    QVERIFY(fieldOf(units, first, QStringLiteral("Shares")).startsWith(QStringLiteral("n:")));
+    QVERIFY(fieldOf(units, first, QStringLiteral("FirstYear")).startsWith(QStringLiteral("n:")));
+    const QStringList usd = rowWith(currencies, QStringLiteral("Abbreviation"), QStringLiteral("USD"));
+    QCOMPARE(fieldOf(currencies, usd, QStringLiteral("Rate_To_USD")), QStringLiteral("n:1"));
 }
 
 QTEST_GUILESS_MAIN(CliImportExportTest)

@@ -160,6 +160,7 @@ struct RatioFields
 // The workbook of --format xlsx, written to --output; "Wrote FILE." is printed. A failure is
 // printed and gives BadInput, leaving no file.
 int writeWorkbook(Session &s, const ExportTable &table);
+int writeWorkbook(Session &s, const QList<ExportTable> &sheets);
 // Stored result rows as a sheet: the field names as a bold heading, numbers as numbers.
 ExportTable storedSheet(const QString &name, const QStringList &fields, const QList<QVariantList> &rows);
 

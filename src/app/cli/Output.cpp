@@ -68,8 +68,13 @@ QString csvField(const QString &text)
 
 int writeWorkbook(Session &s, const ExportTable &table)
 {
+    return writeWorkbook(s, QList<ExportTable>{table});
+}
+
+int writeWorkbook(Session &s, const QList<ExportTable> &sheets)
+{
     const QString path = s.value(QStringLiteral("output"));
-    if (auto e = writeXlsx(table, path))
+    if (auto e = writeXlsx(sheets, path))
         return s.failed(*e, BadInput);
     out() << "Wrote " << QDir::toNativeSeparators(path) << ".\n";
     out().flush();
@@ -89,11 +94,15 @@ ExportTable storedSheet(const QString &name, const QStringList &fields, const QL
         QList<ExportCell> line;
         for (const QVariant &v : row) {
             ExportCell c;
+            if (v.isNull()) { // a missing value stays an empty cell, whatever type its column has
+                line << c;
+                continue;
+            }
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
                 c.number = v.toDouble();
                 c.text = fullPrecision(*c.number);
                 c.numberFormat = QStringLiteral("General");
-            } else if (!v.isNull()) {
+            } else {
                 c.text = v.toString();
             }
             line << c;
