@@ -1,5 +1,7 @@
 #include "Frm_Currency.h"
 
+#include "core/ShownText.h"
+
 #include "core/Variant.h"
 #include "store/CurrencyRows.h"
 #include "store/RowChanges.h"
@@ -21,11 +23,30 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QStyledItemDelegate>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace tarvik {
+
+namespace {
+
+// The grid shows a name with visible escapes; the model, and so the copy, keeps the stored text.
+class ShownNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        // Before the base class, which turns a line feed into a line separator.
+        if (value.typeId() == QMetaType::QString)
+            return shownName(value.toString());
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -99,6 +120,7 @@ Frm_Currency::Frm_Currency(Context &ctx, QWidget *parent)
     DBGrid1->setItemDelegateForColumn(ColAbbreviation, new NumberFormatDelegate(QString(), Qt::AlignRight, DBGrid1));
     DBGrid1->setItemDelegateForColumn(
         ColRate, new NumberFormatDelegate(QStringLiteral("General Number"), Qt::AlignRight, DBGrid1));
+    DBGrid1->setItemDelegateForColumn(ColName, new ShownNameDelegate(DBGrid1));
     DBGrid1->setMinimumHeight(DBGrid1->verticalHeader()->defaultSectionSize() * 9);
     Data1 = named(new RecordNavigator(this), "Data1");
 

@@ -2,6 +2,7 @@
 #include "benchmarking/Frm_Benchmarking.h"
 #include "engine/Calculations.h"
 #include "ledger/frm_sil.h"
+#include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
 #include "store/StateQueries.h"
 #include "support/Fixture.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
 
 using namespace tarvik;
@@ -49,6 +52,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale::c()); }
     void shownEscapedWhereTheUnitIsNamed();
     void editingAnotherFieldKeepsTheStoredName();
+    void currencyGridShowsEscapesOverTheStoredText();
 };
 
 // The selection list, the title, the status bar, the benchmarking list and the ledger show the
@@ -121,6 +125,26 @@ void tst_name_escapes::editingAnotherFieldKeepsTheStoredName()
     screenshot(&w, QStringLiteral("name_escapes_business_units"));
     w.close();
     QCOMPARE(f.scalar(NameOfUnit, {unit}).toString(), Stored);
+}
+
+// The currency grid escapes the name it shows; the model under it keeps the stored text.
+void tst_name_escapes::currencyGridShowsEscapesOverTheStoredText()
+{
+    Fixture f;
+    f.exec(QStringLiteral("INSERT INTO Currency (Name, Abbreviation, Rate_To_USD) VALUES (?, 'NMA', 1)"), {Stored});
+    Frm_Currency w(f.ctx);
+    auto *grid = control<QTableView>(w, "DBGrid1");
+    QStringList shown, stored;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        const QModelIndex name = grid->model()->index(r, 1);
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(grid->itemDelegateForIndex(name));
+        QVERIFY(delegate);
+        shown << delegate->displayText(name.data(), QLocale());
+        stored << name.data().toString();
+    }
+    QVERIFY2(shown.contains(Shown), qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY(stored.contains(Stored));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Currency WHERE Name = ?"), {Stored}).toInt(), 1);
 }
 
 QTEST_MAIN(tst_name_escapes)
