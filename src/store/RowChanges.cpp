@@ -215,6 +215,57 @@ std::optional<Error> writeRows(const QSqlDatabase &db, const TableRows &rows, co
     return std::nullopt;
 }
 
+// A year row as the program adds it for a missing year: every figure 0.
+bool emptyYear(const TableRows &rows, const QVariantList &row)
+{
+    for (qsizetype c = 0; c < rows.columns.size(); ++c) {
+        const QString &name = rows.columns[c];
+        if (name.compare(QLatin1String("BU_id"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Year"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Row_Version"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant &v = row.value(c);
+        bool number = false;
+        if (v.isNull() || v.typeId() == QMetaType::QString || v.toDouble(&number) != 0 || !number)
+            return false;
+    }
+    return true;
+}
+
+// The program adds missing, empty years of a unit by itself (the cash flow window on opening,
+// a run), without an undo entry: such a year, on neither side of the change, is nobody's
+// change. It is taken into both sides, so it neither refuses the undo nor is removed by it.
+void carryAddedYears(const RowSnapshot &now, RowSnapshot &expected, RowSnapshot &target,
+                     const QList<TableScope> &tables)
+{
+    for (qsizetype i = 0; i < tables.size() && i < now.size() && i < expected.size() && i < target.size(); ++i) {
+        if (qstrcmp(tables[i].table, "Cash_Flow_Data") != 0 || now[i].columns != expected[i].columns ||
+            now[i].columns != target[i].columns)
+            continue;
+        const QStringList &key = tables[i].key;
+        bool added = false;
+        for (const QVariantList &row : now[i].rows) {
+            const QVariantList rowKey = keyOf(now[i], key, row);
+            if (hasKey(expected[i], key, rowKey) || hasKey(target[i], key, rowKey) || !emptyYear(now[i], row))
+                continue;
+            expected[i].rows << row;
+            target[i].rows << row;
+            added = true;
+        }
+        if (!added)
+            continue;
+        // In the order a capture reads them, so that the sides compare equal to it.
+        for (TableRows *side : {&expected[i], &target[i]})
+            std::stable_sort(side->rows.begin(), side->rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+                const QVariantList ka = keyOf(*side, key, a), kb = keyOf(*side, key, b);
+                for (qsizetype k = 0; k < ka.size(); ++k)
+                    if (ka[k].toLongLong() != kb[k].toLongLong())
+                        return ka[k].toLongLong() < kb[k].toLongLong();
+                return false;
+            });
+    }
+}
+
 } // namespace
 
 std::optional<Error> capture(const QSqlDatabase &db, const QList<RowScope> &scopes, RowSnapshot &out)
@@ -267,8 +318,8 @@ std::optional<RowChange> Recorder::finish(const QString &text, const QList<RowSc
 std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction direction)
 {
     const bool undo = direction == Direction::Undo;
-    const RowSnapshot &expected = undo ? change.after : change.before;
-    RowSnapshot &target = undo ? change.before : change.after;
+    RowSnapshot expected = undo ? change.after : change.before;
+    RowSnapshot target = undo ? change.before : change.after;
     const QList<TableScope> tables = tablesOf(db, change.scopes);
     // The rows read below stay as read until the commit: a writer in between makes the
     // write fail (busy) rather than be overwritten.
@@ -280,6 +331,7 @@ std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction 
         return e;
     if (now.size() != expected.size() || now.size() != tables.size())
         return Error::database(QStringLiteral("The rows of the change cannot be compared."));
+    carryAddedYears(now, expected, target, tables);
     if (now != expected) {
         QStringList lines = differences(expected, now, tables);
         if (lines.isEmpty())
@@ -299,7 +351,8 @@ std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction 
         return e;
     if (auto e = t.commit())
         return e;
-    target = written;
+    (undo ? change.after : change.before) = expected;
+    (undo ? change.before : change.after) = written;
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/InvestmentRows.h"
 #include "store/RowChanges.h"
+#include "store/RunStore.h"
 #include "store/Sql.h"
 #include "support/FileTables.h"
 #include "support/Fixture.h"
@@ -190,6 +191,29 @@ void outside(Fixture &f, const QString &sql)
     QVERIFY2(!e, e ? qPrintable(e->description) : "");
 }
 
+// Years the unit lacks: one before its first stored year, two after the year beyond its last
+// (which the import adds).
+QList<QVariant> missingYears(Fixture &f, int unit)
+{
+    const int first = f.scalar(QStringLiteral("SELECT min(Year) FROM Cash_Flow_Data WHERE BU_id = ?"), {unit}).toInt();
+    const int last = f.scalar(QStringLiteral("SELECT max(Year) FROM Cash_Flow_Data WHERE BU_id = ?"), {unit}).toInt();
+    return {first - 1, last + 2, last + 3};
+}
+
+// Adds the years, empty, as the program does by itself: the Cash Flow Data window on opening
+// and a run's missing-years step both go through this store call.
+void addMissingYears(Fixture &f, int unit, const QList<QVariant> &years)
+{
+    RunStore store;
+    const auto e = store.addCashFlowYears(f.g.Main_Database, unit, years);
+    QVERIFY2(!e, e ? qPrintable(e->description) : "");
+}
+
+int cashFlowUnit(Fixture &f)
+{
+    return idOf(f, "SELECT BU_id FROM Cash_Flow_Data LIMIT 1");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
@@ -204,6 +228,10 @@ private slots:
     void outsideChangeRefusesUndo_data();
     void outsideChangeRefusesUndo();
     void outsideChangeRefusesRedo();
+    void programAddedYearsKeepUndo_data();
+    void programAddedYearsKeepUndo();
+    void outsideChangeAfterAddedYearsRefuses_data();
+    void outsideChangeAfterAddedYearsRefuses();
 };
 
 void RowChangesTest::undoAndRedoGiveTheFileBack_data()
@@ -305,6 +333,103 @@ void RowChangesTest::outsideChangeRefusesRedo()
                                             "was changed (Name)\nNothing was changed.")
                                  .arg(id)
                                  .arg(name));
+    QCOMPARE(tablesOf(f.dataPath()), changed);
+}
+
+void RowChangesTest::programAddedYearsKeepUndo_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("afterUndo"); // the years are added between the undo and the redo
+    QTest::newRow("edit cash flow figures, years added after") << Change(editCashFlow) << false;
+    QTest::newRow("import cash flow data, years added after") << Change(importCashFlow) << false;
+    QTest::newRow("edit cash flow figures, years added after its undo") << Change(editCashFlow) << true;
+    QTest::newRow("delete business unit, years added after its undo") << Change(deleteUnit) << true;
+}
+
+// The empty years the program adds are no one's change: the undo and the redo go through and
+// keep them, neither deleted nor doubled.
+void RowChangesTest::programAddedYearsKeepUndo()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, afterUndo);
+    Fixture f(Fixture::Data::Demo);
+    QVERIFY(f.ok());
+    // The same file with the years added and nothing else changed: what the undo leaves.
+    Fixture plain(Fixture::Data::Demo);
+    QVERIFY(plain.ok());
+    auto recorded = change(f);
+    QVERIFY(recorded);
+    const int unit = int(recorded->scopes.first().id);
+    const QList<QVariant> years = missingYears(plain, unit);
+    addMissingYears(plain, unit, years);
+    const auto beforeWithYears = dataTablesOf(plain.dataPath());
+    const auto after = dataTablesOf(f.dataPath());
+
+    if (afterUndo) {
+        auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+        QVERIFY2(!e, e ? qPrintable(e->description) : "");
+        addMissingYears(f, unit, years);
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), beforeWithYears);
+        e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
+        QVERIFY2(!e, e ? qPrintable(e->description) : "");
+    } else {
+        addMissingYears(f, unit, years);
+    }
+    // A unit deleted again takes its years with it; the figures edited keep the years added.
+    const bool unitGone = f.scalar(QStringLiteral("SELECT count(*) FROM Business_Units WHERE ID = ?"), {unit}).toInt() == 0;
+    const auto afterWithYears = unitGone ? after : dataTablesOf(f.dataPath());
+    if (!unitGone)
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Cash_Flow_Data WHERE BU_id = ? AND Sales = 0 AND "
+                                         "Costs = 0 AND Year > (SELECT max(Year) - 2 FROM Cash_Flow_Data WHERE BU_id = ?)"),
+                          {unit, unit})
+                     .toInt(),
+                 2);
+    for (int round = 0; round < 2; ++round) {
+        auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+        QVERIFY2(!e, e ? qPrintable(e->description) : "");
+        // The unit's undone delete brings back the years it had when it was deleted again.
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), beforeWithYears);
+        e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
+        QVERIFY2(!e, e ? qPrintable(e->description) : "");
+        TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), afterWithYears);
+    }
+}
+
+void RowChangesTest::outsideChangeAfterAddedYearsRefuses_data()
+{
+    // After the figures were edited and the program added empty years, another program:
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("changes a figure of a recorded year")
+        << "UPDATE Cash_Flow_Data SET Costs = 3 WHERE BU_id = %1 AND Year = (SELECT min(Year) + 2 FROM "
+           "Cash_Flow_Data WHERE BU_id = %1)"
+        << "was changed (Costs";
+    QTest::newRow("puts a figure into a year the program added")
+        << "UPDATE Cash_Flow_Data SET Sales = 9 WHERE BU_id = %1 AND Year = (SELECT max(Year) FROM Cash_Flow_Data "
+           "WHERE BU_id = %1)"
+        << "was added";
+    QTest::newRow("adds a year with figures")
+        << "INSERT INTO Cash_Flow_Data (BU_id, Year, Sales) SELECT %1, max(Year) + 1, 4 FROM Cash_Flow_Data WHERE "
+           "BU_id = %1"
+        << "was added";
+}
+
+void RowChangesTest::outsideChangeAfterAddedYearsRefuses()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, what);
+    Fixture f(Fixture::Data::Demo);
+    auto recorded = editCashFlow(f);
+    QVERIFY(recorded);
+    const int unit = cashFlowUnit(f);
+    addMissingYears(f, unit, missingYears(f, unit));
+    outside(f, QString(sql).replace(QStringLiteral("%1"), QString::number(unit)));
+    const auto changed = tablesOf(f.dataPath());
+    const auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+    QVERIFY(e);
+    QVERIFY2(e->description.startsWith(QStringLiteral("Another program or user changed the data since:\n")),
+             qPrintable(e->description));
+    QVERIFY2(e->description.contains(what), qPrintable(e->description));
     QCOMPARE(tablesOf(f.dataPath()), changed);
 }
 
