@@ -33,9 +33,9 @@ SimulationBasis generatedBasis()
     return b;
 }
 
-MonteCarloSpec spec()
+MonteCarloSetup setup()
 {
-    MonteCarloSpec s;
+    MonteCarloSetup s;
     s.mean = {0.2, -0.02, -0.03, 0.1, 8.0};
     s.sd = {0.02, 0.01, 0.01, 0.01, 1.0};
     s.draws = Draws;
@@ -46,7 +46,7 @@ MonteCarloSpec spec()
 void BM_MonteCarlo(benchmark::State &state)
 {
     const SimulationBasis basis = generatedBasis();
-    const MonteCarloSpec s = spec();
+    const MonteCarloSetup s = setup();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const MonteCarloResult r = monteCarlo(basis, s, [](int) { return true; });
@@ -58,7 +58,7 @@ void BM_MonteCarlo(benchmark::State &state)
 void BM_Floor(benchmark::State &state)
 {
     const SimulationBasis basis = generatedBasis();
-    const MonteCarloSpec s = spec();
+    const MonteCarloSetup s = setup();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::mt19937_64 generator(s.seed);

@@ -167,29 +167,29 @@ double percentile(const std::vector<double> &sorted, double p)
     return sorted[below] + fraction * (sorted[below + 1] - sorted[below]);
 }
 
-MonteCarloResult monteCarlo(const SimulationBasis &basis, const MonteCarloSpec &spec,
+MonteCarloResult monteCarlo(const SimulationBasis &basis, const MonteCarloSetup &setup,
                             const std::function<bool(int done)> &progress)
 {
     MonteCarloResult result;
-    result.seed = spec.seed;
+    result.seed = setup.seed;
     result.draws = 0;
-    std::mt19937_64 generator(spec.seed);
+    std::mt19937_64 generator(setup.seed);
     std::normal_distribution<double> normal(0.0, 1.0);
     // Every few thousand draws: often enough for a progress bar, rarely enough to cost nothing.
     constexpr int ReportEvery = 2048;
-    result.totals.reserve(std::size_t(std::max(spec.draws, 0)));
+    result.totals.reserve(std::size_t(std::max(setup.draws, 0)));
     int belowOne = 0;
-    for (int i = 0; i < spec.draws; ++i) {
+    for (int i = 0; i < setup.draws; ++i) {
         if (progress && i > 0 && i % ReportEvery == 0 && !progress(i)) {
             result.cancelled = true;
             return result;
         }
         SimulationInputs drawn;
-        drawn.osm = spec.mean.osm + spec.sd.osm * normal(generator);
-        drawn.wcm = spec.mean.wcm + spec.sd.wcm * normal(generator);
-        drawn.nsi = spec.mean.nsi + spec.sd.nsi * normal(generator);
-        drawn.ocfd = spec.mean.ocfd + spec.sd.ocfd * normal(generator);
-        drawn.wacc = spec.mean.wacc + spec.sd.wacc * normal(generator);
+        drawn.osm = setup.mean.osm + setup.sd.osm * normal(generator);
+        drawn.wcm = setup.mean.wcm + setup.sd.wcm * normal(generator);
+        drawn.nsi = setup.mean.nsi + setup.sd.nsi * normal(generator);
+        drawn.ocfd = setup.mean.ocfd + setup.sd.ocfd * normal(generator);
+        drawn.wacc = setup.mean.wacc + setup.sd.wacc * normal(generator);
         ++result.draws;
         const SimulationResult r = valueOf(basis, drawn);
         if (!r.ok())
@@ -221,7 +221,7 @@ MonteCarloResult monteCarlo(const SimulationBasis &basis, const MonteCarloSpec &
     result.p90 = percentile(sorted, 0.90);
 
     const double least = sorted.front(), greatest = sorted.back();
-    const int binCount = least == greatest ? 1 : std::max(spec.bins, 1);
+    const int binCount = least == greatest ? 1 : std::max(setup.bins, 1);
     const double width = (greatest - least) / double(binCount);
     for (int b = 0; b < binCount; ++b)
         result.bins << HistogramBin{least + double(b) * width, b + 1 == binCount ? greatest : least + double(b + 1) * width, 0};

@@ -79,7 +79,7 @@ QList<TornadoBar> tornado(const SimulationBasis &basis, const SimulationInputs &
 // its standard deviation (0 keeps it fixed), `draws` draws from std::mt19937_64 seeded with
 // `seed`. Each draw takes five standard normal numbers, in the order OSM, WCM, NSI, OCFD,
 // WACC, whatever the deviations are, and values the drawn point with valueOf().
-struct MonteCarloSpec
+struct MonteCarloSetup
 {
     SimulationInputs mean;
     SimulationInputs sd;
@@ -107,7 +107,7 @@ struct MonteCarloResult
 };
 // `progress`, when given, is called with the draws made so far every few thousand draws and
 // at the end; returning false stops the run. Runs on any thread: it reads only its arguments.
-MonteCarloResult monteCarlo(const SimulationBasis &basis, const MonteCarloSpec &spec,
+MonteCarloResult monteCarlo(const SimulationBasis &basis, const MonteCarloSetup &setup,
                             const std::function<bool(int done)> &progress = {});
 
 // The p-quantile (0..1) of sorted values by linear interpolation between the order

@@ -678,35 +678,35 @@ void Frm_Value_Simulation::Cmd_Monte_Carlo_Click()
     SimulationInputs point;
     if (!readPoint(point) || !ensureBasis())
         return;
-    MonteCarloSpec spec;
-    spec.mean = point;
+    MonteCarloSetup setup;
+    setup.mean = point;
     for (std::size_t i = 0; i < AllSimulationInputs.size(); ++i) {
         const std::optional<double> sd = typedNumber(Txt_SD[qsizetype(i)]);
         if (!sd || *sd < 0) {
             m_ctx.messages.plain(QStringLiteral("Enter a standard deviation of 0 or more for every input."));
             return;
         }
-        setInput(spec.sd, AllSimulationInputs[i], *sd);
+        setInput(setup.sd, AllSimulationInputs[i], *sd);
     }
     const std::optional<int> draws = typedCount(Txt_Draws, 1, 10000000);
     bool seeded = false;
     const QString seedText = Txt_Seed->text().trimmed();
-    spec.seed = seedText.toULongLong(&seeded);
+    setup.seed = seedText.toULongLong(&seeded);
     seeded = seeded && !seedText.isEmpty() &&
              std::all_of(seedText.begin(), seedText.end(), [](QChar c) { return c.isDigit(); });
     if (!draws || !seeded) {
         m_ctx.messages.plain(QStringLiteral("Enter from 1 to 10000000 draws and a seed from 0 to 18446744073709551615."));
         return;
     }
-    spec.draws = *draws;
+    setup.draws = *draws;
 
     // Off this thread, over copies; the window only polls what the run shares with it.
     auto run = std::make_shared<MonteCarloRun>();
-    run->draws = spec.draws;
+    run->draws = setup.draws;
     m_run = run;
     const SimulationBasis basis = *m_basis;
-    m_worker = QThread::create([run, basis, spec] {
-        run->result = monteCarlo(basis, spec, [&run](int done) {
+    m_worker = QThread::create([run, basis, setup] {
+        run->result = monteCarlo(basis, setup, [&run](int done) {
             run->done.store(done, std::memory_order_relaxed);
             return !run->stop.load(std::memory_order_relaxed);
         });

@@ -79,11 +79,11 @@ void ValueUncertaintyTest::monteCarloWithoutSpreadIsThePoint()
     const SimulationBasis b = basis();
     const SimulationResult point = valueOf(b, Point);
     QVERIFY(point.ok());
-    MonteCarloSpec spec;
-    spec.mean = Point;
-    spec.draws = 1000;
-    spec.seed = 7;
-    const MonteCarloResult r = monteCarlo(b, spec);
+    MonteCarloSetup setup;
+    setup.mean = Point;
+    setup.draws = 1000;
+    setup.seed = 7;
+    const MonteCarloResult r = monteCarlo(b, setup);
     QCOMPARE(r.draws, 1000);
     QCOMPARE(r.used, 1000);
     QVERIFY(std::all_of(r.totals.begin(), r.totals.end(), [&](double t) { return t == point.total; }));
@@ -99,17 +99,17 @@ void ValueUncertaintyTest::monteCarloWithoutSpreadIsThePoint()
 
 void ValueUncertaintyTest::seededRunsRepeat()
 {
-    MonteCarloSpec spec;
-    spec.mean = Point;
-    spec.sd = {0.02, 0.01, 0.01, 0.01, 1.5};
-    spec.draws = 5000;
-    spec.seed = 20270102;
-    const MonteCarloResult a = monteCarlo(basis(), spec);
-    const MonteCarloResult again = monteCarlo(basis(), spec);
+    MonteCarloSetup setup;
+    setup.mean = Point;
+    setup.sd = {0.02, 0.01, 0.01, 0.01, 1.5};
+    setup.draws = 5000;
+    setup.seed = 20270102;
+    const MonteCarloResult a = monteCarlo(basis(), setup);
+    const MonteCarloResult again = monteCarlo(basis(), setup);
     QCOMPARE(a.totals, again.totals);
     QCOMPARE(*a.p50, *again.p50);
-    spec.seed += 1;
-    const MonteCarloResult other = monteCarlo(basis(), spec);
+    setup.seed += 1;
+    const MonteCarloResult other = monteCarlo(basis(), setup);
     QVERIFY(other.totals != a.totals);
 }
 
@@ -131,18 +131,18 @@ void ValueUncertaintyTest::againstAnIndependentLoop()
     QFETCH(SimulationInputs, sd);
     QFETCH(quint64, seed);
     const SimulationBasis b = basis();
-    MonteCarloSpec spec;
-    spec.mean = Point;
-    spec.sd = sd;
-    spec.draws = 10000;
-    spec.seed = seed;
-    const MonteCarloResult r = monteCarlo(b, spec);
+    MonteCarloSetup setup;
+    setup.mean = Point;
+    setup.sd = sd;
+    setup.draws = 10000;
+    setup.seed = seed;
+    const MonteCarloResult r = monteCarlo(b, setup);
 
     std::mt19937_64 generator(seed);
     std::normal_distribution<double> z(0.0, 1.0);
     std::vector<double> totals;
     int below = 0;
-    for (int i = 0; i < spec.draws; ++i) {
+    for (int i = 0; i < setup.draws; ++i) {
         SimulationInputs in;
         in.osm = Point.osm + sd.osm * z(generator);
         in.wcm = Point.wcm + sd.wcm * z(generator);
@@ -154,7 +154,7 @@ void ValueUncertaintyTest::againstAnIndependentLoop()
             below += std::round((in.osm + in.wcm + in.nsi) / in.ocfd * 100.0) / 100.0 < 1.0;
         }
     }
-    QCOMPARE(r.draws, spec.draws);
+    QCOMPARE(r.draws, setup.draws);
     QCOMPARE(r.used, int(totals.size()));
     if (sd.wacc > 50)
         QVERIFY(r.used < r.draws);
@@ -182,11 +182,11 @@ void ValueUncertaintyTest::againstAnIndependentLoop()
 // An OCFD margin of 0 gives no index; every draw is left out and no figure is made.
 void ValueUncertaintyTest::excludedDraws()
 {
-    MonteCarloSpec spec;
-    spec.mean = Point;
-    spec.mean.ocfd = 0;
-    spec.draws = 100;
-    const MonteCarloResult r = monteCarlo(basis(), spec);
+    MonteCarloSetup setup;
+    setup.mean = Point;
+    setup.mean.ocfd = 0;
+    setup.draws = 100;
+    const MonteCarloResult r = monteCarlo(basis(), setup);
     QCOMPARE(r.draws, 100);
     QCOMPARE(r.used, 0);
     QVERIFY(!r.mean && !r.p50 && !r.shareIndexBelow1);
@@ -195,19 +195,19 @@ void ValueUncertaintyTest::excludedDraws()
 
 void ValueUncertaintyTest::cancelled()
 {
-    MonteCarloSpec spec;
-    spec.mean = Point;
-    spec.sd.wacc = 1;
-    spec.draws = 100000;
+    MonteCarloSetup setup;
+    setup.mean = Point;
+    setup.sd.wacc = 1;
+    setup.draws = 100000;
     int calls = 0, last = 0;
-    const MonteCarloResult r = monteCarlo(basis(), spec, [&](int done) {
+    const MonteCarloResult r = monteCarlo(basis(), setup, [&](int done) {
         ++calls;
         last = done;
         return done < 10000;
     });
     QVERIFY(r.cancelled);
     QVERIFY(last >= 10000 && last < 20000);
-    QVERIFY(r.draws < spec.draws);
+    QVERIFY(r.draws < setup.draws);
     QVERIFY(!r.mean);
 }
 

@@ -433,25 +433,25 @@ int simulate(Session &s)
     for (const NamedValue &v : deviations)
         if (v.value < 0.0)
             return s.refuse(QStringLiteral("--sd: the standard deviation of %1 must not be below 0").arg(inputName(v.input)));
-    MonteCarloSpec spec;
-    spec.mean = point;
+    MonteCarloSetup setup;
+    setup.mean = point;
     if (monteCarloAsked) {
         bool ok = false;
         const QString n = s.value(QStringLiteral("monte-carlo")).trimmed();
-        spec.draws = n.toInt(&ok);
-        if (!ok || !isWholeNumber(n) || spec.draws < 1 || spec.draws > 10000000)
+        setup.draws = n.toInt(&ok);
+        if (!ok || !isWholeNumber(n) || setup.draws < 1 || setup.draws > 10000000)
             return s.refuse(QStringLiteral("--monte-carlo needs a whole number of draws from 1 to 10000000"));
         const QString seed = s.value(QStringLiteral("seed")).trimmed();
         if (s.isSet(QStringLiteral("seed"))) {
-            spec.seed = seed.toULongLong(&ok);
+            setup.seed = seed.toULongLong(&ok);
             if (!ok || seed.isEmpty() || !std::all_of(seed.begin(), seed.end(), [](QChar c) { return c.isDigit(); }))
                 return s.refuse(QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
         } else {
             std::random_device device;
-            spec.seed = (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
+            setup.seed = (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
         }
         for (const NamedValue &v : deviations)
-            setInput(spec.sd, v.input, v.value);
+            setInput(setup.sd, v.input, v.value);
     }
 
     if (!s.unitHasOutlays("there is nothing to simulate", refused))
@@ -497,7 +497,7 @@ int simulate(Session &s)
         return printTornado(s, pointResult, tornado(*basis, point, given));
     }
     if (monteCarloAsked)
-        return printMonteCarlo(s, monteCarlo(*basis, spec));
+        return printMonteCarlo(s, monteCarlo(*basis, setup));
 
     const QString suffix = g.Quantity_Suffix.toString();
     const QString currency = g.Currency_Abbreviation.toString();
