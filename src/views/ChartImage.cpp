@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
 
@@ -86,6 +87,21 @@ std::optional<QString> writeImage(const QString &path, ImageFormat format, QSize
     if (auto e = file.commit())
         return failure(path, *e);
     return std::nullopt;
+}
+
+void printChartPage(QPrinter &printer, const DrawFunction &draw)
+{
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRectF page = printer.pageLayout().paintRect(QPageLayout::Point);
+    const QSizeF layout(page.width() * 96.0 / 72.0, page.height() * 96.0 / 72.0);
+    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
+    painter.scale(device.width() / layout.width(), device.height() / layout.height());
+    draw(&painter, QRectF(QPointF(0, 0), layout));
+    painter.end();
 }
 
 } // namespace tarvik

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QPainter;
+class QPrinter;
 class QRectF;
 
 namespace tarvik {
@@ -25,6 +26,10 @@ std::optional<ImageFormat> imageFormatOf(const QString &path);
 // none.
 using DrawFunction = std::function<void(QPainter *, const QRectF &)>;
 std::optional<QString> writeImage(const QString &path, ImageFormat format, QSize size, const DrawFunction &draw);
+
+// Prints through `draw` on one landscape page with 10 mm margins, laid out as on a screen of
+// the page's size and stretched over the whole page.
+void printChartPage(QPrinter &printer, const DrawFunction &draw);
 
 // Reads "WxH" (both whole numbers from 1 to 20000); none for anything else.
 std::optional<QSize> parseImageSize(const QString &text);

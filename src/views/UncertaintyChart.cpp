@@ -1,5 +1,7 @@
 #include "UncertaintyChart.h"
 
+#include "ChartImage.h"
+
 #include "core/NumberPattern.h"
 #include "widgets/Fonts.h"
 
@@ -273,18 +275,7 @@ void UncertaintyChart::drawHistogram(QPainter &p, const QRectF &area) const
 
 void UncertaintyChart::print(QPrinter &printer) const
 {
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    // Laid out as on a screen of the page's size, then stretched over the whole page.
-    const QRectF page = printer.pageLayout().paintRect(QPageLayout::Point);
-    const QSizeF layout(page.width() * 96.0 / 72.0, page.height() * 96.0 / 72.0);
-    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
-    painter.scale(device.width() / layout.width(), device.height() / layout.height());
-    render(&painter, QRectF(QPointF(0, 0), layout));
-    painter.end();
+    printChartPage(printer, [this](QPainter *p, const QRectF &r) { render(p, r); });
 }
 
 } // namespace tarvik

@@ -1,5 +1,7 @@
 #include "VtChart.h"
 
+#include "ChartImage.h"
+
 #include "core/NumberPattern.h"
 
 #include <QBarSeries>
@@ -694,18 +696,7 @@ void VtChart::render(QPainter *painter, const QRectF &target)
 
 void VtChart::print(QPrinter &printer)
 {
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    // Laid out as on a screen of the page's size, then stretched over the whole page.
-    const QRectF page = printer.pageLayout().paintRect(QPageLayout::Point);
-    const QSizeF layout(page.width() * 96.0 / 72.0, page.height() * 96.0 / 72.0);
-    const QRect device = printer.pageLayout().paintRectPixels(printer.resolution());
-    painter.scale(device.width() / layout.width(), device.height() / layout.height());
-    render(&painter, QRectF(QPointF(0, 0), layout));
-    painter.end();
+    printChartPage(printer, [this](QPainter *p, const QRectF &r) { render(p, r); });
 }
 
 } // namespace tarvik
