@@ -148,6 +148,17 @@ std::optional<Error> tryWrite(const QString &folder, const QStringList &files)
     return std::nullopt;
 }
 
+// The templates and help beside the new files, and the program version that made them.
+std::optional<Error> addSupportFiles(const QDir &dir, const QStringList &sources)
+{
+    if (auto e = copySupportFiles(dir, sources))
+        return e;
+    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
+    if (!version.isEmpty())
+        return writeStamp(dir, version);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Error> check(const QString &dirPath)
@@ -246,12 +257,8 @@ std::optional<Error> create(const QString &dirPath, bool demo, int currentYear, 
     }
     if (auto e = recordNewFiles(local))
         return fail(*e);
-    if (auto e = copySupportFiles(dir, sources))
+    if (auto e = addSupportFiles(dir, sources))
         return fail(*e);
-    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
-    if (!version.isEmpty())
-        if (auto e = writeStamp(dir, version))
-            return fail(*e);
     return std::nullopt;
 }
 
@@ -281,12 +288,8 @@ std::optional<Error> createLinked(const QString &dirPath, const ServerConnection
         if (e)
             return fail(*e);
     }
-    if (auto e = copySupportFiles(dir, sources))
+    if (auto e = addSupportFiles(dir, sources))
         return fail(*e);
-    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
-    if (!version.isEmpty())
-        if (auto e = writeStamp(dir, version))
-            return fail(*e);
     return std::nullopt;
 }
 
