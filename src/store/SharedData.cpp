@@ -102,6 +102,14 @@ QStringList tableNames()
     return names;
 }
 
+QStringList fieldNames(const QString &table)
+{
+    for (const Table &t : Tables)
+        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(t.columns).split(QStringLiteral(", "));
+    return {};
+}
+
 QString describe(const ServerConnection::Settings &settings)
 {
     const QString db = settings.value(QStringLiteral("dbname"));

@@ -26,6 +26,9 @@ bool isServerConnect(const QString &connect);
 
 // The master tables in the order they are copied (a table after those it refers to).
 QStringList tableNames();
+// A master table's fields as the data file names them (a server reports them in lower
+// case); Row_Version aside. Empty for another table.
+QStringList fieldNames(const QString &table);
 
 // The server settings the local file open on `local` links to; empty when it links data files.
 std::optional<Error> serverLink(const QSqlDatabase &local, ServerConnection::Settings &settings);
