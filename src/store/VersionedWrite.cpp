@@ -332,4 +332,13 @@ std::optional<Error> recordRow(const QSqlDatabase &db, const Row &row, const Fie
     return record(db, row, keyText(row.key), action, lines);
 }
 
+std::optional<Error> recordAddedYear(const QSqlDatabase &db, int unitId, const QVariant &year)
+{
+    const Row row{QStringLiteral("Cash_Flow_Data"),
+                  {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), year}},
+                  unitId,
+                  QVariant()};
+    return record(db, row, keyText(row.key), QStringLiteral("Added"), {{QStringLiteral("Year"), QVariant(), year}});
+}
+
 } // namespace tarvik::VersionedWrite

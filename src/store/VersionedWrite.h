@@ -61,6 +61,10 @@ std::optional<Error> recordChange(const QSqlDatabase &db, const Row &row, const 
 // `keyShown` names, nor Row_Version become lines.
 std::optional<Error> recordRow(const QSqlDatabase &db, const Row &row, const Fields &before, const Fields &after);
 
+// Files a year the program added to a unit's cash flow data by itself (its figures empty,
+// for a run or the cash flow window): one line, the year as its new value.
+std::optional<Error> recordAddedYear(const QSqlDatabase &db, int unitId, const QVariant &year);
+
 // Who the history names: the server's user, or the system's login name on a data file.
 QString userName(const QSqlDatabase &db);
 
