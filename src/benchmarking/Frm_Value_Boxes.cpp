@@ -1,4 +1,5 @@
 #include "Frm_Value_Boxes.h"
+#include "store/Connections.h"
 
 #include "core/ShownText.h"
 
@@ -122,7 +123,7 @@ void Frm_Value_Boxes::Form_Load(bool readRows)
 
 bool Frm_Value_Boxes::createRS()
 {
-    if (auto e = valueBoxRows(m_ctx.g.Main_Database, m_rows)) {
+    if (auto e = valueBoxRows(m_ctx.db.Main_Database, m_rows)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/Calculations.h"
 #include "store/CashFlowRows.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/RowChanges.h"
 #include "store/Sql.h"
@@ -178,7 +179,7 @@ frm_Cash_Flow_Data::~frm_Cash_Flow_Data()
     DBGrid1->setModel(nullptr);
     delete Data1;
     Data1 = nullptr;
-    if (m_db.isValid() && m_db.connectionName() != m_ctx.g.Data_Server.connectionName())
+    if (m_db.isValid() && m_db.connectionName() != m_ctx.db.Data_Server.connectionName())
         Database::close(m_db);
 }
 
@@ -196,8 +197,8 @@ void frm_Cash_Flow_Data::Form_Load()
 bool frm_Cash_Flow_Data::bind()
 {
     // Figures on a server are edited there, on the program's connection to it.
-    if (m_ctx.g.Data_Server.isValid()) {
-        m_db = m_ctx.g.Data_Server;
+    if (m_ctx.db.Data_Server.isValid()) {
+        m_db = m_ctx.db.Data_Server;
     } else if (auto e = Database::open(m_ctx.g.DB_Path, m_db)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;

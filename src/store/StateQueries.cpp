@@ -5,9 +5,9 @@
 
 namespace tarvik {
 
-void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages)
+void Load_Currency_Abbreviation(const QSqlDatabase &db, Global_Variables &g, Messages &messages)
 {
-    QSqlQuery q(g.masterData());
+    QSqlQuery q(db);
     if (auto e = exec(q, QStringLiteral("SELECT Abbreviation FROM Currency WHERE ID = :id ORDER BY ID"),
                       {{":id", g.Current_Currency_ID}})) {
         messages.error(*e, QStringLiteral(": "));
