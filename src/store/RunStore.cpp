@@ -5,6 +5,7 @@
 #include "KeptQuery.h"
 #include "QtBinding.h"
 #include "Sql.h"
+#include "VersionedWrite.h"
 
 #include <QSqlQuery>
 
@@ -119,6 +120,15 @@ std::optional<Error> RunStore::addCashFlowYears(const QSqlDatabase &db, int unit
     Transaction t(db);
     if (auto e = t.begun())
         return e;
+    // The rows go to the local file's own tables only when it holds the copy of a server's
+    // (a server's years are added and filed there first): that copy keeps no history.
+    QSqlQuery where(db);
+    if (auto e = exec(where, QStringLiteral("SELECT count(CASE WHEN name = 'Cash_Flow_Data' THEN 1 END), "
+                                            "count(CASE WHEN name = 'Change_History' THEN 1 END) "
+                                            "FROM main.sqlite_master WHERE type = 'table'")))
+        return e;
+    const bool filed = !where.next() || where.value(0).toInt() == 0 || where.value(1).toInt() > 0;
+    where.finish();
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
         return errorOf(insert);
@@ -127,6 +137,9 @@ std::optional<Error> RunStore::addCashFlowYears(const QSqlDatabase &db, int unit
         insert.bindValue(1, unit);
         if (!insert.exec())
             return errorOf(insert);
+        if (filed)
+            if (auto e = VersionedWrite::recordAddedYear(db, unit, year))
+                return e;
     }
     insert.finish();
     return t.commit();

@@ -251,9 +251,27 @@ void tst_shared_runs::missingYearsAddedOnce()
             QCOMPARE(b.value(i).toDouble(), a.value(i).toDouble());
     }
     QVERIFY(!b.next());
+    // Each year added is in the history, alike on both: one line naming the year.
+    const auto added = [](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT Row_Key, BU_ID, Action, Field, Old_Value, New_Value FROM Change_History "
+                                   "WHERE Table_Name = 'Cash_Flow_Data' ORDER BY ID")))
+            return QStringList{q.lastError().text()};
+        QStringList lines;
+        while (q.next())
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                              q.value(4).toString(), q.value(5).toString());
+        return lines;
+    };
+    const QStringList lines = added(file.db.Main_Database);
+    QCOMPARE(lines.size(), inFile - before);
+    QVERIFY2(lines.contains(QStringLiteral("BU_id=3, Year=2027|3|Added|Year||2027")), qPrintable(lines.join('\n')));
+    QCOMPARE(added(shared.db.Data_Server), lines);
     // A second run adds nothing.
     QVERIFY(analyse(shared.ctx, 3, 2026, 2030));
     QCOMPARE(scalarOn(shared.db.Data_Server, count).toInt(), inFile);
+    QCOMPARE(added(shared.db.Data_Server), lines);
 }
 
 void tst_shared_runs::readerWritesNothing()

@@ -30,7 +30,7 @@ SharedFolder::SharedFolder(PgServer &server, const QString &database, const QStr
         failure = Database::openPlain(dataFile, true, source);
         if (!failure) {
             QList<std::pair<QString, int>> counts;
-            failure = SharedData::copy(source, admin, counts);
+            failure = SharedData::copy(source, admin, counts, dataFile);
             Database::close(source);
         }
     }
