@@ -1,5 +1,4 @@
 #include "Frm_Value_Simulation.h"
-#include "store/Connections.h"
 
 #include "core/ShownText.h"
 
@@ -9,6 +8,7 @@
 #include "Frm_Export_Chart.h"
 #include "UncertaintyChart.h"
 #include "engine/ValueAnalysis.h"
+#include "store/Connections.h"
 #include "widgets/Controls.h"
 #include "widgets/GridExport.h"
 

@@ -448,12 +448,8 @@ int benchmark(Session &s)
         if (std::none_of(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.id == u.id; }))
             skipped << u.name;
 
-    if (s.format == QLatin1String("xlsx")) {
-        CommandLineRows::Table t;
-        if (auto e = CommandLineRows::read(s.db.Main_Database, CommandLineRows::Result::BenchmarkRatios, t))
-            return s.failed(*e, EngineFailed);
-        return writeWorkbook(s, storedSheet(QStringLiteral("Benchmark"), t.fields, t.rows));
-    }
+    if (s.format == QLatin1String("xlsx"))
+        return writeStoredWorkbook(s, CommandLineRows::Result::BenchmarkRatios, QStringLiteral("Benchmark"));
     if (s.format == QLatin1String("table"))
         printTable(g, rows, totals, skipped);
     else if (s.format == QLatin1String("csv"))

@@ -165,6 +165,9 @@ int writeWorkbook(Session &s, const ExportTable &table);
 int writeWorkbook(Session &s, const QList<ExportTable> &sheets);
 // Stored result rows as a sheet: the field names as a bold heading, numbers as numbers.
 ExportTable storedSheet(const QString &name, const QStringList &fields, const QList<QVariantList> &rows);
+// The result table `which` as the run left it in the local file, written as the workbook's one
+// sheet; a read failure is printed and gives EngineFailed.
+int writeStoredWorkbook(Session &s, CommandLineRows::Result which, const QString &sheet);
 
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is

@@ -226,12 +226,8 @@ int drivers(Session &s)
     if (!found)
         return s.failed(Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
 
-    if (s.format == QLatin1String("xlsx")) {
-        CommandLineRows::Table t;
-        if (auto e = CommandLineRows::read(s.db.Main_Database, CommandLineRows::Result::BusinessRatio, t))
-            return s.failed(*e, EngineFailed);
-        return writeWorkbook(s, storedSheet(QStringLiteral("Value Drivers"), t.fields, t.rows));
-    }
+    if (s.format == QLatin1String("xlsx"))
+        return writeStoredWorkbook(s, CommandLineRows::Result::BusinessRatio, QStringLiteral("Value Drivers"));
     if (s.format == QLatin1String("table"))
         printTable(g, ratio);
     else if (s.format == QLatin1String("csv"))
