@@ -297,7 +297,7 @@ void frm_Cash_Flow_Data::reportWriteError()
         reread({});
         return;
     }
-    const Error e = failure ? *failure : errorOf(Data1->lastError());
+    const Error e = failure ? *failure : errorOf(Data1->lastError(), Data1->database().driver());
     Data1->revertAll();
     m_ctx.messages.error(e, QStringLiteral(": "));
 }
@@ -341,7 +341,7 @@ void frm_Cash_Flow_Data::reread(const QMap<int, QList<std::pair<int, QVariant>>>
     if (auto e = CashFlowRows::versions(m_db, model->unitId, model->versions))
         m_ctx.messages.error(*e, QStringLiteral(": "));
     if (!Data1->select())
-        m_ctx.messages.error(errorOf(Data1->lastError()), QStringLiteral(": "));
+        m_ctx.messages.error(errorOf(Data1->lastError(), Data1->database().driver()), QStringLiteral(": "));
     while (Data1->canFetchMore())
         Data1->fetchMore();
     // The other user's figures show; what was typed goes back into its cells, to be written

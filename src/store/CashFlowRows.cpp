@@ -23,7 +23,7 @@ std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &mo
     model.setFilter(QStringLiteral("BU_id = (SELECT ID FROM %1)").arg(shown));
     model.setSort(model.fieldIndex(QStringLiteral("Year")), Qt::AscendingOrder);
     if (!model.select())
-        return errorOf(model.lastError());
+        return errorOf(model.lastError(), db.driver());
     while (model.canFetchMore())
         model.fetchMore();
     return std::nullopt;

@@ -92,11 +92,11 @@ std::optional<Error> RunStore::writeYears(const QSqlDatabase &db, int from, int 
         return e;
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
-        return errorOf(insert.lastError());
+        return errorOf(insert);
     for (int y = from; y <= to; ++y) {
         insert.bindValue(0, y);
         if (!insert.exec())
-            return errorOf(insert.lastError());
+            return errorOf(insert);
     }
     insert.finish();
     return t.commit();
@@ -131,12 +131,12 @@ std::optional<Error> RunStore::addCashFlowYears(const QSqlDatabase &db, int unit
     where.finish();
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
-        return errorOf(insert.lastError());
+        return errorOf(insert);
     for (const QVariant &year : years) {
         insert.bindValue(0, year);
         insert.bindValue(1, unit);
         if (!insert.exec())
-            return errorOf(insert.lastError());
+            return errorOf(insert);
         if (filed)
             if (auto e = VersionedWrite::recordAddedYear(db, unit, year))
                 return e;

@@ -60,7 +60,7 @@ std::optional<Error> copyRows(QSqlQuery &select, QSqlQuery &insert, int columns,
         for (int i = 0; i < columns; ++i)
             insert.bindValue(i, select.value(i));
         if (!insert.exec())
-            return errorOf(insert.lastError());
+            return errorOf(insert);
         ++count;
     }
     return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<Error> copyRows(QSqlQuery &select, QSqlQuery &insert, int columns,
 std::optional<Error> prepare(QSqlQuery &q, const QString &sql)
 {
     if (!q.prepare(sql))
-        return errorOf(q.lastError());
+        return errorOf(q);
     return std::nullopt;
 }
 
@@ -274,7 +274,7 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
             return e;
         QSqlQuery q(server);
         if (!q.prepare(QString::fromLatin1(AddMissingYears)))
-            return errorOf(q.lastError());
+            return errorOf(q);
         for (int unit : units) {
             if (auto e = execPrepared(q, {{":unit", unit}}))
                 return e;
@@ -291,10 +291,16 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
     }
     if (auto e = executeDirect(server, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
         return e;
+    // One snapshot: a connection lost during the read is not opened again before it ends.
+    ServerConnection::workBegun(server);
     struct EndRead
     {
         const QSqlDatabase &db;
-        ~EndRead() { executeDirect(db, QStringLiteral("COMMIT")); }
+        ~EndRead()
+        {
+            executeDirect(db, QStringLiteral("COMMIT"));
+            ServerConnection::workEnded(db);
+        }
     } endRead{server};
 
     Transaction write(local);
@@ -320,7 +326,7 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
             const QString fingerprint = QStringLiteral("SELECT md5(coalesce(string_agg(t::text, '|'%1), '')) FROM (%2%3) t")
                                             .arg(order, sql, where);
             if (!f.prepare(fingerprint))
-                return errorOf(f.lastError());
+                return errorOf(f);
             stamp = table.unitFilter ? unitList.join(QLatin1Char(',')) + QLatin1Char(':') : QString();
             for (int unit : table.unitFilter ? units : QList<int>{0}) {
                 if (auto e = execPrepared(f, {{":unit", unit}}))

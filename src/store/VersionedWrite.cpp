@@ -84,7 +84,7 @@ std::optional<Error> record(const QSqlDatabase &db, Row row, const QString &key,
             QStringLiteral("INSERT INTO Change_History (Changed_At, User_Name, Table_Name, Row_Key, BU_ID, "
                            "Currency_ID, Action, Field, Old_Value, New_Value) VALUES (?, %1, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(server ? QStringLiteral("current_user") : QStringLiteral("?"))))
-        return errorOf(q.lastError());
+        return errorOf(q);
     const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     const QString user = server ? QString() : userName(db);
     for (const HistoryLine &line : lines) {
@@ -101,7 +101,7 @@ std::optional<Error> record(const QSqlDatabase &db, Row row, const QString &key,
         q.bindValue(i++, shown(line.before));
         q.bindValue(i++, shown(line.after));
         if (!q.exec())
-            return errorOf(q.lastError());
+            return errorOf(q);
     }
     return std::nullopt;
 }
