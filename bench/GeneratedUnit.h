@@ -4,6 +4,7 @@
 
 #include "core/Context.h"
 #include "engine/Calculations.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -57,9 +58,10 @@ struct GeneratedUnit
 {
     QTemporaryDir dir{benchFolder()};
     Global_Variables g;
+    Connections db;
     SilentMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
     std::unique_ptr<Calculations> engine;
     int firstYear = 0, lastYear = 0, investments = 0;
 
@@ -72,7 +74,7 @@ struct GeneratedUnit
         const QString data = dir.filePath(DataFileName), local = dir.filePath(LocalFileName);
         if (Schema::createDataFile(data) || Schema::createLocalFile(local, data))
             qFatal("cannot create the database files");
-        if (Database::open(local, g.Main_Database))
+        if (Database::open(local, db.Main_Database))
             qFatal("cannot open the database");
         g.DB_Path = local;
         fill(size);
@@ -86,21 +88,21 @@ struct GeneratedUnit
     ~GeneratedUnit()
     {
         engine.reset();
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
     }
     GeneratedUnit(const GeneratedUnit &) = delete;
     GeneratedUnit &operator=(const GeneratedUnit &) = delete;
 
     void run(const QString &sql, const QVariantList &values)
     {
-        QSqlQuery q(g.Main_Database);
+        QSqlQuery q(db.Main_Database);
         if (auto e = exec(q, sql, values))
             qFatal("%s: %s", qPrintable(sql), qPrintable(e->description));
     }
 
     void fill(Size size)
     {
-        Transaction t(g.Main_Database);
+        Transaction t(db.Main_Database);
         run(QStringLiteral(
                 "INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (1, 'Euro land', 'EUR', 1.1)"),
             {});

@@ -8,6 +8,7 @@
 #include "../GeneratedUnit.h"
 #include "core/Context.h"
 #include "engine/Calculations.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -46,9 +47,10 @@ struct Workspace
 {
     QTemporaryDir dir{benchFolder()};
     Global_Variables g;
+    Connections db;
     SilentMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
     std::unique_ptr<Calculations> engine;
 
     Workspace()
@@ -57,10 +59,10 @@ struct Workspace
         const QString data = dir.filePath(DataFileName), local = dir.filePath(LocalFileName);
         if (Schema::createDataFile(data) || Schema::createLocalFile(local, data))
             qFatal("cannot create the database files");
-        if (Database::open(local, g.Main_Database))
+        if (Database::open(local, db.Main_Database))
             qFatal("cannot open the database");
         fill();
-        if (refillBusinessUnitsLocal(g.Main_Database))
+        if (refillBusinessUnitsLocal(db.Main_Database))
             qFatal("cannot fill Business_Units_Local");
         g.Current_BU_ID = 1;
         g.Current_Currency_ID = 1;
@@ -74,19 +76,19 @@ struct Workspace
     ~Workspace()
     {
         engine.reset();
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
     }
 
     void run(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q(g.Main_Database);
+        QSqlQuery q(db.Main_Database);
         if (auto e = exec(q, sql, values))
             qFatal("%s: %s", qPrintable(sql), qPrintable(e->description));
     }
 
     void fill()
     {
-        Transaction t(g.Main_Database);
+        Transaction t(db.Main_Database);
         run(QStringLiteral("INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (1, 'USA', 'USD', 1)"));
         run(QStringLiteral(
             "INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (2, 'Euro', 'EUR', 1.1)"));
@@ -184,7 +186,7 @@ void BM_Benchmark_All(benchmark::State &state)
         longest = std::max(longest, sinceServed.nsecsElapsed());
         tick.stop();
         QVariant rows;
-        if (!ok || scalar(w.g.Main_Database, QStringLiteral("SELECT count(*) FROM Business_Ratio"), rows) ||
+        if (!ok || scalar(w.db.Main_Database, QStringLiteral("SELECT count(*) FROM Business_Ratio"), rows) ||
             rows.toInt() != Units) {
             state.SkipWithError(qPrintable(QStringLiteral("the run failed: ") + w.messages.last));
             break;

@@ -5,6 +5,7 @@
 
 #include "core/Context.h"
 #include "engine/Calculations.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/PeriodLimits.h"
 #include "store/Schema.h"
@@ -82,9 +83,10 @@ struct Unit
 {
     QTemporaryDir dir;
     Global_Variables g;
+    Connections db;
     QuietMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
     std::unique_ptr<Calculations> engine;
 
     Unit()
@@ -94,11 +96,11 @@ struct Unit
         const int first = last - Years + 1;
         const QString data = dir.filePath(DataFileName), local = dir.filePath(LocalFileName);
         if (Schema::createDataFile(data) || Schema::createLocalFile(local, data) ||
-            Database::open(local, g.Main_Database))
+            Database::open(local, db.Main_Database))
             qFatal("cannot make the database files");
-        Transaction t(g.Main_Database);
+        Transaction t(db.Main_Database);
         auto run = [&](const char *sql, const QVariantList &values) {
-            QSqlQuery q(g.Main_Database);
+            QSqlQuery q(db.Main_Database);
             if (auto e = exec(q, QString::fromLatin1(sql), values))
                 qFatal("%s: %s", sql, qPrintable(e->description));
         };
@@ -136,7 +138,7 @@ struct Unit
     ~Unit()
     {
         engine.reset();
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
     }
 
     // The state as the menu command of `chart` leaves it, the period the dialog offers.
@@ -144,7 +146,7 @@ struct Unit
     {
         g.Menu_State = chart.menuState;
         PeriodLimitsResult limits;
-        if (Find_Period_Limits(g, limits) || limits != PeriodLimitsResult::Ok)
+        if (Find_Period_Limits(db.Main_Database, g, limits) || limits != PeriodLimitsResult::Ok)
             qFatal("no period");
         g.Period_From = g.Period_Lower_Limit;
         g.Period_To = g.Period_Upper_Limit;

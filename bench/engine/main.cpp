@@ -10,6 +10,7 @@
 // fixed cost above the bare transaction and the time per investment-year.
 
 #include "../GeneratedUnit.h"
+#include "store/Connections.h"
 #include "store/StatementCache.h"
 
 #include <QCoreApplication>
@@ -94,7 +95,7 @@ struct Workspace : GeneratedUnit
     }
     sqlite3_stmt *prepare(const QByteArray &sql) { return prepare(raw, sql); }
 
-    sqlite3 *engineHandle() const { return sqliteHandle(g.Main_Database); }
+    sqlite3 *engineHandle() const { return sqliteHandle(db.Main_Database); }
 
     // What the floor of the whole run replays: every statement of one run but the transaction's
     // own and the rewrites of the three result tables, which the write floor does.
@@ -177,7 +178,7 @@ struct Workspace : GeneratedUnit
         }
     }
 
-    void prepareTables(sqlite3 *db, FloorTable (&into)[3])
+    void prepareTables(sqlite3 *handle, FloorTable (&into)[3])
     {
         const auto &tables = Tables;
         for (int t = 0; t < 3; ++t) {
@@ -185,14 +186,14 @@ struct Workspace : GeneratedUnit
             f.columns = tables[t].count;
             f.rows = int(stored[t].size()) / f.columns;
             f.values = &stored[t];
-            f.clear = prepare(db, QByteArray("DELETE FROM main.") + tables[t].table);
+            f.clear = prepare(handle, QByteArray("DELETE FROM main.") + tables[t].table);
             const QByteArray row = "(" + QByteArray("?,").repeated(f.columns - 1) + "?)";
             for (const int n : InsertSizes) {
                 QByteArray sql =
                     QByteArray("INSERT INTO main.") + tables[t].table + " (" + tables[t].columns + ") VALUES " + row;
                 for (int k = 1; k < n; ++k)
                     sql += "," + row;
-                f.inserts[n] = prepare(db, sql);
+                f.inserts[n] = prepare(handle, sql);
             }
         }
     }
@@ -218,9 +219,9 @@ struct Workspace : GeneratedUnit
         sqlite3_reset(s);
     }
 
-    void floorTable(FloorTable &f, sqlite3 *db)
+    void floorTable(FloorTable &f, sqlite3 *handle)
     {
-        step(f.clear, db);
+        step(f.clear, handle);
         int done = 0;
         for (const int n : InsertSizes) {
             sqlite3_stmt *s = f.inserts[n];
@@ -229,7 +230,7 @@ struct Workspace : GeneratedUnit
                 for (int r = done; r < done + n; ++r)
                     for (int c = 0; c < f.columns; ++c)
                         sqlite3_bind_value(s, p++, (*f.values)[size_t(r) * size_t(f.columns) + size_t(c)]);
-                step(s, db);
+                step(s, handle);
                 done += n;
             }
         }

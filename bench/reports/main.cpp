@@ -13,6 +13,7 @@
 #include "engine/Calculations.h"
 #include "reports/Print_Reports.h"
 #include "reports/ReportEngine.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -57,9 +58,10 @@ struct Workspace
 {
     QTemporaryDir dir{benchFolder()};
     Global_Variables g;
+    Connections db;
     SilentMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
     std::unique_ptr<Calculations> engine;
     QString previousDir = QDir::currentPath();
     // What the floor starts from: the ledger's rows as the report shows them.
@@ -85,7 +87,7 @@ struct Workspace
             if (!QFile::exists(dir.filePath(file)))
                 qFatal("the template %s is missing", name);
         }
-        if (Database::open(local, g.Main_Database))
+        if (Database::open(local, db.Main_Database))
             qFatal("cannot open the database");
         g.DB_Path = LocalFileName;
         fill();
@@ -99,27 +101,27 @@ struct Workspace
         g.Menu_State = MenuState::Ledger;
         engine = std::make_unique<Calculations>(ctx);
         ctx.calculations = engine.get();
-        if (!engine->Calculate_All() || Schema::setLedgerYear(g.Main_Database, CurrentYear - 1))
+        if (!engine->Calculate_All() || Schema::setLedgerYear(db.Main_Database, CurrentYear - 1))
             qFatal("the calculation failed: %s", qPrintable(messages.last));
         readRows();
     }
     ~Workspace()
     {
         engine.reset();
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
         QDir::setCurrent(previousDir);
     }
 
     void run(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q(g.Main_Database);
+        QSqlQuery q(db.Main_Database);
         if (auto e = exec(q, sql, values))
             qFatal("%s: %s", qPrintable(sql), qPrintable(e->description));
     }
 
     void fill()
     {
-        Transaction t(g.Main_Database);
+        Transaction t(db.Main_Database);
         run(QStringLiteral("INSERT INTO Currency (ID, Name, Abbreviation, Rate_To_USD) VALUES (1, 'USA', 'USD', 1)"));
         const int firstYear = CurrentYear - 15, lastYear = CurrentYear + 5;
         for (int y = firstYear - 1; y <= lastYear + 1; ++y)
@@ -158,7 +160,7 @@ struct Workspace
     void readRows()
     {
         const QString amount = Number_Format(g);
-        QSqlQuery q(g.Main_Database);
+        QSqlQuery q(db.Main_Database);
         if (exec(q, QStringLiteral("SELECT Category_ID, Category, Name, real, nom, YI, In_Use_Year, Of_Use_Year, YIP, "
                                    "OCFD, OCFDMarg, OCFDPU FROM Q_SIL")))
             qFatal("cannot read the ledger");

@@ -6,6 +6,7 @@
 #include "core/Context.h"
 #include "shell/frmSplash.h"
 #include "shell/frm_Main.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/DemoData.h"
 #include "store/Schema.h"
@@ -64,9 +65,10 @@ int childTarvik(int argc, char **argv, const QString &dir)
     QApplication app(argc, argv);
     QDir::setCurrent(dir);
     Global_Variables g;
+    Connections db;
     MessageBoxMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
     auto *splash = new frmSplash;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();

@@ -13,6 +13,7 @@
 #include "benchmarking/Frm_Benchmarking.h"
 #include "core/NumberPattern.h"
 #include "ledger/frm_sil.h"
+#include "store/Connections.h"
 #include "store/StateQueries.h"
 #include "views/frm_Cash_Flow.h"
 #include "widgets/FlexGrid.h"
@@ -254,7 +255,7 @@ int main(int argc, char **argv)
     // The units the benchmarking window lists: each with an investment and its yearly figures.
     constexpr int Units = 300;
     {
-        Transaction t(unit.g.Main_Database);
+        Transaction t(unit.db.Main_Database);
         for (int u = 2; u <= Units; ++u) {
             unit.run(QStringLiteral("INSERT INTO Business_Units (ID, Name, Currency_ID, Shares, Debt) "
                                     "VALUES (?, ?, 1, 1000, 30)"),
@@ -302,7 +303,7 @@ int main(int argc, char **argv)
         {"Benchmarking (300 units)",
          [&] {
              // As the menu command: the work table of marks refilled, then the window.
-             if (auto e = refillBusinessUnitsLocal(unit.g.Main_Database))
+             if (auto e = refillBusinessUnitsLocal(unit.db.Main_Database))
                  qFatal("%s", qPrintable(e->description));
              unit.g.Menu_State = MenuState::Benchmarking;
              return new Frm_Benchmarking(unit.ctx);

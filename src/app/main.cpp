@@ -3,6 +3,7 @@
 #include "shell/frmSplash.h"
 #include "shell/frm_Main.h"
 #include "widgets/MessageBoxMessages.h"
+#include "store/Connections.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,9 +72,10 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvik/tarvik.png")));
 
     Global_Variables g;
+    Connections db;
     MessageBoxMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
 
     const auto arguments = StartFolder::parse(QApplication::arguments().mid(1));
     if (!arguments.unknown.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "Frm_Value_Boxes.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
+#include "store/Connections.h"
 #include "store/StateQueries.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
@@ -232,7 +233,7 @@ void Frm_Benchmarking::Enable_Controls()
 void Frm_Benchmarking::Fill_Periods()
 {
     Cmb_Period_From->clear();
-    if (auto e = cashFlowYearRange(m_ctx.g.Main_Database, m_firstYear, m_lastYear)) {
+    if (auto e = cashFlowYearRange(m_ctx.db.Main_Database, m_firstYear, m_lastYear)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }
@@ -249,7 +250,7 @@ void Frm_Benchmarking::Fill_Periods()
 void Frm_Benchmarking::Fill_Currency()
 {
     Cmb_Currency->clear();
-    if (auto e = namedCurrencies(m_ctx.g.Main_Database, m_currencies)) {
+    if (auto e = namedCurrencies(m_ctx.db.Main_Database, m_currencies)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }
@@ -277,7 +278,7 @@ void Frm_Benchmarking::Fill_Decimals()
 void Frm_Benchmarking::fillMSFlex()
 {
     QList<BenchmarkUnitRow> units;
-    if (auto e = benchmarkUnitList(m_ctx.g.Main_Database, units)) {
+    if (auto e = benchmarkUnitList(m_ctx.db.Main_Database, units)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }
@@ -338,7 +339,7 @@ void Frm_Benchmarking::Cmb_Period_TO_Click()
     Global_Variables &g = m_ctx.g;
     g.Period_From = Cmb_Period_From->currentText().toInt();
     g.Period_To = qint16(Cmb_Period_TO->currentText().toInt());
-    if (auto e = checkCashFlowCompleteness(g.Main_Database, int(g.Period_From.toDouble()), g.Period_To)) {
+    if (auto e = checkCashFlowCompleteness(m_ctx.db.Main_Database, int(g.Period_From.toDouble()), g.Period_To)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }
@@ -351,7 +352,7 @@ void Frm_Benchmarking::Cmb_Currency_Click()
     if (i < 0 || i >= m_currencies.size())
         return;
     m_ctx.g.Current_Currency_ID = qint32(m_currencies.at(i).id);
-    Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
+    Load_Currency_Abbreviation(m_ctx.db.masterData(), m_ctx.g, m_ctx.messages);
 }
 
 void Frm_Benchmarking::Cmb_Quantity_Click()
@@ -382,7 +383,7 @@ void Frm_Benchmarking::Flexdata_Click()
 
 void Frm_Benchmarking::Update_Cash_Flow_Data()
 {
-    if (auto e = showCashFlowRows(*m_cashFlow, m_ctx.g.Main_Database, m_chosenUnit))
+    if (auto e = showCashFlowRows(*m_cashFlow, m_ctx.db.Main_Database, m_chosenUnit))
         m_ctx.messages.error(*e, QStringLiteral(" "));
     Format_Cash_Flow_Grid();
 }
@@ -428,7 +429,7 @@ void Frm_Benchmarking::Cmd_Unselect_BU_Click()
 void Frm_Benchmarking::Change_Selection()
 {
     bool found = false;
-    if (auto e = changeUnitMark(m_ctx.g.Main_Database, m_chosenUnit, m_pendingAction, found)) {
+    if (auto e = changeUnitMark(m_ctx.db.Main_Database, m_chosenUnit, m_pendingAction, found)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }

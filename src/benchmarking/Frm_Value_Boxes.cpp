@@ -3,6 +3,7 @@
 #include "core/ShownText.h"
 
 #include "core/NumberPattern.h"
+#include "store/Connections.h"
 #include "widgets/Controls.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Fonts.h"
@@ -32,8 +33,9 @@ const QRect PeriodRect(200, 88, 225, 25);
 const QRect CurrencyRect(464, 88, 185, 25);
 const QRect LegendRect(400, 200, 351, 319);
 const QRect ButtonRect(672, 536, 81, 28);
-// Legend column widths in twips, 15 to a canvas pixel.
+// Legend column widths in twips; the canvas's pixels are at 96 DPI (15 twips each).
 const int LegendTwips[] = {300, 1300, 1200, 1200, 1100};
+constexpr double CanvasDpi = 96.0;
 
 const QColor OcfdColour(255, 0, 0);
 const QColor OcfColour(0, 128, 16);
@@ -122,7 +124,7 @@ void Frm_Value_Boxes::Form_Load(bool readRows)
 
 bool Frm_Value_Boxes::createRS()
 {
-    if (auto e = valueBoxRows(m_ctx.g.Main_Database, m_rows)) {
+    if (auto e = valueBoxRows(m_ctx.db.Main_Database, m_rows)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return false;
     }
@@ -196,7 +198,7 @@ void Frm_Value_Boxes::placeElements()
             }
     flexData->verticalHeader()->setDefaultSectionSize(int(std::lround(QFontMetricsF(gridFont).height() * 1.4)));
     for (int c = 0; c < 5; ++c) {
-        flexData->setColumnWidth(c, int(std::lround(LegendTwips[c] / 15.0 * m_scale)));
+        flexData->setColumnWidth(c, int(std::lround(twipsAtDpi(LegendTwips[c], CanvasDpi) * m_scale)));
         // A long name or amount is shown whole; the grid scrolls instead.
         flexData->fitColWidthToContents(c);
     }

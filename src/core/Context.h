@@ -9,6 +9,7 @@ class QWidget;
 namespace tarvik {
 
 class Calculations;
+struct Connections; // store/Connections.h: core links no Qt SQL
 
 // What the shell offers to the layers below it, which must not include it: the windows of
 // the data and analysis folders call back through this to follow the menus.
@@ -31,12 +32,13 @@ public:
 };
 
 // The shared services every window, the engine and the CLI are handed: one application
-// state, the message service and the clock. `shell` is null where there is no main window.
-// `calculations` is the one engine object whose arrays the views read (owned by the main
+// state, its database connections, the message service and the clock. `shell` is null where
+// there is no main window. `calculations` is the one engine object whose arrays the views read (owned by the main
 // window, or by whoever drives the engine without it); null until one exists.
 struct Context
 {
     Global_Variables &g;
+    Connections &db;
     Messages &messages;
     Clock &clock;
     ShellServices *shell = nullptr;

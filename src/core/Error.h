@@ -21,6 +21,8 @@ inline constexpr int ExternalProgram = 3100; // no program of the system opens a
 // nothing was written. The window asks what to do.
 inline constexpr int ChangedByOther = 3197;
 inline constexpr int DeletedByOther = 3198;
+// The shared data server stopped, cut off or not answering: the step was not done.
+inline constexpr int ServerUnreachable = 3199;
 } // namespace ErrorNumber
 
 struct Error

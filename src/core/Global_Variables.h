@@ -5,7 +5,6 @@
 #include "NumberPattern.h"
 #include "Variant.h"
 
-#include <QSqlDatabase>
 #include <QString>
 
 // The naming rule of the code: the windows, their controls' object names, the engine's
@@ -19,14 +18,10 @@ namespace tarvik {
 // each program start; nothing is kept between runs.
 struct Global_Variables
 {
-    QSqlDatabase Main_Database;           // the local file with its linked data file attached
-    QString DB_Path;                      // the local file in the working folder, once the main window loads
-    // The master data's own connection when they live on a server (invalid when the data
-    // file is attached to Main_Database), and whether this login may only read them there.
-    QSqlDatabase Data_Server;
+    QString DB_Path; // the local file in the working folder, once the main window loads
+    // Whether this login may only read the master data on their server (the connections
+    // themselves are the store's Connections, handed on beside this state).
     bool Data_Read_Only = false;
-    // Where the master data are read and written: the server, or Main_Database.
-    const QSqlDatabase &masterData() const { return Data_Server.isValid() ? Data_Server : Main_Database; }
 
     qint32 Current_BU_ID = 0;
     QString Current_BU_Name;

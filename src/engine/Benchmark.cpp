@@ -2,6 +2,7 @@
 
 #include "CalculationsPrivate.h"
 
+#include "store/Connections.h"
 #include "store/StateQueries.h"
 #include "store/Transaction.h"
 
@@ -25,7 +26,7 @@ Calculations::RateCheck Calculations::Set_Exchange_Rate(int currencyId)
 {
     Global_Variables &g = m_ctx.g;
     QList<RunStore::CurrencyRate> rates;
-    check(d->store.ratesAboveZero(g.Main_Database, g.Current_Currency_ID, currencyId, rates));
+    check(d->store.ratesAboveZero(m_ctx.db.Main_Database, g.Current_Currency_ID, currencyId, rates));
     const bool anyRow = !rates.isEmpty();
     std::optional<double> unitRate;
     std::optional<double> comparisonRate;
@@ -64,7 +65,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     Global_Variables &g = m_ctx.g;
     m_benchmarkCancelled = false;
     QList<RunStore::MarkedUnit> marked;
-    if (!guarded([&] { check(d->store.markedUnits(g.Main_Database, marked)); })) {
+    if (!guarded([&] { check(d->store.markedUnits(m_ctx.db.Main_Database, marked)); })) {
         g.Benchmark_Mode = 1;
         return false;
     }
@@ -92,7 +93,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
     int rows = 0;
     bool ok = false;
     {
-        Transaction whole(g.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
+        Transaction whole(m_ctx.db.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
         if (auto e = whole.begun()) {
             reportError(*e);
         } else {
@@ -111,7 +112,7 @@ bool Calculations::Calculate_Benchmark(const BenchmarkProgress &progress)
                         if (rate != RateCheck::Set)
                             continue;
                         bool hasOutlays = false;
-                        check(unitHasOutlays(g.Main_Database, unit.id, hasOutlays));
+                        check(unitHasOutlays(m_ctx.db.Main_Database, unit.id, hasOutlays));
                         Find_Investment_Years(); // without outlays: its message, and the year range is stale
                         if (!hasOutlays)
                             continue;

@@ -1,6 +1,7 @@
 #include "Calculations.h"
 
 #include "CalculationsPrivate.h"
+#include "store/Connections.h"
 #include "store/SharedData.h"
 #include "Finance.h"
 #include "core/ShownText.h"
@@ -233,14 +234,14 @@ bool Calculations::guarded(const std::function<void()> &steps)
         // table rewrite a savepoint of it), undone as a whole when a step fails. It takes the
         // write lock at once, so that a second run on the folder waits rather than mixing its
         // rows with this one's. Inside a transaction already open it is a savepoint of it.
-        Transaction run(m_ctx.g.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
+        Transaction run(m_ctx.db.Main_Database, &d->store.statements(), Transaction::Mode::Immediate);
         check(run.begun());
         try {
             // Master data on a server: the run reads the local copy, refreshed from one
             // snapshot of the server inside the run's transaction.
             const Global_Variables &g = m_ctx.g;
-            if (runYear.outermost && g.Data_Server.isValid())
-                check(SharedData::refreshForRun(g.Main_Database, g.Data_Server,
+            if (runYear.outermost && m_ctx.db.Data_Server.isValid())
+                check(SharedData::refreshForRun(m_ctx.db.Main_Database, m_ctx.db.Data_Server,
                                                 d->sharedUnits.value_or(QList<int>{int(g.Current_BU_ID)}),
                                                 !g.Data_Read_Only));
             steps();
@@ -273,7 +274,7 @@ void Calculations::locate(Error &e)
         if (at->investment > 0) {
             QVariant id;
             QString name;
-            if (d->store.investmentAt(g.Main_Database, g.Current_BU_ID, at->investment, id, name))
+            if (d->store.investmentAt(m_ctx.db.Main_Database, g.Current_BU_ID, at->investment, id, name))
                 where << QStringLiteral("investment \"%1\" (ID %2)").arg(shownName(name), id.toString());
             else
                 where << QStringLiteral("investment %1 of the unit").arg(at->investment);
@@ -291,7 +292,7 @@ void Calculations::locate(Error &e)
     if (where.isEmpty())
         return; // a failure of no place in the unit's data (the database itself, memory)
     // The unit the run was computing: a benchmark run goes through several.
-    const QString unit = d->store.unitName(g.Main_Database, g.Current_BU_ID);
+    const QString unit = d->store.unitName(m_ctx.db.Main_Database, g.Current_BU_ID);
     where.prepend(QStringLiteral("unit \"%1\"").arg(shownName(unit.isEmpty() ? g.Current_BU_Name : unit)));
     e.where = where;
     e.description = e.located();
@@ -333,7 +334,7 @@ int Calculations::investmentCount() const
 void Calculations::Find_Investment_Years()
 {
     Global_Variables &g = m_ctx.g;
-    const QSqlDatabase &db = g.Main_Database;
+    const QSqlDatabase &db = m_ctx.db.Main_Database;
     RunStore &store = d->store;
     // A run reads the range twice (first, and in Check_Cash_Flow_Years), both times inside
     // its transaction, where the rows cannot change: the second time takes the first's rows.
@@ -385,7 +386,7 @@ void Calculations::Check_Cash_Flow_Years()
     Find_Investment_Years();
     Global_Variables &g = m_ctx.g;
     const QVariant count =
-        d->store.cashFlowYearCount(g.Main_Database, g.Current_BU_ID, g.First_Year.toSql(), g.Last_Year.toSql());
+        d->store.cashFlowYearCount(m_ctx.db.Main_Database, g.Current_BU_ID, g.First_Year.toSql(), g.Last_Year.toSql());
     // A null year makes the comparison untrue: the rows are then checked one by one.
     const auto first = g.First_Year.number();
     const auto last = g.Last_Year.number();
@@ -398,7 +399,7 @@ void Calculations::Check_Cash_Flow_Years()
 void Calculations::Build_Years_Table()
 {
     Global_Variables &g = m_ctx.g;
-    const QSqlDatabase &db = g.Main_Database;
+    const QSqlDatabase &db = m_ctx.db.Main_Database;
     const auto range = d->store.investmentYears(db, g.Current_BU_ID);
     range->moveFirst();
     const QVariant inUse = range->field("InUseYear");
@@ -416,7 +417,7 @@ void Calculations::Build_Years_Table()
 void Calculations::Add_Missing_Cash_Flow_Years()
 {
     Global_Variables &g = m_ctx.g;
-    const QSqlDatabase &db = g.Main_Database;
+    const QSqlDatabase &db = m_ctx.db.Main_Database;
     QList<QVariant> years;
     {
         const auto rows = d->store.years(db);
@@ -474,7 +475,7 @@ void Calculations::Size_Engine_Arrays()
 void Calculations::Load_CPI_Series()
 {
     const Global_Variables &g = m_ctx.g;
-    const QSqlDatabase &db = g.Main_Database;
+    const QSqlDatabase &db = m_ctx.db.Main_Database;
     QVariant currency;
     {
         const auto unit = d->store.unitCurrency(db, g.Current_BU_ID);
@@ -510,7 +511,7 @@ void Calculations::Load_Investments()
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
         Locating at(d->failedAt, "Investment");
-        const auto rows = d->store.investments(g.Main_Database, g.Current_BU_ID);
+        const auto rows = d->store.investments(m_ctx.db.Main_Database, g.Current_BU_ID);
         Snapshot &inv = *rows;
         const char *const names[] = {"ID",          "Category_ID",  "IWACC",       "YI",
                                      "In_Use_Year", "In_Use_Month", "Of_Use_Year", "Of_Use_Month"};
@@ -550,7 +551,7 @@ void Calculations::Load_Investments()
 void Calculations::Load_Outlays()
 {
     const Global_Variables &g = m_ctx.g;
-    const auto outlays = d->store.outlays(g.Main_Database, g.Current_BU_ID);
+    const auto outlays = d->store.outlays(m_ctx.db.Main_Database, g.Current_BU_ID);
     Snapshot &rows = *outlays;
     const int idField = rows.indexOf("ID"), amountField = rows.indexOf("Amount"), yearField = rows.indexOf("YI"),
               monthField = rows.indexOf("MI");
@@ -804,7 +805,7 @@ void Calculations::Calculate_Cash_Flow()
     for (auto *a : {&unitId, &sales, &costs, &workingCapital, &nsi})
         a->redim(IndexRange{start, last});
     {
-        const auto data = d->store.cashFlowData(g.Main_Database, g.Current_BU_ID, first, last);
+        const auto data = d->store.cashFlowData(m_ctx.db.Main_Database, g.Current_BU_ID, first, last);
         Snapshot &rows = *data;
         const int unitField = requiredField(rows, "BU_id"), yearField = requiredField(rows, "Year"),
                   salesField = requiredField(rows, "Sales"), costsField = requiredField(rows, "Costs"),
@@ -891,7 +892,7 @@ void Calculations::Write_Cash_Flow_Results()
 {
     using namespace CashFlowColumn;
     const Global_Variables &g = m_ctx.g;
-    const auto rewrite = d->store.rewriteCashFlowResults(g.Main_Database);
+    const auto rewrite = d->store.rewriteCashFlowResults(m_ctx.db.Main_Database);
     TableRewrite &table = *rewrite;
     const int start = startYear();
     const int last = lastYear();
@@ -932,7 +933,7 @@ void Calculations::Write_Cash_Flow_Results()
 void Calculations::Write_SI_Ledger()
 {
     const Global_Variables &g = m_ctx.g;
-    const auto rewrite = d->store.rewriteSILedger(g.Main_Database);
+    const auto rewrite = d->store.rewriteSILedger(m_ctx.db.Main_Database);
     TableRewrite &table = *rewrite;
     const int ic = investmentCount();
     Ledger_Totals.redim(IndexRange{1, ic}, IndexRange{1, 2});
@@ -968,9 +969,8 @@ void Calculations::Write_SI_Ledger()
 
 void Calculations::Write_SI_Graphs()
 {
-    const Global_Variables &g = m_ctx.g;
     siGraphsRows = {};
-    const auto rewrite = d->store.rewriteSIGraphs(g.Main_Database);
+    const auto rewrite = d->store.rewriteSIGraphs(m_ctx.db.Main_Database);
     TableRewrite &table = *rewrite;
     const int ic = investmentCount();
     const int first = firstYear();
@@ -1046,12 +1046,13 @@ std::optional<Error> Calculations::categorizedOcfd(int from, int to, std::vector
 void Calculations::Write_Report_Header()
 {
     const Global_Variables &g = m_ctx.g;
-    check(d->store.writeReportHeader(g.Main_Database, {g.Current_BU_Name,
-                                                       QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() +
-                                                           g.Currency_Abbreviation.toString(),
-                                                       g.Currency_Abbreviation.toSql(),
-                                                       QStringLiteral("Period: ") + g.Period_From.toString() +
-                                                           QStringLiteral(" - ") + QString::number(g.Period_To)}));
+    check(d->store.writeReportHeader(
+        m_ctx.db.Main_Database,
+        {g.Current_BU_Name,
+         QStringLiteral("Currency: ") + g.Quantity_Suffix.toString() + g.Currency_Abbreviation.toString(),
+         g.Currency_Abbreviation.toSql(),
+         QStringLiteral("Period: ") + g.Period_From.toString() + QStringLiteral(" - ") +
+             QString::number(g.Period_To)}));
 }
 
 } // namespace tarvik

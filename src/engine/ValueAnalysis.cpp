@@ -6,6 +6,7 @@
 #include "Calculations.h"
 #include "Finance.h"
 #include "core/NumberPattern.h"
+#include "store/Connections.h"
 #include "store/ValueRows.h"
 
 #include <cmath>
@@ -134,7 +135,7 @@ std::optional<SimulationBasis> simulationBasis(Calculations &engine)
         return std::nullopt;
     const Global_Variables &g = engine.context().g;
     DebtAndShares stored;
-    if (auto e = readDebtAndShares(g.Main_Database, g.Current_BU_ID, stored))
+    if (auto e = readDebtAndShares(engine.context().db.Main_Database, g.Current_BU_ID, stored))
         throw EngineError(*e);
     SimulationBasis basis;
     const int from = engine.currentYear() + 1;

@@ -4,6 +4,7 @@
 #include "CalculationsPrivate.h"
 
 #include "Finance.h"
+#include "store/Connections.h"
 #include "store/PeriodLimits.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ double divided(double numerator, double denominator)
 
 void Calculations::Clear_Business_Ratio()
 {
-    check(d->store.clearBusinessRatio(m_ctx.g.Main_Database));
+    check(d->store.clearBusinessRatio(m_ctx.db.Main_Database));
 }
 
 // With P1..P2 the period, Y0 the current year, R = Unit_Rate and f(y, c) the cash flow table
@@ -90,7 +91,7 @@ void Calculations::Calculate_Value_Drivers()
     const double ocfdToday = NPV(r, ocfd) * toToday;
     const qint32 shares = Get_Shares();
 
-    check(d->store.addBusinessRatio(g.Main_Database,
+    check(d->store.addBusinessRatio(m_ctx.db.Main_Database,
                                     {g.Current_BU_ID, averageSales, npvSales, osm, wcmMargin, nsim, ocfdm, cvai,
                                      ocfToday, ocfdToday, g.Quantity_Divisor, int(p1), p2, shares}));
 
@@ -102,7 +103,7 @@ void Calculations::Calculate_Value_Drivers()
 qint32 Calculations::Get_Shares()
 {
     QVariant shares;
-    check(d->store.shares(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, shares));
+    check(d->store.shares(m_ctx.db.Main_Database, m_ctx.g.Current_BU_ID, shares));
     if (shares.isNull())
         throw EngineError(Error::invalidUseOfNull());
     bool ok = false;

@@ -3,6 +3,7 @@
 #include "core/ShownText.h"
 
 #include "core/NumberPattern.h"
+#include "store/Connections.h"
 #include "store/CpiRows.h"
 #include "store/RowChanges.h"
 #include "store/CurrencyRows.h"
@@ -157,7 +158,7 @@ void Frm_CPI::Get_Currencies()
     m_currencies.clear();
     Cmb_Currency->clear();
     QList<CurrencyRow> rows;
-    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Name, rows)) {
+    if (auto e = CurrencyRows::named(m_ctx.db.masterData(), CurrencyRows::Order::Name, rows)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -195,7 +196,7 @@ void Frm_CPI::Cmb_Currency_Click()
 
 bool Frm_CPI::readSeries()
 {
-    if (auto e = CpiRows::series(m_ctx.g.masterData(), m_currencyId, m_series)) {
+    if (auto e = CpiRows::series(m_ctx.db.masterData(), m_currencyId, m_series)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -420,10 +421,10 @@ bool Frm_CPI::otherUsersChange(const std::optional<Error> &e, WriteCheck &check)
 bool Frm_CPI::writeYears(const QList<CpiYear> &years, const QString &lockedMessage)
 {
     bool locked = false;
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = CpiRows::save(m_ctx.g.masterData(), m_currencyId, years, locked, m_series, check);
+        const auto e = CpiRows::save(m_ctx.db.masterData(), m_currencyId, years, locked, m_series, check);
         if (!e)
             break;
         if (!otherUsersChange(e, check))
@@ -459,12 +460,12 @@ bool Frm_CPI::addYearSeries()
 bool Frm_CPI::removeYears(std::optional<std::pair<int, int>> range, const QString &lockedMessage)
 {
     bool locked = false;
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::Cpi, m_currencyId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = range ? CpiRows::remove(m_ctx.g.masterData(), m_currencyId, range->first, range->second, locked,
+        const auto e = range ? CpiRows::remove(m_ctx.db.masterData(), m_currencyId, range->first, range->second, locked,
                                                m_series, check)
-                             : CpiRows::removeAll(m_ctx.g.masterData(), m_currencyId, locked, m_series, check);
+                             : CpiRows::removeAll(m_ctx.db.masterData(), m_currencyId, locked, m_series, check);
         if (!e)
             break;
         if (!otherUsersChange(e, check))

@@ -3,6 +3,7 @@
 #include "core/ShownText.h"
 
 #include "core/Variant.h"
+#include "store/Connections.h"
 #include "store/CurrencyRows.h"
 #include "store/RowChanges.h"
 #include "store/StateQueries.h"
@@ -173,7 +174,7 @@ void Frm_Currency::Form_Load()
 
 bool Frm_Currency::refresh()
 {
-    if (auto e = CurrencyRows::fillModel(m_ctx.g.masterData(), *m_model)) {
+    if (auto e = CurrencyRows::fillModel(m_ctx.db.masterData(), *m_model)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
     }
@@ -319,7 +320,7 @@ void Frm_Currency::Cmd_Save_Click()
     const qint32 shownId =
         m_edit.adding() ? qint32(0) : qint32(m_model->record(m_current).value(QStringLiteral("ID")).toInt());
     bool taken = false;
-    if (auto e = CurrencyRows::abbreviationTaken(m_ctx.g.masterData(), abbreviation, shownId, taken)) {
+    if (auto e = CurrencyRows::abbreviationTaken(m_ctx.db.masterData(), abbreviation, shownId, taken)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -336,10 +337,10 @@ void Frm_Currency::Cmd_Save_Click()
     CurrencyRow currency{qint32(opened.value(QStringLiteral("ID")).toInt()), name, abbreviation, rate,
                          opened.value(QStringLiteral("Row_Version")).toLongLong()};
     const bool adding = currency.id == 0;
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Currency, currency.id}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::Currency, currency.id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = CurrencyRows::save(m_ctx.g.masterData(), currency, check);
+        const auto e = CurrencyRows::save(m_ctx.db.masterData(), currency, check);
         if (!e)
             break;
         if (Conflict::deleted(e)) {
@@ -364,7 +365,7 @@ void Frm_Currency::Cmd_Save_Click()
         record.finish(QStringLiteral("%1 Currency '%2'").arg(adding ? QStringLiteral("Add") : QStringLiteral("Save"), name),
                       {{RowScope::Kind::Currency, id}}));
     if (id == m_ctx.g.Current_Currency_ID)
-        Load_Currency_Abbreviation(m_ctx.g, m_ctx.messages);
+        Load_Currency_Abbreviation(m_ctx.db.masterData(), m_ctx.g, m_ctx.messages);
     // A rate reaches the benchmark runs; the views show the abbreviation.
     m_ctx.g.dataEvents.raise();
     m_edit.browse();

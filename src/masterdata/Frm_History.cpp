@@ -3,6 +3,7 @@
 #include "core/ShownText.h"
 
 #include "store/ChangeHistory.h"
+#include "store/Connections.h"
 #include "widgets/GridExport.h"
 
 #include <QComboBox>
@@ -96,7 +97,7 @@ void Frm_History::refresh()
     lbl_BU->setText(QStringLiteral("Changes of %1 and its currency %2, newest first")
                         .arg(shownName(g.Current_BU_Name), g.Currency_Abbreviation.toString()));
     QStringList tables, users;
-    if (auto e = ChangeHistory::choices(g.masterData(), g.Current_BU_ID, g.Current_Currency_ID, tables, users)) {
+    if (auto e = ChangeHistory::choices(m_ctx.db.masterData(), g.Current_BU_ID, g.Current_Currency_ID, tables, users)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -114,7 +115,7 @@ void Frm_History::fillGrid()
 {
     const Global_Variables &g = m_ctx.g;
     QList<ChangeLine> lines;
-    if (auto e = ChangeHistory::lines(g.masterData(), g.Current_BU_ID, g.Current_Currency_ID, chosen(Cmb_Table),
+    if (auto e = ChangeHistory::lines(m_ctx.db.masterData(), g.Current_BU_ID, g.Current_Currency_ID, chosen(Cmb_Table),
                                       chosen(Cmb_User), lines)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;

@@ -2,6 +2,7 @@
 
 #include "core/ShownText.h"
 
+#include "store/Connections.h"
 #include "store/RowChanges.h"
 #include "core/NumberPattern.h"
 #include "engine/Calculations.h"
@@ -106,7 +107,7 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
 
     // The unit's years are those the grid shows: every year of its investment range has its row.
     Check_Cash_Flow_Years(m_ctx);
-    if (auto e = CashFlowImport::years(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
+    if (auto e = CashFlowImport::years(m_ctx.db.masterData(), m_ctx.g.Current_BU_ID, m_firstYear, m_lastYear))
         m_ctx.messages.error(*e, QStringLiteral(": "));
     readStored();
     preview();
@@ -115,9 +116,9 @@ Frm_Import_Cash_Flow::Frm_Import_Cash_Flow(Context &ctx, QWidget *parent)
 void Frm_Import_Cash_Flow::readStored()
 {
     // The versions with the figures: the import replaces what the preview showed, or nothing.
-    if (auto e = CashFlowImport::stored(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_stored))
+    if (auto e = CashFlowImport::stored(m_ctx.db.masterData(), m_ctx.g.Current_BU_ID, m_stored))
         m_ctx.messages.error(*e, QStringLiteral(": "));
-    else if (auto v = CashFlowImport::versions(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_versions))
+    else if (auto v = CashFlowImport::versions(m_ctx.db.masterData(), m_ctx.g.Current_BU_ID, m_versions))
         m_ctx.messages.error(*v, QStringLiteral(": "));
 }
 
@@ -239,10 +240,10 @@ void Frm_Import_Cash_Flow::Cmd_Import_Click()
         return;
     emit aboutToWrite();
     m_ctx.g.Recalc_Needed = true;
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::CashFlow, m_ctx.g.Current_BU_ID}});
     const QMap<int, qint64> *seen = &m_versions;
     for (;;) {
-        const auto e = CashFlowImport::write(m_ctx.g.masterData(), m_ctx.g.Current_BU_ID, m_file, seen);
+        const auto e = CashFlowImport::write(m_ctx.db.masterData(), m_ctx.g.Current_BU_ID, m_file, seen);
         if (!e)
             break;
         emit written();

@@ -1,6 +1,7 @@
 #include "Investment_Outlay_Panel.h"
 
 #include "core/NumberPattern.h"
+#include "store/Connections.h"
 #include "store/InvestmentRows.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/GridExport.h"
@@ -175,7 +176,7 @@ std::optional<Error> Investment_Outlay_Panel::Fill_Outlay_Flex(int investmentId)
     QList<OutlayRow> rows;
     std::optional<Error> failure;
     if (investmentId > 0)
-        failure = InvestmentRows::outlays(m_ctx.g.masterData(), investmentId, rows);
+        failure = InvestmentRows::outlays(m_ctx.db.masterData(), investmentId, rows);
     showOutlays(rows);
     return failure;
 }

@@ -4,6 +4,7 @@
 
 #include "core/NumberPattern.h"
 #include "store/BusinessUnitRows.h"
+#include "store/Connections.h"
 #include "store/RowChanges.h"
 #include "store/StateQueries.h"
 #include "widgets/Conflict.h"
@@ -181,7 +182,7 @@ void frm_Business_Units::applyState()
 
 bool frm_Business_Units::loadUnits()
 {
-    if (auto e = BusinessUnitRows::named(m_ctx.g.masterData(), m_units)) {
+    if (auto e = BusinessUnitRows::named(m_ctx.db.masterData(), m_units)) {
         Data1_Error(e->description);
         return false;
     }
@@ -190,7 +191,7 @@ bool frm_Business_Units::loadUnits()
 
 bool frm_Business_Units::loadCurrencies()
 {
-    if (auto e = CurrencyRows::named(m_ctx.g.masterData(), CurrencyRows::Order::Table, m_currencies)) {
+    if (auto e = CurrencyRows::named(m_ctx.db.masterData(), CurrencyRows::Order::Table, m_currencies)) {
         Data1_Error(e->description);
         return false;
     }
@@ -407,10 +408,10 @@ void frm_Business_Units::Cmd_Save_Click()
     const QString name = unit.name;
     const QVariant currency = unit.currencyId;
     const bool adding = unit.id == 0;
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnit, unit.id}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::BusinessUnit, unit.id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = BusinessUnitRows::save(m_ctx.g.masterData(), unit, check);
+        const auto e = BusinessUnitRows::save(m_ctx.db.masterData(), unit, check);
         if (!e)
             break;
         if (Conflict::deleted(e)) {
@@ -442,7 +443,7 @@ void frm_Business_Units::Cmd_Save_Click()
         g.Current_BU_Name = name;
         if (g.Current_Currency_ID != currency.toInt()) {
             g.Current_Currency_ID = qint32(currency.toInt());
-            Load_Currency_Abbreviation(g, m_ctx.messages);
+            Load_Currency_Abbreviation(m_ctx.db.masterData(), g, m_ctx.messages);
         }
         dataChanged(m_ctx, false);
     }
@@ -486,10 +487,10 @@ void frm_Business_Units::Cmd_Delete_Click()
     const int deletedRow = m_current;
     const qint32 id = m_units.at(m_current).id;
     // The database removes the unit's investments, their outlays and its cash flow rows.
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::BusinessUnitWithData, id}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::BusinessUnitWithData, id}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = BusinessUnitRows::remove(m_ctx.g.masterData(), id, m_units.at(m_current).version, check);
+        const auto e = BusinessUnitRows::remove(m_ctx.db.masterData(), id, m_units.at(m_current).version, check);
         if (!e)
             break;
         if (Conflict::deleted(e)) {

@@ -4,6 +4,7 @@
 
 #include "engine/Calculations.h"
 #include "store/CashFlowRows.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/RowChanges.h"
 #include "store/Sql.h"
@@ -178,7 +179,7 @@ frm_Cash_Flow_Data::~frm_Cash_Flow_Data()
     DBGrid1->setModel(nullptr);
     delete Data1;
     Data1 = nullptr;
-    if (m_db.isValid() && m_db.connectionName() != m_ctx.g.Data_Server.connectionName())
+    if (m_db.isValid() && m_db.connectionName() != m_ctx.db.Data_Server.connectionName())
         Database::close(m_db);
 }
 
@@ -196,8 +197,8 @@ void frm_Cash_Flow_Data::Form_Load()
 bool frm_Cash_Flow_Data::bind()
 {
     // Figures on a server are edited there, on the program's connection to it.
-    if (m_ctx.g.Data_Server.isValid()) {
-        m_db = m_ctx.g.Data_Server;
+    if (m_ctx.db.Data_Server.isValid()) {
+        m_db = m_ctx.db.Data_Server;
     } else if (auto e = Database::open(m_ctx.g.DB_Path, m_db)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return false;
@@ -296,7 +297,7 @@ void frm_Cash_Flow_Data::reportWriteError()
         reread({});
         return;
     }
-    const Error e = failure ? *failure : errorOf(Data1->lastError());
+    const Error e = failure ? *failure : errorOf(Data1->lastError(), Data1->database().driver());
     Data1->revertAll();
     m_ctx.messages.error(e, QStringLiteral(": "));
 }
@@ -340,7 +341,7 @@ void frm_Cash_Flow_Data::reread(const QMap<int, QList<std::pair<int, QVariant>>>
     if (auto e = CashFlowRows::versions(m_db, model->unitId, model->versions))
         m_ctx.messages.error(*e, QStringLiteral(": "));
     if (!Data1->select())
-        m_ctx.messages.error(errorOf(Data1->lastError()), QStringLiteral(": "));
+        m_ctx.messages.error(errorOf(Data1->lastError(), Data1->database().driver()), QStringLiteral(": "));
     while (Data1->canFetchMore())
         Data1->fetchMore();
     // The other user's figures show; what was typed goes back into its cells, to be written

@@ -2,6 +2,7 @@
 
 #include "core/ShownText.h"
 
+#include "store/Connections.h"
 #include "store/RowChanges.h"
 #include "Investment_Outlay_Panel.h"
 #include "core/NumberPattern.h"
@@ -291,11 +292,11 @@ void frm_Investment_Data::Get_Categories()
     if (auto e = Database::open(m_ctx.g.DB_Path, fresh)) {
         report(e);
     } else {
-        Database::close(m_ctx.g.Main_Database);
-        m_ctx.g.Main_Database = fresh;
+        Database::close(m_ctx.db.Main_Database);
+        m_ctx.db.Main_Database = fresh;
     }
 
-    report(InvestmentRows::categories(m_ctx.g.masterData(), m_categories));
+    report(InvestmentRows::categories(m_ctx.db.masterData(), m_categories));
 
     const bool tracking = m_tracking;
     m_tracking = false;
@@ -325,7 +326,7 @@ void frm_Investment_Data::fillMSFlex()
     const QString filter = Cmb_Category->currentText();
     const bool all = filter == AllCategories;
     QList<InvestmentSummaryRow> rows;
-    const auto failure = InvestmentRows::summary(m_ctx.g.masterData(), m_unitId,
+    const auto failure = InvestmentRows::summary(m_ctx.db.masterData(), m_unitId,
                                                  all ? std::nullopt : std::optional<int>(categoryIdOf(filter)), rows);
     FlexGrid *g = Flexdata;
     g->clearAll();
@@ -376,7 +377,7 @@ void frm_Investment_Data::Update_Investment_Data()
     std::optional<Error> failure;
     if (m_currentId > 0) {
         InvestmentRow r;
-        failure = InvestmentRows::load(m_ctx.g.masterData(), m_currentId, m_unitId, r, found);
+        failure = InvestmentRows::load(m_ctx.db.masterData(), m_currentId, m_unitId, r, found);
         m_opened = found ? r : InvestmentRow{};
         if (found) {
             Txt_Name->setText(fieldText(r.name));
@@ -670,8 +671,8 @@ std::optional<Error> frm_Investment_Data::saveInvestment(int &id, WriteCheck che
                       int(leading(Txt_Off_Use_Month)),
                       m_edit.adding() ? 0 : m_opened.version};
     const bool adding = row.id == 0;
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, row.id}});
-    if (auto e = InvestmentRows::save(m_ctx.g.masterData(), row, outlays, check))
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::Investment, row.id}});
+    if (auto e = InvestmentRows::save(m_ctx.db.masterData(), row, outlays, check))
         return e;
     id = row.id;
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("%1 Investment '%2'")
@@ -727,8 +728,8 @@ void frm_Investment_Data::Cmd_Undo_Click()
         return;
     bool removed = false;
     if (m_currentId > 0) {
-        RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, m_currentId}});
-        report(InvestmentRows::removeTemporaryOutlays(m_ctx.g.masterData(), m_currentId, removed));
+        RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::Investment, m_currentId}});
+        report(InvestmentRows::removeTemporaryOutlays(m_ctx.db.masterData(), m_currentId, removed));
         m_ctx.g.dataEvents.record(
             record.finish(QStringLiteral("Delete New Outlays of Investment '%1'").arg(Txt_Name->text())));
     }
@@ -762,10 +763,10 @@ void frm_Investment_Data::Cmd_Delete_Click()
                                       QStringLiteral("Delete Investment Data")))
         return;
     const QString name = Txt_Name->text();
-    RowChanges::Recorder record(m_ctx.g.masterData(), {{RowScope::Kind::Investment, m_currentId}});
+    RowChanges::Recorder record(m_ctx.db.masterData(), {{RowScope::Kind::Investment, m_currentId}});
     WriteCheck check = WriteCheck::Version;
     for (;;) {
-        const auto e = InvestmentRows::remove(m_ctx.g.masterData(), m_currentId, m_unitId, m_opened.version, check);
+        const auto e = InvestmentRows::remove(m_ctx.db.masterData(), m_currentId, m_unitId, m_opened.version, check);
         if (!e)
             break;
         if (Conflict::deleted(e)) {
@@ -792,7 +793,7 @@ void frm_Investment_Data::Cmd_Delete_Click()
     m_ctx.g.dataEvents.record(record.finish(QStringLiteral("Delete Investment '%1'").arg(name)));
     // The first remaining investment of the unit becomes current, its outlays with it.
     int first = 0;
-    report(InvestmentRows::first(m_ctx.g.masterData(), m_unitId, first));
+    report(InvestmentRows::first(m_ctx.db.masterData(), m_unitId, first));
     m_currentId = first;
     if (m_currentId == 0) {
         m_panelOn = false;

@@ -5,6 +5,7 @@
 #include "views/Frm_Value_Simulation.h"
 #include "views/UncertaintyChart.h"
 #include "views/VtChart.h"
+#include "widgets/Fonts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -71,7 +72,8 @@ qreal footerHeight(QPrinter &printer)
 QString gridHtml(QWidget *window, QAbstractItemView *view)
 {
     auto esc = [](const QString &t) { return t.toHtmlEscaped(); };
-    QString html = QStringLiteral("<html><body style=\"font-family: 'DejaVu Sans', Arial, sans-serif; font-size: 8pt;\">");
+    QString html =
+        QStringLiteral("<html><body style=\"font-family: '%1', sans-serif; font-size: 8pt;\">").arg(sheetFontFamily());
     for (const char *name : {"lbl_BU", "lbl_Currency"})
         if (auto *l = window->findChild<QLabel *>(QString::fromLatin1(name)); l && !l->text().isEmpty())
             html += QString::fromLatin1(name[4] == 'B' ? "<h2>%1</h2>" : "<p><b>%1</b></p>").arg(esc(l->text()));

@@ -3,6 +3,7 @@
 #include "core/ShownText.h"
 
 #include "store/BusinessUnitRows.h"
+#include "store/Connections.h"
 #include "store/StateQueries.h"
 #include "widgets/DefaultButton.h"
 
@@ -54,7 +55,7 @@ Frm_Select_Business_Units::Frm_Select_Business_Units(Context &ctx, QWidget *pare
 void Frm_Select_Business_Units::Form_Load()
 {
     // The same name order as the Business Units window.
-    if (auto e = BusinessUnitRows::all(m_ctx.g.masterData(), m_units))
+    if (auto e = BusinessUnitRows::all(m_ctx.db.masterData(), m_units))
         m_ctx.messages.error(*e, QStringLiteral(" :"));
     Cmb_Business_Units->clear();
     Cmb_Business_Units->setEditText(QString());
@@ -111,7 +112,7 @@ void Frm_Select_Business_Units::chooseUnit(Context &ctx, const BusinessUnitRow &
     g.Current_BU_ID = u.id;
     g.Current_BU_Name = u.name;
     g.Current_Currency_ID = qint32(u.currencyId.toInt());
-    Load_Currency_Abbreviation(g, ctx.messages);
+    Load_Currency_Abbreviation(ctx.db.masterData(), g, ctx.messages);
     g.Menu_State = MenuState::UnitChosen;
     if (ctx.shell) {
         ctx.shell->Update_Menus();
@@ -121,7 +122,7 @@ void Frm_Select_Business_Units::chooseUnit(Context &ctx, const BusinessUnitRow &
     }
     g.Recalc_Needed = true;
     // A convenience for the next start: a local file that cannot keep it changes nothing now.
-    saveLastUnit(g.Main_Database, u.id);
+    saveLastUnit(ctx.db.Main_Database, u.id);
     g.dataEvents.raise(); // an open view follows the unit chosen
 }
 

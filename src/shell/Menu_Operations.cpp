@@ -1,5 +1,6 @@
 #include "Menu_Operations.h"
 
+#include "store/Connections.h"
 #include "store/StateQueries.h"
 
 namespace tarvik::Menu_Operations {
@@ -7,7 +8,7 @@ namespace tarvik::Menu_Operations {
 void Check_Investments(Context &ctx)
 {
     bool hasOutlays = false;
-    if (auto e = unitHasOutlays(ctx.g.masterData(), ctx.g.Current_BU_ID, hasOutlays)) {
+    if (auto e = unitHasOutlays(ctx.db.masterData(), ctx.g.Current_BU_ID, hasOutlays)) {
         ctx.messages.error(*e, QStringLiteral(" :"));
         hasOutlays = false;
     }

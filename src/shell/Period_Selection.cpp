@@ -7,6 +7,7 @@
 #include "ledger/frm_sil.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "masterdata/frm_Investment_Data.h"
+#include "store/Connections.h"
 #include "store/PeriodLimits.h"
 #include "views/FRM_Value_Creation.h"
 #include "views/Frm_Value_Simulation.h"
@@ -80,7 +81,7 @@ void Select_Period(Context &ctx, frm_Main &main)
 {
     Global_Variables &g = ctx.g;
     PeriodLimitsResult limits = PeriodLimitsResult::Ok;
-    if (auto e = Find_Period_Limits(g, limits)) {
+    if (auto e = Find_Period_Limits(ctx.db.Main_Database, g, limits)) {
         ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }

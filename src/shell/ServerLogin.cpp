@@ -1,5 +1,6 @@
 #include "ServerLogin.h"
 
+#include "store/Connections.h"
 #include "store/SharedData.h"
 
 #include <QHash>
@@ -69,28 +70,28 @@ std::optional<Error> open(QWidget *parent, const ServerConnection::Settings &set
     return e;
 }
 
-void disconnect(Global_Variables &g)
+void disconnect(Context &ctx)
 {
-    if (!g.Data_Server.isValid())
+    if (!ctx.db.Data_Server.isValid())
         return;
-    const QString name = g.Data_Server.connectionName();
-    g.Data_Server.close();
-    g.Data_Server = QSqlDatabase();
+    const QString name = ctx.db.Data_Server.connectionName();
+    ctx.db.Data_Server.close();
+    ctx.db.Data_Server = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
-    g.Data_Read_Only = false;
+    ctx.g.Data_Read_Only = false;
 }
 
 std::optional<Error> connect(Context &ctx, QWidget *parent)
 {
     Global_Variables &g = ctx.g;
     ServerConnection::Settings settings;
-    if (auto e = SharedData::serverLink(g.Main_Database, settings))
+    if (auto e = SharedData::serverLink(ctx.db.Main_Database, settings))
         return e;
-    disconnect(g);
+    disconnect(ctx);
     if (settings.isEmpty())
         return std::nullopt;
     bool mayChange = false;
-    if (auto e = open(parent, settings, g.Data_Server, mayChange))
+    if (auto e = open(parent, settings, ctx.db.Data_Server, mayChange))
         return e;
     g.Data_Read_Only = !mayChange;
     return std::nullopt;

@@ -23,7 +23,7 @@ std::optional<Error> open(QWidget *parent, const ServerConnection::Settings &set
 // with no server link, an open server connection is closed.
 std::optional<Error> connect(Context &ctx, QWidget *parent);
 // Closes the state's server connection.
-void disconnect(Global_Variables &g);
+void disconnect(Context &ctx);
 
 // What asks the user for a password (text: for whom); empty or cancelled gives an empty
 // text. Tests put their own here.

@@ -3,6 +3,7 @@
 #include "ServerLogin.h"
 #include "frm_Main.h"
 
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "store/SharedData.h"
 #include "store/Sql.h"
@@ -180,7 +181,7 @@ void WinSeek::Form_Load()
     setFolder(QDir::currentPath());
     // A local file linked to a server shows that server's settings.
     ServerConnection::Settings linked;
-    SharedData::serverLink(m_ctx.g.Main_Database, linked);
+    SharedData::serverLink(m_ctx.db.Main_Database, linked);
     Txt_Host->setText(linked.value(QStringLiteral("host")));
     Txt_Port->setText(linked.value(QStringLiteral("port")));
     Txt_Database->setText(linked.value(QStringLiteral("dbname")));
@@ -209,7 +210,7 @@ void WinSeek::Server_Change()
 ServerConnection::Settings WinSeek::serverSettings() const
 {
     ServerConnection::Settings s;
-    SharedData::serverLink(m_ctx.g.Main_Database, s);
+    SharedData::serverLink(m_ctx.db.Main_Database, s);
     s.set(QStringLiteral("host"), Txt_Host->text().trimmed());
     s.set(QStringLiteral("port"), Txt_Port->text().trimmed());
     s.set(QStringLiteral("dbname"), Txt_Database->text().trimmed());
@@ -248,7 +249,7 @@ void WinSeek::updateServer()
     // The server is tried before anything changes: the old links stay when it fails.
     std::optional<Error> error = ServerLogin::open(this, settings, server, mayChange);
     if (!error)
-        error = SharedData::linkServer(m_ctx.g.Main_Database, settings);
+        error = SharedData::linkServer(m_ctx.db.Main_Database, settings);
     QApplication::restoreOverrideCursor();
     if (error) {
         if (server.isValid()) {
@@ -261,8 +262,8 @@ void WinSeek::updateServer()
                               QStringLiteral("Database Connection"), Messages::Icon::Exclamation);
         return;
     }
-    ServerLogin::disconnect(m_ctx.g);
-    m_ctx.g.Data_Server = server;
+    ServerLogin::disconnect(m_ctx);
+    m_ctx.db.Data_Server = server;
     m_ctx.g.Data_Read_Only = !mayChange;
     m_ctx.g.Recalc_Needed = true;
     m_ctx.g.dataEvents.raise();
@@ -345,7 +346,7 @@ void WinSeek::Cmd_Update_Click()
         return;
     }
     QStringList names;
-    if (auto e = Database::linkedTables(m_ctx.g.Main_Database, names)) {
+    if (auto e = Database::linkedTables(m_ctx.db.Main_Database, names)) {
         m_ctx.messages.error(*e, QStringLiteral(": "));
         return;
     }
@@ -358,7 +359,7 @@ void WinSeek::Cmd_Update_Click()
         return;
     const QString dataPath = QDir(m_folder).filePath(m_file);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto error = Database::relink(m_ctx.g.Main_Database, dataPath);
+    const auto error = Database::relink(m_ctx.db.Main_Database, dataPath);
     QApplication::restoreOverrideCursor();
     if (error) {
         // Checked before anything changes, and written in one transaction: the old links stay.
@@ -367,7 +368,7 @@ void WinSeek::Cmd_Update_Click()
         return;
     }
     // The master data are the file's now, no longer a server's.
-    ServerLogin::disconnect(m_ctx.g);
+    ServerLogin::disconnect(m_ctx);
     m_ctx.g.Recalc_Needed = true;
     m_ctx.g.dataEvents.raise();
     cmd_Exit->setText(QStringLiteral("Close"));

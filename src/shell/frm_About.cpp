@@ -1,5 +1,6 @@
 #include "frm_About.h"
 
+#include "store/Connections.h"
 #include "store/SystemFacts.h"
 
 #include <QApplication>
@@ -84,7 +85,7 @@ QString systemInfoText(Context &ctx)
                       QSysInfo::currentCpuArchitecture());
     lines << QStringLiteral("Working folder: %1").arg(QDir::toNativeSeparators(QDir::currentPath()));
     StoreFacts facts;
-    const QSqlDatabase &db = ctx.g.Main_Database;
+    const QSqlDatabase &db = ctx.db.Main_Database;
     if (!db.isValid() || !db.isOpen()) {
         lines << QStringLiteral("Local file: not open");
     } else if (auto e = storeFacts(db, facts)) {

@@ -22,6 +22,7 @@
 #include "masterdata/frm_Investment_Data.h"
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
+#include "store/Connections.h"
 #include "store/SharedData.h"
 #include "core/RecentFolders.h"
 #include "store/BusinessUnitRows.h"
@@ -119,9 +120,8 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
     fillRecentFolders();
     connect(&m_undo, &QUndoStack::indexChanged, this, &frm_Main::updateUndoActions);
     // Every change the windows record goes on the stack, already written.
-    connect(&m_ctx.g.dataEvents, &DataEvents::changeRecorded, this, [this](const RowChange &change) {
-        m_undo.push(new RowChangeCommand(m_ctx.g.masterData(), change));
-    });
+    connect(&m_ctx.g.dataEvents, &DataEvents::changeRecorded, this,
+            [this](const RowChange &change) { m_undo.push(new RowChangeCommand(m_ctx.db.masterData(), change)); });
     updateUndoActions();
     // The benchmarking window's two report outputs.
     Frm_Benchmarking::setReportFactory([](Context &c, BenchmarkOutput output) -> QWidget * {
@@ -149,7 +149,7 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
     connect(&m_ctx.g.dataEvents, &DataEvents::stateChanged, this, &frm_Main::refreshTitleAndStatus);
     // The program's own writes are no outside change: the files as they are now are seen.
     connect(&m_ctx.g.dataEvents, &DataEvents::dataChanged, this, [this] {
-        if (m_outside.watching(m_ctx.g.Main_Database, m_ctx.g.Data_Server))
+        if (m_outside.watching(m_ctx.db.Main_Database, m_ctx.db.Data_Server))
             m_outside.seen();
     });
     connect(&m_outside, &OutsideChanges::serverChanged, this, [this] { outsideChange(); });
@@ -333,9 +333,9 @@ bool frm_Main::Form_Load()
 {
     Global_Variables &g = m_ctx.g;
     g.DB_Path = LocalFileName;
-    if (g.Main_Database.isValid())
-        Database::close(g.Main_Database);
-    if (auto e = Database::open(g.DB_Path, g.Main_Database)) {
+    if (m_ctx.db.Main_Database.isValid())
+        Database::close(m_ctx.db.Main_Database);
+    if (auto e = Database::open(g.DB_Path, m_ctx.db.Main_Database)) {
         // The engine's text first, then which file and what to do about it.
         const QString folder = QDir::toNativeSeparators(QDir::currentPath());
         const QString file = QDir::toNativeSeparators(QFileInfo(g.DB_Path).absoluteFilePath());
@@ -356,7 +356,7 @@ bool frm_Main::Form_Load()
     // reached shows in the link check, which offers the connection dialog.
     ServerLogin::connect(m_ctx, this);
     // Other programs' commits count from here.
-    m_outside.watch(g.Main_Database, g.Data_Server);
+    m_outside.watch(m_ctx.db.Main_Database, m_ctx.db.Data_Server);
     g.Quantity_Divisor = 1;
     g.Recalc_Needed = true;
     g.Decimals = 0;
@@ -365,7 +365,7 @@ bool frm_Main::Form_Load()
     // The unit last chosen in this folder, when it is still there, as if chosen again.
     int last = 0;
     QList<BusinessUnitRow> units;
-    if (!lastUnit(g.Main_Database, last) && last > 0 && !BusinessUnitRows::all(g.Main_Database, units))
+    if (!lastUnit(m_ctx.db.Main_Database, last) && last > 0 && !BusinessUnitRows::all(m_ctx.db.Main_Database, units))
         for (const BusinessUnitRow &u : units)
             if (u.id == last && !u.name.isEmpty())
                 Frm_Select_Business_Units::chooseUnit(m_ctx, u);
@@ -410,11 +410,11 @@ bool frm_Main::Open_Database()
     g.DB_Path = LocalFileName;
     m_checking = true;
     ServerConnection::Settings server;
-    SharedData::serverLink(g.Main_Database, server);
+    SharedData::serverLink(m_ctx.db.Main_Database, server);
     if (!server.isEmpty()) {
         // The server is reached through the program's connection; a lost one is made again.
         std::optional<Error> reached;
-        if (!ServerConnection::answers(g.Data_Server))
+        if (!ServerConnection::answers(m_ctx.db.Data_Server))
             reached = ServerLogin::connect(m_ctx, this);
         if (reached) {
             m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb "
@@ -434,7 +434,7 @@ bool frm_Main::Open_Database()
     if (!ok) {
         // Which file, and what to do: the dialog that re-points the links opens next.
         QStringList files;
-        linkedDataFiles(g.Main_Database, files);
+        linkedDataFiles(m_ctx.db.Main_Database, files);
         for (QString &file : files)
             file = QDir::toNativeSeparators(file);
         const QString which =
@@ -455,12 +455,12 @@ bool frm_Main::Open_Database()
 
 bool frm_Main::checkOutsideChanges()
 {
-    Global_Variables &g = m_ctx.g;
+    Connections &db = m_ctx.db;
     // Not in the middle of something: a run's message box, a check of the links.
-    if (m_checking || QApplication::activeModalWidget() || !g.Main_Database.isValid() || !g.Main_Database.isOpen())
+    if (m_checking || QApplication::activeModalWidget() || !db.Main_Database.isValid() || !db.Main_Database.isOpen())
         return false;
-    if (!m_outside.watching(g.Main_Database, g.Data_Server)) {
-        m_outside.watch(g.Main_Database, g.Data_Server);
+    if (!m_outside.watching(db.Main_Database, db.Data_Server)) {
+        m_outside.watch(db.Main_Database, db.Data_Server);
         return false;
     }
     if (!m_outside.poll())
@@ -617,7 +617,7 @@ void frm_Main::followData()
     const auto code = MenuState(view->property("tarvikMenuState").toInt());
     if (usesPeriod(code)) {
         PeriodLimitsResult limits = PeriodLimitsResult::Ok;
-        const auto failure = Find_Period_Limits(g, limits);
+        const auto failure = Find_Period_Limits(m_ctx.db.Main_Database, g, limits);
         if (failure || limits != PeriodLimitsResult::Ok || !periodWithinLimits(g)) {
             closeChildWithNote(sub, QStringLiteral("%1 was closed: the analysis period %2-%3 is no longer within "
                                                    "the years the data cover.")
@@ -855,9 +855,10 @@ bool frm_Main::openWorkingFolder(const QString &folder)
         return false;
     const QString previous = QDir::currentPath();
     Global_Variables &g = m_ctx.g;
-    Database::close(g.Main_Database);
+    Database::close(m_ctx.db.Main_Database);
     // As at start-up: nothing of the previous folder's state stays, nor its changes to undo.
     g = Global_Variables();
+    m_ctx.db = Connections();
     m_undo.clear();
     m_pendingForm = nullptr;
     m_reopenCashFlow = false;
@@ -965,7 +966,7 @@ void frm_Main::followReplay()
     g.Recalc_Needed = true;
     if (g.Current_BU_ID > 0 && g.Menu_State != MenuState::NoUnit) {
         QList<BusinessUnitRow> units;
-        if (auto e = BusinessUnitRows::all(g.Main_Database, units))
+        if (auto e = BusinessUnitRows::all(m_ctx.db.Main_Database, units))
             m_ctx.messages.error(*e, QStringLiteral(": "));
         const auto unit = std::find_if(units.begin(), units.end(),
                                        [&](const BusinessUnitRow &u) { return u.id == g.Current_BU_ID; });
@@ -976,9 +977,9 @@ void frm_Main::followReplay()
         } else {
             g.Current_BU_Name = unit->name;
             g.Current_Currency_ID = qint32(unit->currencyId.toInt());
-            Load_Currency_Abbreviation(g, m_ctx.messages);
+            Load_Currency_Abbreviation(m_ctx.db.masterData(), g, m_ctx.messages);
             bool hasOutlays = false;
-            unitHasOutlays(g.Main_Database, g.Current_BU_ID, hasOutlays);
+            unitHasOutlays(m_ctx.db.Main_Database, g.Current_BU_ID, hasOutlays);
             if (!hasOutlays || g.Menu_State == MenuState::NoOutlays || g.Menu_State == MenuState::UnitChosen)
                 Check_Investments();
         }
@@ -1160,21 +1161,21 @@ void frm_Main::mnu_Benchmarking_Click()
     // Each step runs even when the one before it failed.
     if (!closeActiveChild())
         return;
-    Global_Variables &g = m_ctx.g;
-    if (g.Data_Server.isValid()) {
+    Connections &db = m_ctx.db;
+    if (db.Data_Server.isValid()) {
         // The window reads the local copy of the master rows: every unit's, fresh from the
         // server (its missing years are added by the run, not here).
         QList<BusinessUnitRow> units;
-        std::optional<Error> e = BusinessUnitRows::all(g.Data_Server, units);
+        std::optional<Error> e = BusinessUnitRows::all(db.Data_Server, units);
         QList<int> ids;
         for (const BusinessUnitRow &u : units)
             ids << int(u.id);
         if (!e)
-            e = SharedData::refreshForRun(g.Main_Database, g.Data_Server, ids, false);
+            e = SharedData::refreshForRun(db.Main_Database, db.Data_Server, ids, false);
         if (e)
             m_ctx.messages.error(*e, QStringLiteral(": "));
     }
-    refillBusinessUnitsLocal(g.Main_Database, g.masterData());
+    refillBusinessUnitsLocal(db.Main_Database, db.masterData());
     m_ctx.g.Menu_State = MenuState::Benchmarking;
     Update_Menus();
     showChild(new Frm_Benchmarking(m_ctx));

@@ -100,7 +100,7 @@ std::optional<Error> showCashFlowRows(QSqlQueryModel &model, const QSqlDatabase 
         return e;
     model.setQuery(std::move(q));
     if (model.lastError().isValid())
-        return errorOf(model.lastError());
+        return errorOf(model.lastError(), db.driver());
     return std::nullopt;
 }
 

@@ -55,9 +55,11 @@ std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv
     Transaction t(db);
     if (auto e = t.begun())
         return e;
-    // Read inside the transaction: what it replaces is what it checked.
+    // Read inside the transaction, the rows kept until it ends: what it replaces is what it
+    // checked, and an import that reads and writes at once waits for another rather than
+    // meeting its change as a conflict.
     QMap<int, qint64> stored;
-    if (auto e = versions(db, unitId, stored))
+    if (auto e = CashFlowRows::versions(db, unitId, stored, true))
         return e;
     if (seen)
         for (const CashFlowCsv::Row &row : file.rows)

@@ -23,17 +23,19 @@ std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &mo
     model.setFilter(QStringLiteral("BU_id = (SELECT ID FROM %1)").arg(shown));
     model.setSort(model.fieldIndex(QStringLiteral("Year")), Qt::AscendingOrder);
     if (!model.select())
-        return errorOf(model.lastError());
+        return errorOf(model.lastError(), db.driver());
     while (model.canFetchMore())
         model.fetchMore();
     return std::nullopt;
 }
 
-std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out)
+std::optional<Error> versions(const QSqlDatabase &db, int unitId, QMap<int, qint64> &out, bool forWrite)
 {
     out.clear();
     QSqlQuery q(db);
-    if (auto e = exec(q, QStringLiteral("SELECT Year, Row_Version FROM Cash_Flow_Data WHERE BU_id = :unit"),
+    // In the years' order: two writers lock them alike and never wait for each other in a ring.
+    const QString lock = forWrite && onServer(db) ? QStringLiteral(" ORDER BY Year FOR UPDATE") : QString();
+    if (auto e = exec(q, QStringLiteral("SELECT Year, Row_Version FROM Cash_Flow_Data WHERE BU_id = :unit") + lock,
                       {{":unit", unitId}}))
         return e;
     while (q.next())

@@ -1,5 +1,6 @@
 #include "CurrencyRows.h"
 
+#include "ServerConnection.h"
 #include "Sql.h"
 
 #include <QSqlQueryModel>
@@ -24,12 +25,14 @@ std::optional<Error> named(const QSqlDatabase &db, Order order, QList<CurrencyRo
 
 std::optional<Error> fillModel(const QSqlDatabase &db, QSqlQueryModel &model)
 {
+    if (auto e = ServerConnection::reconnect(db))
+        return e;
     model.setQuery(QStringLiteral("SELECT ID, Name, Abbreviation, Rate_To_USD, Row_Version FROM Currency "
                                   "WHERE Name IS NOT NULL AND Name <> '' ORDER BY ") +
                        noCase(db, QStringLiteral("Name")) + QStringLiteral(", ID"),
                    db);
     if (model.lastError().isValid())
-        return errorOf(model.lastError());
+        return errorOf(model.lastError(), db.driver());
     while (model.canFetchMore())
         model.fetchMore();
     return std::nullopt;

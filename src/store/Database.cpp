@@ -60,7 +60,7 @@ std::optional<Error> openPlain(const QString &path, bool readOnly, QSqlDatabase 
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitSeconds * 1000)
                          + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     if (!db.open()) {
-        const Error e = errorOf(db.lastError());
+        const Error e = errorOf(db.lastError(), db.driver());
         close(db);
         return e;
     }

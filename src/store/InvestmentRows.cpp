@@ -93,7 +93,7 @@ std::optional<Error> replaceOutlays(const QSqlDatabase &db, int investmentId, st
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral(
             "INSERT INTO Sub_Investment (Investment_ID, Amount, YI, MI) VALUES (:id, :amount, :year, :month)")))
-        return errorOf(q.lastError());
+        return errorOf(q);
     for (const OutlayRow &o : outlays)
         if (auto e =
                 execPrepared(q, {{":id", investmentId}, {":amount", o.amount}, {":year", o.year}, {":month", o.month}}))

@@ -104,7 +104,7 @@ std::optional<Error> rows(const QSqlDatabase &db, int ledgerYear, QList<LedgerRo
         out.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
                     q.value(8), q.value(9), q.value(10), q.value(11)});
     if (q.lastError().isValid())
-        return errorOf(q.lastError());
+        return errorOf(q);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "OutsideChanges.h"
 
+#include "ServerConnection.h"
 #include "Sql.h"
 
 #include <QSqlDriver>
@@ -20,8 +21,8 @@ void OutsideChanges::watch(const QSqlDatabase &files, const QSqlDatabase &server
     if (!server.isValid() || !server.driver())
         return;
     QSqlDriver *driver = server.driver();
-    if (!driver->subscribedToNotifications().contains(Channel))
-        driver->subscribeToNotification(Channel);
+    // Listened to again whenever the connection is opened again after the server went away.
+    ServerConnection::listen(server, Channel);
     m_notice = connect(driver, &QSqlDriver::notification, this,
                        [this](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
                            // Our own commits come back too; those the program follows already.

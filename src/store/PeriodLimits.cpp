@@ -20,7 +20,7 @@ std::optional<Error> wholeYear(const Variant &value, qint16 &out)
     return std::nullopt;
 }
 
-std::optional<Error> Find_Period_Limits(Global_Variables &g, PeriodLimitsResult &result)
+std::optional<Error> Find_Period_Limits(const QSqlDatabase &db, Global_Variables &g, PeriodLimitsResult &result)
 {
     result = PeriodLimitsResult::Ok;
     qint16 from = 0;
@@ -30,7 +30,7 @@ std::optional<Error> Find_Period_Limits(Global_Variables &g, PeriodLimitsResult 
         return e;
     g.Investment_From_Year = from;
 
-    QSqlQuery q(g.Main_Database);
+    QSqlQuery q(db);
     if (auto e = exec(q,
                       QStringLiteral("SELECT max(Year) AS CPI_MaxYear, min(Year) AS CPI_MinYear FROM CPI "
                                      "WHERE CPI > 0 AND Currency_id = :currency"),

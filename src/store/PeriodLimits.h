@@ -3,6 +3,8 @@
 #include "core/Error.h"
 #include "core/Global_Variables.h"
 
+#include <QSqlDatabase>
+
 #include <optional>
 
 namespace tarvik {
@@ -24,7 +26,7 @@ enum class PeriodLimitsResult {
 // min(last CPI year, Last_Year), held within 1850..2100. The CPI years count only where the
 // CPI is above 0. Without CPI the limits keep their previous values. An error for a
 // database failure or a year range that is null.
-std::optional<Error> Find_Period_Limits(Global_Variables &g, PeriodLimitsResult &result);
+std::optional<Error> Find_Period_Limits(const QSqlDatabase &db, Global_Variables &g, PeriodLimitsResult &result);
 
 // Whether the kept period lies within the limits: Period_To not above the upper limit and
 // Period_From not below the lower one (an empty Period_From counts as 0, so before the

@@ -145,7 +145,7 @@ std::optional<Error> run(const QSqlDatabase &db, const QString &sql, ReportRows 
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        return errorOf(q.lastError());
+        return errorOf(q);
     // A SELECT can still call a function that writes; SQLite knows which statements do.
     sqlite3_stmt *stmt = statementOf(q);
     if (!stmt || !sqlite3_stmt_readonly(stmt))
@@ -173,7 +173,7 @@ std::optional<Error> run(const QSqlDatabase &db, const QString &sql, ReportRows 
         return std::nullopt;
     };
     if (!q.exec())
-        return stopped() ? stopped() : errorOf(q.lastError());
+        return stopped() ? stopped() : errorOf(q);
     const QSqlRecord record = q.record();
     ReportRows rows;
     for (int c = 0; c < record.count(); ++c)
@@ -190,7 +190,7 @@ std::optional<Error> run(const QSqlDatabase &db, const QString &sql, ReportRows 
     if (auto e = stopped())
         return e;
     if (q.lastError().isValid())
-        return errorOf(q.lastError());
+        return errorOf(q);
     out = std::move(rows);
     return std::nullopt;
 }

@@ -1,6 +1,8 @@
 #include "RowChanges.h"
 
+#include "SharedData.h"
 #include "Sql.h"
+#include "VersionedWrite.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -266,6 +268,134 @@ void carryAddedYears(const RowSnapshot &now, RowSnapshot &expected, RowSnapshot 
     }
 }
 
+// A row's fields under the names the data file gives them, so that the history names them
+// alike on both back ends.
+VersionedWrite::Fields fieldsOf(const TableRows &rows, const QVariantList *row)
+{
+    VersionedWrite::Fields out;
+    if (!row)
+        return out;
+    const QStringList names = SharedData::fieldNames(rows.table);
+    for (qsizetype c = 0; c < rows.columns.size(); ++c) {
+        QString name = rows.columns[c];
+        for (const QString &n : names)
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                name = n;
+        out.append({name, row->value(c)});
+    }
+    return out;
+}
+
+const QVariantList *findRow(const TableRows &rows, const QStringList &key, const QVariantList &rowKey)
+{
+    for (const QVariantList &row : rows.rows)
+        if (keyOf(rows, key, row) == rowKey)
+            return &row;
+    return nullptr;
+}
+
+QVariant fieldOf(const TableRows &rows, const QVariantList *row, const QString &name)
+{
+    return row ? row->value(columnOf(rows.columns, name)) : QVariant();
+}
+
+// The keys of both sides, those of `a` first, each once.
+QList<QVariantList> keysOf(const TableRows &a, const TableRows &b, const QStringList &key)
+{
+    QList<QVariantList> keys;
+    for (const TableRows *side : {&a, &b})
+        for (const QVariantList &row : side->rows) {
+            QVariantList k = keyOf(*side, key, row);
+            if (!keys.contains(k))
+                keys << k;
+        }
+    return keys;
+}
+
+// Outlays as the investment window files them: one "Outlays" line of their investment,
+// "year/month amount" in the stored order.
+QString outlaysText(const TableRows &rows, const QVariant &investmentId)
+{
+    QStringList parts;
+    for (const QVariantList &row : rows.rows)
+        if (fieldOf(rows, &row, QStringLiteral("Investment_ID")) == investmentId)
+            parts << QStringLiteral("%1/%2 %3").arg(fieldOf(rows, &row, QStringLiteral("YI")).toString(),
+                                                    fieldOf(rows, &row, QStringLiteral("MI")).toString(),
+                                                    fieldOf(rows, &row, QStringLiteral("Amount")).toString());
+    return parts.join(QStringLiteral("; "));
+}
+
+// The history of a change put back: every row it added, deleted or changed, filed as the
+// store's own writes file theirs (the same user, time, table, key and fields).
+std::optional<Error> recordHistory(const QSqlDatabase &db, const QList<TableScope> &tables, const QList<qint64> &ids,
+                                   const RowSnapshot &before, const RowSnapshot &after)
+{
+    using VersionedWrite::Row;
+    const auto investments = [&](const RowSnapshot &side) -> const TableRows * {
+        for (qsizetype i = 0; i < tables.size() && i < side.size(); ++i)
+            if (qstrcmp(tables[i].table, "Investment") == 0)
+                return &side[i];
+        return nullptr;
+    };
+    for (qsizetype i = 0; i < tables.size() && i < before.size() && i < after.size(); ++i) {
+        const TableRows &b = before[i];
+        const TableRows &a = after[i];
+        const QString table = QString::fromLatin1(tables[i].table);
+        const QStringList &key = tables[i].key;
+        if (table == QLatin1String("Sub_Investment")) {
+            QList<QVariant> owners;
+            for (const TableRows *side : {&b, &a})
+                for (const QVariantList &row : side->rows) {
+                    const QVariant id = fieldOf(*side, &row, QStringLiteral("Investment_ID"));
+                    if (!owners.contains(id))
+                        owners << id;
+                }
+            const TableRows *ib = investments(before), *ia = investments(after);
+            for (const QVariant &id : owners) {
+                const QVariantList *was = ib ? findRow(*ib, IdKey, {id}) : nullptr;
+                const QVariantList *is = ia ? findRow(*ia, IdKey, {id}) : nullptr;
+                QVariant unit = is ? fieldOf(*ia, is, QStringLiteral("BU_ID")) : QVariant();
+                if (!unit.isValid() && was)
+                    unit = fieldOf(*ib, was, QStringLiteral("BU_ID"));
+                const QString textBefore = outlaysText(b, id), textAfter = outlaysText(a, id);
+                const Row row{QStringLiteral("Investment"), {{QStringLiteral("ID"), id}}, unit, QVariant()};
+                const QString action = !was && is   ? QStringLiteral("Added")
+                                       : was && !is ? QStringLiteral("Deleted")
+                                                    : QStringLiteral("Changed");
+                if (auto e = VersionedWrite::recordChange(db, row, action, QStringLiteral("Outlays"),
+                                                          textBefore.isEmpty() ? QVariant() : QVariant(textBefore),
+                                                          textAfter.isEmpty() ? QVariant() : QVariant(textAfter)))
+                    return e;
+            }
+            continue;
+        }
+        for (const QVariantList &rowKey : keysOf(b, a, key)) {
+            const QVariantList *was = findRow(b, key, rowKey);
+            const QVariantList *is = findRow(a, key, rowKey);
+            const TableRows &side = is ? a : b;
+            const QVariantList *any = is ? is : was;
+            Row row{table, {}, QVariant(), QVariant()};
+            for (qsizetype k = 0; k < key.size(); ++k)
+                row.key.append({key[k], rowKey.value(k)});
+            if (table == QLatin1String("Business_Units")) {
+                row.owner = Row::Owner::OwnUnit;
+            } else if (table == QLatin1String("Currency")) {
+                row.owner = Row::Owner::OwnCurrency;
+            } else if (table == QLatin1String("CPI")) {
+                row.currencyId = ids[i];
+                row.keyShown = QStringLiteral("Currency_id=%1, Year=%2")
+                                   .arg(ids[i])
+                                   .arg(fieldOf(side, any, QStringLiteral("Year")).toString());
+            } else {
+                row.unitId = fieldOf(side, any, QStringLiteral("BU_ID"));
+            }
+            if (auto e = VersionedWrite::recordRow(db, row, fieldsOf(b, was), fieldsOf(a, is)))
+                return e;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Error> capture(const QSqlDatabase &db, const QList<RowScope> &scopes, RowSnapshot &out)
@@ -348,6 +478,10 @@ std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction 
             return e;
     RowSnapshot written;
     if (auto e = capture(db, change.scopes, written))
+        return e;
+    QList<qint64> ids;
+    tablesOf(db, change.scopes, &ids);
+    if (auto e = recordHistory(db, tables, ids, expected, written))
         return e;
     if (auto e = t.commit())
         return e;

@@ -5,6 +5,7 @@
 #include "KeptQuery.h"
 #include "QtBinding.h"
 #include "Sql.h"
+#include "VersionedWrite.h"
 
 #include <QSqlQuery>
 
@@ -91,11 +92,11 @@ std::optional<Error> RunStore::writeYears(const QSqlDatabase &db, int from, int 
         return e;
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO main.Years (Year) VALUES (?)")))
-        return errorOf(insert.lastError());
+        return errorOf(insert);
     for (int y = from; y <= to; ++y) {
         insert.bindValue(0, y);
         if (!insert.exec())
-            return errorOf(insert.lastError());
+            return errorOf(insert);
     }
     insert.finish();
     return t.commit();
@@ -119,14 +120,26 @@ std::optional<Error> RunStore::addCashFlowYears(const QSqlDatabase &db, int unit
     Transaction t(db);
     if (auto e = t.begun())
         return e;
+    // The rows go to the local file's own tables only when it holds the copy of a server's
+    // (a server's years are added and filed there first): that copy keeps no history.
+    QSqlQuery where(db);
+    if (auto e = exec(where, QStringLiteral("SELECT count(CASE WHEN name = 'Cash_Flow_Data' THEN 1 END), "
+                                            "count(CASE WHEN name = 'Change_History' THEN 1 END) "
+                                            "FROM main.sqlite_master WHERE type = 'table'")))
+        return e;
+    const bool filed = !where.next() || where.value(0).toInt() == 0 || where.value(1).toInt() > 0;
+    where.finish();
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO Cash_Flow_Data (Year, BU_id) VALUES (?, ?)")))
-        return errorOf(insert.lastError());
+        return errorOf(insert);
     for (const QVariant &year : years) {
         insert.bindValue(0, year);
         insert.bindValue(1, unit);
         if (!insert.exec())
-            return errorOf(insert.lastError());
+            return errorOf(insert);
+        if (filed)
+            if (auto e = VersionedWrite::recordAddedYear(db, unit, year))
+                return e;
     }
     insert.finish();
     return t.commit();

@@ -61,7 +61,8 @@ public:
     std::unique_ptr<Snapshot> years(const QSqlDatabase &db);
     // Field Year of the unit's Cash_Flow_Data rows.
     std::unique_ptr<Snapshot> cashFlowYears(const QSqlDatabase &db, int unit);
-    // Adds an empty Cash_Flow_Data row of the unit for each year, all or none.
+    // Adds an empty Cash_Flow_Data row of the unit for each year, all or none, each filed in
+    // the change history of the data file it goes to.
     std::optional<Error> addCashFlowYears(const QSqlDatabase &db, int unit, const QList<QVariant> &years);
     // Every field of the unit's Cash_Flow_Data rows of first..last, by year.
     std::unique_ptr<Snapshot> cashFlowData(const QSqlDatabase &db, int unit, int first, int last);

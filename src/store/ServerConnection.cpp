@@ -3,6 +3,9 @@
 #include "Sql.h"
 #include "StatementCache.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -39,6 +42,101 @@ struct ConninfoFree
     void operator()(PQconninfoOption *o) const { PQconninfoFree(o); }
 };
 
+// The settings that bound every wait for the server, where the text does not set them. Over TCP
+// the keepalives (4 s idle, then 3 probes 2 s apart) and the user timeout end a connection to
+// a host that went silent; libpq ignores them on a Unix socket.
+QList<std::pair<QString, QString>> boundedWaits(const Settings &s)
+{
+    QList<std::pair<QString, QString>> out;
+    const auto add = [&](const char *key, int value) {
+        if (s.value(QString::fromLatin1(key)).isEmpty())
+            out.append({QString::fromLatin1(key), QString::number(value)});
+    };
+    add("connect_timeout", ConnectTimeoutSeconds);
+    add("keepalives", 1);
+    add("keepalives_idle", 4);
+    add("keepalives_interval", 2);
+    add("keepalives_count", 3);
+    add("tcp_user_timeout", SilentPeerSeconds * 1000);
+    return out;
+}
+
+// What open() gave a connection, for opening it again after the server went away. The
+// password is the one the user typed, kept in memory for this run of the program only.
+struct Kept
+{
+    Settings settings;
+    QString password;
+    QStringList channels;   // the notices it listens to
+    int work = 0;           // transactions of ours open on it
+    QString why;            // why the last attempt to open it again failed
+    QDeadlineTimer waitOut; // no attempt before this, after one that ran into the timeout
+};
+
+QHash<QString, Kept> &kept()
+{
+    static QHash<QString, Kept> connections;
+    return connections;
+}
+
+PGconn *connectionOf(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return nullptr;
+    const QVariant handle = driver->handle();
+    // Qt's driver hands its PGconn; the metatype names the struct behind libpq's typedef.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// The name of the connection `driver` belongs to, among those open() made.
+QString nameOf(const QSqlDriver *driver)
+{
+    for (auto it = kept().cbegin(); it != kept().cend(); ++it)
+        if (QSqlDatabase::contains(it.key()) && QSqlDatabase::database(it.key(), false).driver() == driver)
+            return it.key();
+    return {};
+}
+
+// A server's or libpq's text as one line: without its severity, its SQLSTATE and libpq's
+// advice about the server having terminated abnormally.
+QString reasonOf(QString text)
+{
+    text = text.trimmed();
+    const qsizetype code = text.lastIndexOf(QLatin1Char('('));
+    if (code > 0 && text.endsWith(QLatin1Char(')')) && text.size() - code == 7)
+        text.truncate(code);
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList kept;
+    for (QString line : lines) {
+        line = line.trimmed();
+        for (const char *severity : {"FATAL:", "ERROR:", "PANIC:"})
+            if (line.startsWith(QLatin1String(severity)))
+                line = line.mid(int(qstrlen(severity))).trimmed();
+        if (line.startsWith(QLatin1String("This probably means")) || line.startsWith(QLatin1String("before or while")))
+            continue;
+        if (!line.isEmpty() && !kept.contains(line))
+            kept << line;
+    }
+    return kept.join(QStringLiteral("; "));
+}
+
+// The session settings of a connection just opened (again).
+std::optional<Error> prepareSession(const QSqlDatabase &db, const Settings &settings)
+{
+    // The server's notices (a grant that gave nothing, say) are no messages of ours: libpq
+    // would print them on standard error, as it prints the server's farewell when it stops.
+    if (PGconn *conn = connectionOf(db.driver()))
+        PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    executeDirect(db, QStringLiteral("SET client_min_messages = error"));
+    // A statement that waits too long (a lock, a busy server) fails instead of hanging the
+    // program; a timeout the user set in the options stands.
+    if (!settings.value(QStringLiteral("options")).contains(QLatin1String("statement_timeout")))
+        return executeDirect(db, QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutSeconds * 1000));
+    return std::nullopt;
+}
+
 // Builds the libpq keyword/value arrays of `settings` (kept alive by the two byte lists).
 struct Params
 {
@@ -55,9 +153,9 @@ struct Params
             keys << QByteArrayLiteral("password");
             values << password.toUtf8();
         }
-        if (s.value(QStringLiteral("connect_timeout")).isEmpty()) {
-            keys << QByteArrayLiteral("connect_timeout");
-            values << QByteArray::number(ConnectTimeoutSeconds);
+        for (const auto &[key, value] : boundedWaits(s)) {
+            keys << key.toUtf8();
+            values << value.toUtf8();
         }
         for (int i = 0; i < keys.size(); ++i) {
             k.push_back(keys.at(i).constData());
@@ -167,8 +265,8 @@ std::optional<Error> open(const Settings &settings, QSqlDatabase &out, const QSt
         } else
             opts << key + QLatin1Char('=') + quoted(value);
     }
-    if (settings.value(QStringLiteral("connect_timeout")).isEmpty())
-        opts << QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds);
+    for (const auto &[key, value] : boundedWaits(settings))
+        opts << key + QLatin1Char('=') + value;
     if (settings.value(QStringLiteral("application_name")).isEmpty())
         opts << QStringLiteral("application_name=tarvik");
     db.setConnectOptions(opts.join(QLatin1Char(';')));
@@ -185,20 +283,20 @@ std::optional<Error> open(const Settings &settings, QSqlDatabase &out, const QSt
         // libpq breaks its message into indented lines: one line in a message box.
         return Error::database(QStringLiteral("Could not connect to the server: %1").arg(e.description.simplified()));
     }
-    // A statement that waits too long (a lock, a lost server) fails instead of hanging the
-    // program; a timeout the user set in the options stands.
-    // The server's notices (a grant that gave nothing, say) are no messages of ours: libpq
-    // would print them on standard error.
-    executeDirect(db, QStringLiteral("SET client_min_messages = error"));
-    if (!settings.value(QStringLiteral("options")).contains(QLatin1String("statement_timeout"))) {
-        if (auto e = executeDirect(db, QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutSeconds * 1000))) {
-            const QString name = db.connectionName();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            return e;
-        }
+    if (auto e = prepareSession(db, settings)) {
+        const QString name = db.connectionName();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        return e;
     }
+    // Connections removed since are forgotten with their passwords.
+    for (auto it = kept().begin(); it != kept().end();)
+        it = QSqlDatabase::contains(it.key()) ? std::next(it) : kept().erase(it);
+    Kept k;
+    k.settings = settings;
+    k.password = password;
+    kept().insert(db.connectionName(), k);
     out = db;
     return std::nullopt;
 }
@@ -224,11 +322,7 @@ TransactionState transactionState(const QSqlDatabase &db)
 {
     if (!isServer(db) || !db.isOpen() || !db.driver())
         return TransactionState::None;
-    const QVariant handle = db.driver()->handle();
-    // Qt's driver hands its PGconn; the metatype names the struct behind libpq's typedef.
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return TransactionState::None;
-    auto *conn = *static_cast<PGconn *const *>(handle.data());
+    PGconn *conn = connectionOf(db.driver());
     if (!conn)
         return TransactionState::None;
     switch (PQtransactionStatus(conn)) {
@@ -247,6 +341,154 @@ TransactionState transactionState(const QSqlDatabase &db)
 bool answers(const QSqlDatabase &db)
 {
     return db.isValid() && db.isOpen() && !executeDirect(db, QStringLiteral("SELECT 1"));
+}
+
+Error unreachable(const QString &why)
+{
+    QString text = why.simplified();
+    if (text.isEmpty())
+        text = QStringLiteral("the connection was closed");
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return {ErrorNumber::ServerUnreachable, UnreachablePrefix + text};
+}
+
+bool lost(const QSqlDriver *driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return false;
+    // Qt closes its driver when a statement finds the connection broken; one closed by
+    // notices that met a closed socket is only bad.
+    if (!driver->isOpen())
+        return true;
+    PGconn *conn = connectionOf(driver);
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+std::optional<Error> lostError(const QSqlError &error, const QSqlDriver *driver)
+{
+    // The server going away says so (admin or crash shutdown, not taking connections yet);
+    // class 08 is the connection's own failure.
+    const QString code = error.nativeErrorCode();
+    const bool goingAway = code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+                           code == QLatin1String("57P03") || code.startsWith(QLatin1String("08"));
+    if (!goingAway && !lost(driver))
+        return std::nullopt;
+    QString why = reasonOf(error.databaseText());
+    if (why.isEmpty()) {
+        const QString name = nameOf(driver);
+        if (!name.isEmpty())
+            why = kept().value(name).why;
+    }
+    if (why.isEmpty())
+        if (PGconn *conn = connectionOf(driver))
+            why = reasonOf(QString::fromUtf8(PQerrorMessage(conn)));
+    return unreachable(why);
+}
+
+namespace {
+
+std::optional<Error> reopen(const QSqlDatabase &db, bool evenWhileWaiting)
+{
+    if (!isServer(db) || !lost(db.driver()))
+        return std::nullopt;
+    const auto found = kept().find(db.connectionName());
+    if (found == kept().end())
+        return unreachable(reasonOf(db.lastError().databaseText()));
+    Kept &k = *found;
+    if (k.work > 0)
+        return unreachable(QStringLiteral("the connection was lost in the middle of a step, which was not done"));
+    if (!evenWhileWaiting && !k.waitOut.hasExpired())
+        return unreachable(k.why);
+    // The same connection opened again, so that every copy of it and every window holding one
+    // follow; the channels it listened to are listened to again.
+    QSqlDatabase again = db;
+    again.close();
+    QElapsedTimer took;
+    took.start();
+    const bool opened = k.password.isEmpty() ? again.open() : again.open(again.userName(), k.password);
+    if (opened) {
+        if (auto e = prepareSession(again, k.settings)) {
+            again.close();
+            k.why = reasonOf(e->description);
+            return unreachable(k.why);
+        }
+        for (const QString &channel : std::as_const(k.channels))
+            again.driver()->subscribeToNotification(channel);
+        k.why.clear();
+        k.waitOut = QDeadlineTimer();
+        return std::nullopt;
+    }
+    k.why = reasonOf(again.lastError().databaseText());
+    // A refusal comes at once and costs nothing to try again; a silent host cost the whole
+    // connect timeout, which the next steps do not wait again for a while.
+    k.waitOut = took.elapsed() >= 2000 ? QDeadlineTimer(3 * ConnectTimeoutSeconds * 1000) : QDeadlineTimer();
+    return unreachable(k.why);
+}
+
+} // namespace
+
+std::optional<Error> reconnect(const QSqlDatabase &db)
+{
+    return reopen(db, false);
+}
+
+std::optional<Error> reconnect(const QSqlDriver *driver)
+{
+    if (!lost(driver))
+        return std::nullopt;
+    const QString name = nameOf(driver);
+    if (name.isEmpty())
+        return std::nullopt; // not ours: its statement reports the failure
+    return reopen(QSqlDatabase::database(name, false), false);
+}
+
+std::optional<Error> recovered(const QSqlDatabase &db)
+{
+    return reopen(db, true);
+}
+
+void listen(const QSqlDatabase &db, const QString &channel)
+{
+    if (!db.isValid() || !db.driver())
+        return;
+    const auto found = kept().find(db.connectionName());
+    if (found != kept().end() && !found->channels.contains(channel))
+        found->channels << channel;
+    if (!db.driver()->subscribedToNotifications().contains(channel))
+        db.driver()->subscribeToNotification(channel);
+}
+
+void workBegun(const QSqlDatabase &db)
+{
+    const auto found = kept().find(db.connectionName());
+    if (found != kept().end())
+        ++found->work;
+}
+
+void workEnded(const QSqlDatabase &db)
+{
+    const auto found = kept().find(db.connectionName());
+    if (found != kept().end() && found->work > 0)
+        --found->work;
+}
+
+std::function<std::optional<QString>()> probe(const QSqlDatabase &db)
+{
+    const auto found = kept().constFind(db.connectionName());
+    if (found == kept().cend())
+        return {};
+    auto params = std::make_shared<Params>(found->settings, found->password);
+    return [params]() -> std::optional<QString> {
+        PGconn *conn = PQconnectdbParams(params->k.data(), params->v.data(), 0);
+        if (!conn)
+            return QStringLiteral("out of memory");
+        std::optional<QString> why;
+        if (PQstatus(conn) != CONNECTION_OK)
+            why = reasonOf(QString::fromUtf8(PQerrorMessage(conn)));
+        PQfinish(conn);
+        return why;
+    };
 }
 
 bool isServer(const QSqlDatabase &db)

@@ -4,10 +4,14 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
+
+class QSqlDriver;
 
 namespace tarvik {
 
@@ -29,9 +33,21 @@ struct Settings
     QString text() const;
 };
 
-// Seconds a connection attempt may take, and a statement may run, unless the text says.
+// Seconds a connection attempt may take, and a statement may run, unless the text says: the
+// desktop program waits no longer than this for the server at any step.
 inline constexpr int ConnectTimeoutSeconds = 10;
-inline constexpr int StatementTimeoutSeconds = 60;
+inline constexpr int StatementTimeoutSeconds = 10;
+// Over TCP, a peer that falls silent (a cut network, a host gone) ends the connection after
+// about this long: keepalive probes unanswered, or data sent and never acknowledged.
+inline constexpr int SilentPeerSeconds = 10;
+
+// What a step reports when the server stopped, was cut off or no longer answers.
+inline const QString UnreachablePrefix = QStringLiteral("The shared data server cannot be reached: ");
+Error unreachable(const QString &why);
+inline bool isUnreachable(const Error &e)
+{
+    return e.number == ErrorNumber::ServerUnreachable;
+}
 
 // Reads `conninfo` with libpq. Refuses a text that holds a password, pointing to ~/.pgpass.
 std::optional<Error> parse(const QString &conninfo, Settings &out);
@@ -47,6 +63,38 @@ bool needsPassword(const Settings &settings, QString &error);
 
 // Whether the server still answers on `db`.
 bool answers(const QSqlDatabase &db);
+
+// Whether the server connection of `driver` is lost: the server closed it, a statement found
+// it broken, or opening it again failed. False for any other driver.
+bool lost(const QSqlDriver *driver);
+// `error` of a statement on `driver` as unreachable() when the connection is lost or the
+// server said it is going away; nothing otherwise.
+std::optional<Error> lostError(const QSqlError &error, const QSqlDriver *driver);
+
+// Opens a lost connection opened by open() again, in place: every copy of `db` and every query
+// made on it follow, with the same settings, password, session settings and notices. Nothing
+// happens to a connection that is not lost. Refused while a transaction is open on it (its
+// writes went with the old session: going on in a new one would write half of them), and for a
+// while after an attempt that ran into the connect timeout (the server host gone), so that
+// each step does not wait for the timeout again; recovered() tries then.
+std::optional<Error> reconnect(const QSqlDatabase &db);
+// The same for the connection a query's driver belongs to.
+std::optional<Error> reconnect(const QSqlDriver *driver);
+// Tries a lost connection again even during the wait after a timed-out attempt.
+std::optional<Error> recovered(const QSqlDatabase &db);
+
+// Listens to the server's notices on `channel` through the driver of `db`, again after every
+// reconnect().
+void listen(const QSqlDatabase &db, const QString &channel);
+
+// Marks a transaction of ours opened (and ended) on `db`, so that reconnect() leaves it alone.
+void workBegun(const QSqlDatabase &db);
+void workEnded(const QSqlDatabase &db);
+
+// Whether the server of the lost connection `db` takes connections again, as a check that may
+// run on another thread (it opens and closes a libpq connection of its own); it gives why not,
+// or nothing when it does. Empty for a connection not opened by open().
+std::function<std::optional<QString>()> probe(const QSqlDatabase &db);
 
 // Whether `db` is a connection to a server (not a SQLite file).
 bool isServer(const QSqlDatabase &db);

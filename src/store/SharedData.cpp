@@ -5,6 +5,7 @@
 #include "ServerSchema.h"
 #include "Sql.h"
 #include "Transaction.h"
+#include "VersionedWrite.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -59,7 +60,7 @@ std::optional<Error> copyRows(QSqlQuery &select, QSqlQuery &insert, int columns,
         for (int i = 0; i < columns; ++i)
             insert.bindValue(i, select.value(i));
         if (!insert.exec())
-            return errorOf(insert.lastError());
+            return errorOf(insert);
         ++count;
     }
     return std::nullopt;
@@ -68,7 +69,7 @@ std::optional<Error> copyRows(QSqlQuery &select, QSqlQuery &insert, int columns,
 std::optional<Error> prepare(QSqlQuery &q, const QString &sql)
 {
     if (!q.prepare(sql))
-        return errorOf(q.lastError());
+        return errorOf(q);
     return std::nullopt;
 }
 
@@ -85,7 +86,8 @@ const char *const AddMissingYears = R"(
     WHERE r.f IS NOT NULL AND NOT (r.l IS NOT NULL AND
         (SELECT count(*) FROM Cash_Flow_Data c WHERE c.BU_id = :unit AND c.Year BETWEEN r.f AND r.l) > 0 AND
         (SELECT count(*) FROM Cash_Flow_Data c WHERE c.BU_id = :unit AND c.Year BETWEEN r.f AND r.l) >= r.l - r.f + 1)
-    ON CONFLICT DO NOTHING)";
+    ON CONFLICT DO NOTHING
+    RETURNING Year)";
 
 } // namespace
 
@@ -100,6 +102,14 @@ QStringList tableNames()
     for (const Table &t : Tables)
         names << QLatin1String(t.name);
     return names;
+}
+
+QStringList fieldNames(const QString &table)
+{
+    for (const Table &t : Tables)
+        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(t.columns).split(QStringLiteral(", "));
+    return {};
 }
 
 QString describe(const ServerConnection::Settings &settings)
@@ -189,7 +199,8 @@ std::optional<Error> holdsData(const QSqlDatabase &db, bool &holds)
     return std::nullopt;
 }
 
-std::optional<Error> copy(const QSqlDatabase &source, const QSqlDatabase &target, QList<std::pair<QString, int>> &counts)
+std::optional<Error> copy(const QSqlDatabase &source, const QSqlDatabase &target, QList<std::pair<QString, int>> &counts,
+                          const QString &from)
 {
     counts.clear();
     bool holds = false;
@@ -230,6 +241,25 @@ std::optional<Error> copy(const QSqlDatabase &source, const QSqlDatabase &target
                 return e;
         }
     }
+    // The rows came in whole from elsewhere: their history says so once per unit and currency
+    // (their lines of every field would bury it), the source keeps its own.
+    for (const auto &[table, owner] : {std::pair{"Business_Units", VersionedWrite::Row::Owner::OwnUnit},
+                                       std::pair{"Currency", VersionedWrite::Row::Owner::OwnCurrency}}) {
+        QSqlQuery ids(target);
+        if (auto e = exec(ids, QStringLiteral("SELECT ID FROM %1 ORDER BY ID").arg(QLatin1String(table))))
+            return e;
+        QList<QVariant> copied;
+        while (ids.next())
+            copied << ids.value(0);
+        ids.finish();
+        for (const QVariant &id : copied) {
+            const VersionedWrite::Row row{QLatin1String(table), {{QStringLiteral("ID"), id}}, QVariant(), QVariant(),
+                                          owner};
+            if (auto e = VersionedWrite::recordChange(target, row, QStringLiteral("Added"), QStringLiteral("Copied from"),
+                                                      QVariant(), from))
+                return e;
+        }
+    }
     if (auto e = t.commit())
         return e;
     return read.commit();
@@ -244,20 +274,33 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
             return e;
         QSqlQuery q(server);
         if (!q.prepare(QString::fromLatin1(AddMissingYears)))
-            return errorOf(q.lastError());
-        for (int unit : units)
+            return errorOf(q);
+        for (int unit : units) {
             if (auto e = execPrepared(q, {{":unit", unit}}))
                 return e;
+            QList<QVariant> added;
+            while (q.next())
+                added << q.value(0);
+            for (const QVariant &year : added)
+                if (auto e = VersionedWrite::recordAddedYear(server, unit, year))
+                    return e;
+        }
         q = QSqlQuery();
         if (auto e = add.commit())
             return e;
     }
     if (auto e = executeDirect(server, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
         return e;
+    // One snapshot: a connection lost during the read is not opened again before it ends.
+    ServerConnection::workBegun(server);
     struct EndRead
     {
         const QSqlDatabase &db;
-        ~EndRead() { executeDirect(db, QStringLiteral("COMMIT")); }
+        ~EndRead()
+        {
+            executeDirect(db, QStringLiteral("COMMIT"));
+            ServerConnection::workEnded(db);
+        }
     } endRead{server};
 
     Transaction write(local);
@@ -283,7 +326,7 @@ std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase
             const QString fingerprint = QStringLiteral("SELECT md5(coalesce(string_agg(t::text, '|'%1), '')) FROM (%2%3) t")
                                             .arg(order, sql, where);
             if (!f.prepare(fingerprint))
-                return errorOf(f.lastError());
+                return errorOf(f);
             stamp = table.unitFilter ? unitList.join(QLatin1Char(',')) + QLatin1Char(':') : QString();
             for (int unit : table.unitFilter ? units : QList<int>{0}) {
                 if (auto e = execPrepared(f, {{":unit", unit}}))

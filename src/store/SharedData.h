@@ -26,6 +26,9 @@ bool isServerConnect(const QString &connect);
 
 // The master tables in the order they are copied (a table after those it refers to).
 QStringList tableNames();
+// A master table's fields as the data file names them (a server reports them in lower
+// case); Row_Version aside. Empty for another table.
+QStringList fieldNames(const QString &table);
 
 // The server settings the local file open on `local` links to; empty when it links data files.
 std::optional<Error> serverLink(const QSqlDatabase &local, ServerConnection::Settings &settings);
@@ -41,9 +44,10 @@ std::optional<Error> openServer(const ServerConnection::Settings &settings, QSql
 
 // Copies every master table from `source` into `target`, IDs kept, in one transaction on the
 // target. Refused when the target holds master rows (its seven categories aside).
-// `counts` receives each table's row count.
+// `counts` receives each table's row count. The target's history gets one line for each unit
+// and each currency copied, naming `from` (the source as the user gave it).
 std::optional<Error> copy(const QSqlDatabase &source, const QSqlDatabase &target,
-                          QList<std::pair<QString, int>> &counts);
+                          QList<std::pair<QString, int>> &counts, const QString &from);
 // Whether `db` holds any master row besides the categories.
 std::optional<Error> holdsData(const QSqlDatabase &db, bool &holds);
 

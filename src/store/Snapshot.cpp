@@ -134,7 +134,7 @@ bool Snapshot::advance()
         QSqlQuery &q = m_query->query();
         m_atRow = q.next();
         if (!m_atRow && q.lastError().isValid())
-            raise(errorOf(q.lastError()));
+            raise(errorOf(q));
         return m_atRow;
     }
     m_atRow = false;

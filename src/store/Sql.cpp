@@ -1,13 +1,21 @@
 #include "Sql.h"
 
+#include "ServerConnection.h"
 #include "Transaction.h"
 
 #include <QSqlDriver>
 
 namespace tarvik {
 
-Error errorOf(const QSqlError &error)
+Error errorOf(const QSqlError &error, const QSqlDriver *driver)
 {
+    if (auto lost = ServerConnection::lostError(error, driver))
+        return *lost;
+    // The server gave up on a statement that waited or ran too long (a lock another user
+    // holds, a busy server).
+    if (error.nativeErrorCode() == QLatin1String("57014") && error.databaseText().contains(QLatin1String("timeout")))
+        return Error::database(QStringLiteral("The shared data server did not finish the step in time: ") +
+                               error.databaseText().section(QLatin1Char('\n'), 0, 0).section(QLatin1String(":  "), -1));
     // SQLITE_BUSY and SQLITE_LOCKED (with their extended codes) after the busy timeout: the
     // files stay locked by another connection, whichever statement met the lock.
     const int code = error.nativeErrorCode().toInt() & 0xff;
@@ -21,10 +29,17 @@ Error errorOf(const QSqlError &error)
     return Error::database(text);
 }
 
+Error errorOf(const QSqlQuery &query)
+{
+    return errorOf(query.lastError(), query.driver());
+}
+
 std::optional<Error> exec(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds)
 {
+    if (auto e = ServerConnection::reconnect(query.driver()))
+        return e;
     if (!query.prepare(sql))
-        return errorOf(query.lastError());
+        return errorOf(query);
     return execPrepared(query, binds);
 }
 
@@ -33,18 +48,20 @@ std::optional<Error> execPrepared(QSqlQuery &query, std::initializer_list<Bind> 
     for (const auto &[name, value] : binds)
         query.bindValue(QString::fromLatin1(name), value);
     if (!query.exec())
-        return errorOf(query.lastError());
+        return errorOf(query);
     return std::nullopt;
 }
 
 std::optional<Error> exec(QSqlQuery &query, const QString &sql, const QVariantList &positional)
 {
+    if (auto e = ServerConnection::reconnect(query.driver()))
+        return e;
     if (!query.prepare(sql))
-        return errorOf(query.lastError());
+        return errorOf(query);
     for (int i = 0; i < positional.size(); ++i)
         query.bindValue(i, positional.at(i));
     if (!query.exec())
-        return errorOf(query.lastError());
+        return errorOf(query);
     return std::nullopt;
 }
 
@@ -91,9 +108,11 @@ QString byteOrder(const QSqlDatabase &db, const QString &column)
 
 std::optional<Error> executeDirect(const QSqlDatabase &db, const QString &sql)
 {
+    if (auto e = ServerConnection::reconnect(db))
+        return e;
     QSqlQuery q(db);
     if (!q.exec(sql))
-        return errorOf(q.lastError());
+        return errorOf(q);
     return std::nullopt;
 }
 

@@ -17,11 +17,15 @@ namespace tarvik {
 // A value bound to a named placeholder of a prepared statement.
 using Bind = std::pair<const char *, QVariant>;
 
-// The database engine's failure as the program reports it.
-Error errorOf(const QSqlError &error);
+// The database engine's failure as the program reports it; with the driver it happened on, a
+// server connection found lost reads "The shared data server cannot be reached: ...".
+Error errorOf(const QSqlError &error, const QSqlDriver *driver = nullptr);
+Error errorOf(const QSqlQuery &query);
 
 // Prepares `sql`, binds the values and runs it; the query is left before its first row.
-// Values are always bound, never spliced into the text.
+// Values are always bound, never spliced into the text. A server connection lost since its
+// last statement is opened again first (ServerConnection::reconnect), as by execute(),
+// executeDirect() and scalar().
 std::optional<Error> exec(QSqlQuery &query, const QString &sql, std::initializer_list<Bind> binds = {});
 std::optional<Error> exec(QSqlQuery &query, const QString &sql, const QVariantList &positional);
 // Binds the values to a query prepared before and runs it, as exec() does after preparing.

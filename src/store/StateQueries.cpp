@@ -5,9 +5,9 @@
 
 namespace tarvik {
 
-void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages)
+void Load_Currency_Abbreviation(const QSqlDatabase &db, Global_Variables &g, Messages &messages)
 {
-    QSqlQuery q(g.masterData());
+    QSqlQuery q(db);
     if (auto e = exec(q, QStringLiteral("SELECT Abbreviation FROM Currency WHERE ID = :id ORDER BY ID"),
                       {{":id", g.Current_Currency_ID}})) {
         messages.error(*e, QStringLiteral(": "));
@@ -66,12 +66,12 @@ std::optional<Error> refillBusinessUnitsLocal(const QSqlDatabase &local, const Q
     QSqlQuery write(local);
     if (!write.prepare(QStringLiteral("INSERT INTO main.Business_Units_Local (ID, Name, Qualified, Selected, Shares, "
                                       "Debt, CashFlowCheck, Currency_id) VALUES (?, ?, ?, ?, ?, ?, 'Not Checked', ?)")))
-        return errorOf(write.lastError());
+        return errorOf(write);
     while (read.next()) {
         for (int i = 0; i < 7; ++i)
             write.bindValue(i, read.value(i));
         if (!write.exec())
-            return errorOf(write.lastError());
+            return errorOf(write);
     }
     write = QSqlQuery();
     return t.commit();

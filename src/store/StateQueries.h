@@ -4,13 +4,15 @@
 #include "core/Global_Variables.h"
 #include "core/Messages.h"
 
+#include <QSqlDatabase>
+
 #include <optional>
 
 namespace tarvik {
 
 // Sets Currency_Abbreviation from Current_Currency_ID; a currency that does not exist is
 // reported and the old abbreviation stays.
-void Load_Currency_Abbreviation(Global_Variables &g, Messages &messages);
+void Load_Currency_Abbreviation(const QSqlDatabase &db, Global_Variables &g, Messages &messages);
 
 // The unit last chosen in the working folder, kept in the local file; 0 when none was.
 std::optional<Error> lastUnit(const QSqlDatabase &db, int &unitId);

@@ -82,14 +82,22 @@ Transaction::Transaction(const QSqlDatabase &db, StatementCache *kept, Mode mode
     if (ServerConnection::isServer(db)) {
         // The server serialises writers by its row locks: there is no file lock to take early.
         m_server = true;
+        // A connection lost since the last step is opened again: nothing of ours was open on
+        // it (reconnect() refuses inside one of our transactions).
+        if (auto e = ServerConnection::reconnect(db)) {
+            m_beginError = e;
+            return;
+        }
         const auto state = ServerConnection::transactionState(db);
         if (state == ServerConnection::TransactionState::None) {
-            m_beginError = Error::database(QStringLiteral("The connection to the server is not open."));
+            m_beginError = ServerConnection::unreachable(QStringLiteral("the connection is not open"));
             return;
         }
         m_nested = state != ServerConnection::TransactionState::Idle;
         m_beginError = serverRun(m_nested ? "SAVEPOINT tarvik_write" : "BEGIN");
         m_open = !m_beginError;
+        if (m_open && !m_nested)
+            ServerConnection::workBegun(m_db);
         return;
     }
     if (!m_handle) {
@@ -119,6 +127,8 @@ std::optional<Error> Transaction::serverRun(const char *sql)
     QSqlQuery q(m_db);
     if (!q.exec(QString::fromLatin1(sql))) {
         const QSqlError e = q.lastError();
+        if (auto lost = ServerConnection::lostError(e, q.driver()))
+            return lost;
         return Error::database(e.databaseText().isEmpty() ? e.text() : e.databaseText());
     }
     return std::nullopt;
@@ -130,6 +140,8 @@ void Transaction::rollback()
         if (!m_open)
             return;
         m_open = false;
+        if (!m_nested)
+            ServerConnection::workEnded(m_db);
         if (!m_db.isOpen())
             return;
         if (m_nested) {
@@ -160,6 +172,10 @@ std::optional<Error> Transaction::commit()
         return m_beginError ? m_beginError : Error::database(QStringLiteral("No transaction"));
     if (m_server) {
         // A server ends a spoiled transaction's COMMIT with a rollback and no error.
+        if (ServerConnection::lost(m_db.driver())) {
+            rollback();
+            return ServerConnection::lostError(QSqlError(), m_db.driver());
+        }
         if (ServerConnection::transactionState(m_db) != ServerConnection::TransactionState::Open) {
             rollback();
             return Error::database(QStringLiteral("The server undid the transaction after a failed statement."));
@@ -169,6 +185,8 @@ std::optional<Error> Transaction::commit()
             return e;
         }
         m_open = false;
+        if (!m_nested)
+            ServerConnection::workEnded(m_db);
         return std::nullopt;
     }
     if (auto e = run(m_kept, m_db, m_handle, m_nested ? "RELEASE tarvik_write" : "COMMIT")) {

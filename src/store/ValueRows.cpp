@@ -12,7 +12,7 @@ std::optional<Error> readBusinessRatio(const QSqlDatabase &db, std::optional<Bus
                                         "FROM Business_Ratio ORDER BY rowid LIMIT 1")))
         return e;
     if (!q.next())
-        return q.lastError().isValid() ? std::optional<Error>(errorOf(q.lastError())) : std::nullopt;
+        return q.lastError().isValid() ? std::optional<Error>(errorOf(q)) : std::nullopt;
     row = BusinessRatioRow{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4),
                            q.value(5), q.value(6), q.value(7), q.value(8), q.value(9)};
     return std::nullopt;

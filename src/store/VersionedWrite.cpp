@@ -84,7 +84,7 @@ std::optional<Error> record(const QSqlDatabase &db, Row row, const QString &key,
             QStringLiteral("INSERT INTO Change_History (Changed_At, User_Name, Table_Name, Row_Key, BU_ID, "
                            "Currency_ID, Action, Field, Old_Value, New_Value) VALUES (?, %1, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(server ? QStringLiteral("current_user") : QStringLiteral("?"))))
-        return errorOf(q.lastError());
+        return errorOf(q);
     const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     const QString user = server ? QString() : userName(db);
     for (const HistoryLine &line : lines) {
@@ -101,7 +101,7 @@ std::optional<Error> record(const QSqlDatabase &db, Row row, const QString &key,
         q.bindValue(i++, shown(line.before));
         q.bindValue(i++, shown(line.after));
         if (!q.exec())
-            return errorOf(q.lastError());
+            return errorOf(q);
     }
     return std::nullopt;
 }
@@ -286,6 +286,59 @@ std::optional<Error> recordChange(const QSqlDatabase &db, const Row &row, const 
     if (sameValue(before, after))
         return std::nullopt;
     return record(db, row, keyText(row.key), action, {{field, before, after}});
+}
+
+std::optional<Error> recordRow(const QSqlDatabase &db, const Row &row, const Fields &before, const Fields &after)
+{
+    const auto named = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const auto filed = [&](const QString &field) {
+        if (named(field, QStringLiteral("Row_Version")))
+            return false;
+        for (const auto &k : row.key)
+            if (named(k.first, field))
+                return false;
+        // "Currency_id=1, Year=2020": those fields are the key the history shows.
+        for (const QString &part : row.keyShown.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+            if (named(part.section(QLatin1Char('='), 0, 0), field))
+                return false;
+        return true;
+    };
+    const auto isNull = [](const QVariant &v) { return !v.isValid() || v.isNull(); };
+    QList<HistoryLine> lines;
+    QString action;
+    if (before.isEmpty()) {
+        action = QStringLiteral("Added");
+        for (const auto &[field, value] : after)
+            if (filed(field) && !isNull(value))
+                lines.append({field, QVariant(), value});
+    } else if (after.isEmpty()) {
+        action = QStringLiteral("Deleted");
+        for (const auto &[field, value] : before)
+            if (filed(field) && !isNull(value))
+                lines.append({field, value, QVariant()});
+    } else {
+        action = QStringLiteral("Changed");
+        for (const auto &[field, value] : after) {
+            if (!filed(field))
+                continue;
+            QVariant old;
+            for (const auto &b : before)
+                if (named(b.first, field))
+                    old = b.second;
+            if (!sameValue(old, value))
+                lines.append({field, old, value});
+        }
+    }
+    return record(db, row, keyText(row.key), action, lines);
+}
+
+std::optional<Error> recordAddedYear(const QSqlDatabase &db, int unitId, const QVariant &year)
+{
+    const Row row{QStringLiteral("Cash_Flow_Data"),
+                  {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), year}},
+                  unitId,
+                  QVariant()};
+    return record(db, row, keyText(row.key), QStringLiteral("Added"), {{QStringLiteral("Year"), QVariant(), year}});
 }
 
 } // namespace tarvik::VersionedWrite

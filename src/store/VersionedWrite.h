@@ -55,6 +55,16 @@ std::optional<Error> remove(const QSqlDatabase &db, const Row &row, qint64 expec
 std::optional<Error> recordChange(const QSqlDatabase &db, const Row &row, const QString &action, const QString &field,
                                   const QVariant &before, const QVariant &after);
 
+// Files a row written by other means than the writes above (an undo putting rows back) as
+// they file theirs: `before` empty, the row was added; `after` empty, it was deleted; both,
+// the fields whose value changed. Neither the key (the history's Row_Key), the fields
+// `keyShown` names, nor Row_Version become lines.
+std::optional<Error> recordRow(const QSqlDatabase &db, const Row &row, const Fields &before, const Fields &after);
+
+// Files a year the program added to a unit's cash flow data by itself (its figures empty,
+// for a run or the cash flow window): one line, the year as its new value.
+std::optional<Error> recordAddedYear(const QSqlDatabase &db, int unitId, const QVariant &year);
+
 // Who the history names: the server's user, or the system's login name on a data file.
 QString userName(const QSqlDatabase &db);
 

@@ -3,6 +3,7 @@
 #include "ValueSheet.h"
 #include "core/NumberPattern.h"
 #include "engine/ValueAnalysis.h"
+#include "store/Connections.h"
 #include "store/ValueRows.h"
 
 #include <QFrame>
@@ -74,7 +75,7 @@ void FRM_Value_Creation::Form_Load()
          {Txt_Value_Created, Txt_Value_Demanded, Txt_CVA, Txt_Value_Created_S, Txt_Value_Demanded_S, Txt_CVA_S})
         box->clear();
     std::optional<BusinessRatioRow> row;
-    if (auto e = readBusinessRatio(g.Main_Database, row))
+    if (auto e = readBusinessRatio(m_ctx.db.Main_Database, row))
         m_ctx.messages.error(*e, QStringLiteral(" "));
     if (!row) {
         lbl_Header->setText(QStringLiteral("No values could be computed for the period ") + period);

@@ -8,6 +8,7 @@
 #include "Frm_Export_Chart.h"
 #include "UncertaintyChart.h"
 #include "engine/ValueAnalysis.h"
+#include "store/Connections.h"
 #include "widgets/Controls.h"
 #include "widgets/GridExport.h"
 
@@ -874,7 +875,7 @@ QWidget *Frm_Value_Simulation::buildScenarios(QWidget *parent)
 void Frm_Value_Simulation::loadScenarios(const QString &select)
 {
     QList<ScenarioRow> rows;
-    if (auto e = ScenarioRows::ofUnit(m_ctx.g.Main_Database, int(m_ctx.g.Current_BU_ID), rows)) {
+    if (auto e = ScenarioRows::ofUnit(m_ctx.db.Main_Database, int(m_ctx.g.Current_BU_ID), rows)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         rows.clear();
     }
@@ -937,7 +938,7 @@ void Frm_Value_Simulation::Cmd_Save_Scenario_Click()
     if (exists && m_ctx.messages.show(QStringLiteral("Replace the saved scenario '%1'?").arg(name), Messages::applicationTitle(),
                                       Messages::Icon::Question, Messages::Buttons::YesNoDefaultNo) != Messages::Answer::Yes)
         return;
-    if (auto e = ScenarioRows::save(m_ctx.g.Main_Database, row)) {
+    if (auto e = ScenarioRows::save(m_ctx.db.Main_Database, row)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }
@@ -952,7 +953,7 @@ void Frm_Value_Simulation::Cmd_Rename_Scenario_Click()
         m_ctx.messages.plain(QStringLiteral("Choose a scenario and type its new name."));
         return;
     }
-    if (auto e = ScenarioRows::rename(m_ctx.g.Main_Database, m_scenarios[index].id, name)) {
+    if (auto e = ScenarioRows::rename(m_ctx.db.Main_Database, m_scenarios[index].id, name)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }
@@ -970,7 +971,7 @@ void Frm_Value_Simulation::Cmd_Delete_Scenario_Click()
     if (m_ctx.messages.show(QStringLiteral("Delete the scenario '%1'?").arg(r.name), Messages::applicationTitle(),
                             Messages::Icon::Question, Messages::Buttons::YesNoDefaultNo) != Messages::Answer::Yes)
         return;
-    if (auto e = ScenarioRows::remove(m_ctx.g.Main_Database, r.id)) {
+    if (auto e = ScenarioRows::remove(m_ctx.db.Main_Database, r.id)) {
         m_ctx.messages.error(*e, QStringLiteral(" "));
         return;
     }

@@ -1,6 +1,7 @@
 #include "frm_Value_Drivers.h"
 
 #include "ValueSheet.h"
+#include "store/Connections.h"
 #include "store/ValueRows.h"
 
 #include <QEvent>
@@ -48,7 +49,7 @@ void frm_Value_Drivers::Form_Load()
     ValueSheet::showUnit(g, lbl_BU, lbl_Currency);
 
     std::optional<BusinessRatioRow> row;
-    if (auto e = readBusinessRatio(g.Main_Database, row))
+    if (auto e = readBusinessRatio(m_ctx.db.Main_Database, row))
         m_ctx.messages.error(*e, QStringLiteral(" "));
     if (!row) {
         for (QLineEdit *box : {Txt_Sales, Txt_OSM, Txt_WCM, Txt_NSI, Txt_OCFD, Txt_CVAI})

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <cmath>
 #include <optional>
 
 namespace tarvik {
@@ -18,7 +19,7 @@ QColor colorFromBgr(quint32 bgr)
 int twipsToPixels(const QWidget *w, int twips)
 {
     const int dpi = w ? w->logicalDpiX() : 96;
-    return (twips * dpi + 720) / 1440;
+    return int(std::lround(twipsAtDpi(twips, dpi)));
 }
 
 int pixelsToTwips(const QWidget *w, int pixels)

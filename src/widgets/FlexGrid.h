@@ -11,7 +11,13 @@ namespace tarvik {
 
 // A 24-bit colour value with red in the low byte and blue in the high byte.
 QColor colorFromBgr(quint32 bgr);
-// Twips (1/1440 inch) to pixels at the widget's logical DPI.
+// Twips (1/1440 inch) to pixels at `dpi`, unrounded: the one conversion, which a picture laid
+// out at a fixed DPI and then scaled uses as it is.
+constexpr double twipsAtDpi(double twips, double dpi)
+{
+    return twips * dpi / 1440.0;
+}
+// Twips to whole pixels at the widget's logical DPI (96 without a widget).
 int twipsToPixels(const QWidget *w, int twips);
 int pixelsToTwips(const QWidget *w, int pixels);
 

@@ -11,7 +11,7 @@
 
 namespace tarvik::test {
 
-// What one run of tarvik-cli gave: its exit code (-1 when it did not finish within a minute)
+// What one run of tarvik-cli gave: its exit code (-1 when it did not finish in time)
 // and its output.
 struct Run
 {
@@ -37,8 +37,9 @@ inline Run cli(const QStringList &args)
 }
 
 // The real tarvik-cli process, for what only a process shows (exit codes as the shell sees
-// them, signals, the terminal). It runs in the C.UTF-8 locale.
-inline Run process(const QStringList &args)
+// them, signals, the terminal). It runs in the C.UTF-8 locale; one still running after
+// `timeoutMs` is killed (code -1).
+inline Run process(const QStringList &args, int timeoutMs = 60000)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,7 +47,7 @@ inline Run process(const QStringList &args)
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TARVIK_CLI), args);
     Run r;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(timeoutMs))
         return r;
     r.code = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());

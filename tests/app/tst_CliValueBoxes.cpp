@@ -61,7 +61,7 @@ void CliValueBoxesTest::drawsTheBoxesOfTheRun()
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
     QList<ValueBoxRow> rows;
-    QVERIFY(!valueBoxRows(f.g.Main_Database, rows));
+    QVERIFY(!valueBoxRows(f.db.Main_Database, rows));
     QCOMPARE(rows.size(), 3);
     const ValueBoxesChart::Layout layout = ValueBoxesChart::layout(rows);
     const QImage image(file);

@@ -1,6 +1,7 @@
 #include "CliProcess.h"
 #include "shell/ShellFixture.h"
 #include "shell/frm_Main.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "views/frm_Cash_Flow.h"
 #include "widgets/FlexGrid.h"
@@ -98,10 +99,11 @@ void CashFlowReportCliTest::sameFiguresAsTheCli()
     QDir::setCurrent(dir.path());
     {
         Global_Variables g;
+        Connections db;
         RecordingMessages messages;
         Clock clock;
         clock.pinYear(Year);
-        Context ctx{g, messages, clock};
+        Context ctx{g, db, messages, clock};
         frm_Main main(ctx);
         ctx.shell = &main;
         QVERIFY(main.Form_Load());
@@ -133,7 +135,7 @@ void CashFlowReportCliTest::sameFiguresAsTheCli()
         }
         ctx.shell = nullptr;
         main.mdiArea()->closeAllSubWindows();
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
     }
     QDir::setCurrent(previous);
 }

@@ -185,6 +185,30 @@ void tst_cli_shared_data::copyDataRoundTrip()
     QVERIFY2(again.code == 0, qPrintable(fullText(again)));
     // The same counts back again.
     QCOMPARE(again.out.section(QLatin1String("Copied"), 0, 0), there.out.section(QLatin1String("Copied"), 0, 0));
+    // Each copied unit and currency says once in the target's history where it came from.
+    QString lines;
+    QVERIFY(m_server.psql(QStringLiteral("SELECT table_name, row_key, bu_id, currency_id, action, new_value FROM "
+                                         "change_history WHERE field = 'Copied from' ORDER BY id"),
+                          QStringLiteral("round_trip"), &lines));
+    QStringList expected;
+    for (int unit : {1, 2, 3, 9})
+        expected << QStringLiteral("Business_Units|ID=%1|%1||Added|%2").arg(unit).arg(original);
+    for (int currency : {1, 2, 3, 4})
+        expected << QStringLiteral("Currency|ID=%1||%1|Added|%2").arg(currency).arg(original);
+    QCOMPARE(lines.trimmed().split(QLatin1Char('\n')), expected);
+    {
+        QSqlDatabase db;
+        QVERIFY(!Database::openPlain(back, true, db));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*), min(New_Value), max(New_Value) FROM Change_History WHERE "
+                                      "Field = 'Copied from'")) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 8);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("round_trip on %1:%2").arg(m_server.socketDir()).arg(m_server.port()));
+        QCOMPARE(q.value(2).toString(), q.value(1).toString());
+        q = QSqlQuery();
+        Database::close(db);
+    }
     const QStringList a = tablesOf(original);
     QVERIFY(a.size() > 300);
     QCOMPARE(tablesOf(back), a);

@@ -26,7 +26,7 @@ Run saveAndCalculate(const Names &names)
     Fixture f;
     if (!f.ok())
         return {};
-    const QSqlDatabase &db = f.g.Main_Database;
+    const QSqlDatabase &db = f.db.Main_Database;
     CurrencyRow currency{0, names.currency, QStringLiteral("SEK"), 0.12};
     if (CurrencyRows::save(db, currency))
         return {};

@@ -65,7 +65,7 @@ struct Bench
     // The window as the Benchmarking command opens it.
     Frm_Benchmarking *open()
     {
-        if (refillBusinessUnitsLocal(f.g.Main_Database))
+        if (refillBusinessUnitsLocal(f.db.Main_Database))
             return nullptr;
         f.messages.clear();
         window = std::make_unique<Frm_Benchmarking>(f.ctx);

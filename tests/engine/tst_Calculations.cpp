@@ -896,10 +896,10 @@ void CalculationsTest::runsFollowTheConnection()
     QVERIFY(c.Calculate_All());
     const Tables first = tablesOf(f);
 
-    Database::close(f.g.Main_Database);
+    Database::close(f.db.Main_Database);
     QCOMPARE(openHandlesOn(f.localPath()), 0);
     QCOMPARE(openHandlesOn(f.dataPath()), 0);
-    QVERIFY(!Database::open(f.localPath(), f.g.Main_Database));
+    QVERIFY(!Database::open(f.localPath(), f.db.Main_Database));
     f.g.Recalc_Needed = true;
     QVERIFY(c.Calculate_All());
     QVERIFY(tablesOf(f) == first);
@@ -913,7 +913,7 @@ void CalculationsTest::runsFollowTheConnection()
         QVERIFY(!execute(other, QStringLiteral("UPDATE Sub_Investment SET Amount = 2 * Amount")));
         Database::close(other);
     }
-    QVERIFY(!Database::relink(f.g.Main_Database, otherPath));
+    QVERIFY(!Database::relink(f.db.Main_Database, otherPath));
     QVERIFY(c.Calculate_All());
     const Tables relinked = tablesOf(f);
     QVERIFY(relinked.ledger != first.ledger);

@@ -59,7 +59,7 @@ struct Bench
         g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
         g.Current_Currency_ID =
             qint32(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
-        Load_Currency_Abbreviation(g, f.messages);
+        Load_Currency_Abbreviation(f.db.masterData(), g, f.messages);
         g.Recalc_Needed = true;
     }
     // The unit's own value drivers, as the value creation view gets them.
@@ -83,7 +83,7 @@ struct Bench
     // The units marked and the state as the benchmarking window leaves them.
     bool mark(int comparison, const QList<int> &marked)
     {
-        if (refillBusinessUnitsLocal(f.g.Main_Database))
+        if (refillBusinessUnitsLocal(f.db.Main_Database))
             return false;
         f.exec(QStringLiteral("UPDATE Business_Units_Local SET Selected = 0"));
         for (int id : marked)
@@ -98,7 +98,7 @@ struct Bench
     Calculations::BenchmarkProgress progress;
     QList<QVariantMap> rows()
     {
-        QSqlQuery q(f.g.Main_Database);
+        QSqlQuery q(f.db.Main_Database);
         q.exec(QStringLiteral("SELECT * FROM Business_Ratio ORDER BY rowid"));
         QList<QVariantMap> out;
         while (q.next()) {

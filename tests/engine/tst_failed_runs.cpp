@@ -73,7 +73,7 @@ void FailedRunsTest::bothFilesAsBefore()
         QList<int> ids;
         for (const QString &id : units)
             ids << id.toInt();
-        QVERIFY(!CommandLineRows::markBenchmarkUnits(f.g.Main_Database, ids, 2020, 2025));
+        QVERIFY(!CommandLineRows::markBenchmarkUnits(f.db.Main_Database, ids, 2020, 2025));
     }
     f.messages.clear();
     const QByteArray local = dumpOf(f.localPath());

@@ -66,10 +66,12 @@ void choose(Context &ctx, int unit)
     Global_Variables &g = ctx.g;
     g.Current_BU_ID = qint32(unit);
     const QString id = QString::number(unit);
-    g.Current_BU_Name = scalarOn(g.masterData(), QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ") + id).toString();
+    g.Current_BU_Name =
+        scalarOn(ctx.db.masterData(), QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ") + id).toString();
     g.Current_Currency_ID =
-        qint32(scalarOn(g.masterData(), QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ") + id).toInt());
-    Load_Currency_Abbreviation(g, ctx.messages);
+        qint32(scalarOn(ctx.db.masterData(), QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ") + id)
+                   .toInt());
+    Load_Currency_Abbreviation(ctx.db.masterData(), g, ctx.messages);
     g.Quantity_Divisor = 1000;
     g.Decimals = 1;
     g.Recalc_Needed = true;
@@ -92,14 +94,14 @@ bool analyse(Context &ctx, int unit, int from, int to)
 bool benchmark(Context &ctx, int comparison, const QList<int> &marked, int from, int to)
 {
     Global_Variables &g = ctx.g;
-    if (refillBusinessUnitsLocal(g.Main_Database, g.masterData()))
+    if (refillBusinessUnitsLocal(ctx.db.Main_Database, ctx.db.masterData()))
         return false;
     for (int id : marked)
-        if (execute(g.Main_Database, QStringLiteral("UPDATE Business_Units_Local SET Selected = -1 WHERE ID = :id"),
-                    {{":id", id}}))
+        if (execute(ctx.db.Main_Database,
+                    QStringLiteral("UPDATE Business_Units_Local SET Selected = -1 WHERE ID = :id"), {{":id", id}}))
             return false;
     g.Current_Currency_ID = qint32(comparison);
-    Load_Currency_Abbreviation(g, ctx.messages);
+    Load_Currency_Abbreviation(ctx.db.masterData(), g, ctx.messages);
     g.Menu_State = MenuState::Benchmarking;
     g.Quantity_Divisor = 1;
     g.Period_From = from;
@@ -164,16 +166,16 @@ void tst_shared_runs::resultsEqual()
                                           : benchmark(*ctx, comparison, units, 2026, 2030);
         QVERIFY(ok);
     }
-    QVERIFY(!exactRows(file.g.Main_Database, QStringLiteral("Business_Ratio")).isEmpty());
+    QVERIFY(!exactRows(file.db.Main_Database, QStringLiteral("Business_Ratio")).isEmpty());
     for (const char *table : ResultTables) {
-        const QStringList a = exactRows(file.g.Main_Database, QString::fromLatin1(table));
-        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)), a);
+        const QStringList a = exactRows(file.db.Main_Database, QString::fromLatin1(table));
+        QCOMPARE(exactRows(shared.db.Main_Database, QString::fromLatin1(table)), a);
     }
     // The messages the runs showed are the same too.
     QCOMPARE(shared.messages.texts(), file.messages.texts());
     // The ledger query reads the local copy of the master rows.
     const QString ledger = QStringLiteral("Q_SIL");
-    QCOMPARE(exactRows(shared.g.Main_Database, ledger).size(), exactRows(file.g.Main_Database, ledger).size());
+    QCOMPARE(exactRows(shared.db.Main_Database, ledger).size(), exactRows(file.db.Main_Database, ledger).size());
 }
 
 void tst_shared_runs::generatedUnitEqual()
@@ -189,8 +191,8 @@ void tst_shared_runs::generatedUnitEqual()
     Calculations c(shared.ctx);
     QVERIFY(c.Calculate_All());
     for (const char *table : {"Cash_Flow_Results", "SI_Graphs", "SI_Ledger", "Report_Header"})
-        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
-                 exactRows(generated.g.Main_Database, QString::fromLatin1(table)));
+        QCOMPARE(exactRows(shared.db.Main_Database, QString::fromLatin1(table)),
+                 exactRows(generated.db.Main_Database, QString::fromLatin1(table)));
 }
 
 void tst_shared_runs::serverChangesReachNextRun_data()
@@ -215,13 +217,13 @@ void tst_shared_runs::serverChangesReachNextRun()
     QVERIFY2(shared.ok(), qPrintable(shared.error()));
     QVERIFY(analyse(file.ctx, 1, 2026, 2030));
     QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
-    QVERIFY(!executeDirect(file.g.Main_Database, change));
-    QVERIFY(!executeDirect(shared.g.Data_Server, change));
+    QVERIFY(!executeDirect(file.db.Main_Database, change));
+    QVERIFY(!executeDirect(shared.db.Data_Server, change));
     QVERIFY(analyse(file.ctx, unit, 2026, 2030));
     QVERIFY(analyse(shared.ctx, unit, 2026, 2030));
     for (const char *table : ResultTables)
-        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
-                 exactRows(file.g.Main_Database, QString::fromLatin1(table)));
+        QCOMPARE(exactRows(shared.db.Main_Database, QString::fromLatin1(table)),
+                 exactRows(file.db.Main_Database, QString::fromLatin1(table)));
 }
 
 void tst_shared_runs::missingYearsAddedOnce()
@@ -232,16 +234,16 @@ void tst_shared_runs::missingYearsAddedOnce()
     SharedFolder shared(m_server, QStringLiteral("missing_years"), file.dataPath(), 2026);
     QVERIFY2(shared.ok(), qPrintable(shared.error()));
     const QString count = QStringLiteral("SELECT count(*) FROM Cash_Flow_Data");
-    const int before = scalarOn(shared.g.Data_Server, count).toInt();
+    const int before = scalarOn(shared.db.Data_Server, count).toInt();
     QVERIFY(analyse(file.ctx, 3, 2026, 2030));
-    const int inFile = scalarOn(file.g.Main_Database, count).toInt();
+    const int inFile = scalarOn(file.db.Main_Database, count).toInt();
     QVERIFY(inFile > before); // the demo leaves a year of unit 3 out
     QVERIFY(analyse(shared.ctx, 3, 2026, 2030));
-    QCOMPARE(scalarOn(shared.g.Data_Server, count).toInt(), inFile);
+    QCOMPARE(scalarOn(shared.db.Data_Server, count).toInt(), inFile);
     // Added on the server as the run adds them: only the unit and year, figures at their defaults.
     const QString rows = QStringLiteral("SELECT BU_id, Year, Sales, Costs, Working_Capital, N_S_I, Production_Volume "
                                         "FROM Cash_Flow_Data ORDER BY BU_id, Year");
-    QSqlQuery a(file.g.Main_Database), b(shared.g.Data_Server);
+    QSqlQuery a(file.db.Main_Database), b(shared.db.Data_Server);
     QVERIFY(a.exec(rows) && b.exec(rows));
     while (a.next()) {
         QVERIFY(b.next());
@@ -249,9 +251,27 @@ void tst_shared_runs::missingYearsAddedOnce()
             QCOMPARE(b.value(i).toDouble(), a.value(i).toDouble());
     }
     QVERIFY(!b.next());
+    // Each year added is in the history, alike on both: one line naming the year.
+    const auto added = [](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT Row_Key, BU_ID, Action, Field, Old_Value, New_Value FROM Change_History "
+                                   "WHERE Table_Name = 'Cash_Flow_Data' ORDER BY ID")))
+            return QStringList{q.lastError().text()};
+        QStringList lines;
+        while (q.next())
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                              q.value(4).toString(), q.value(5).toString());
+        return lines;
+    };
+    const QStringList lines = added(file.db.Main_Database);
+    QCOMPARE(lines.size(), inFile - before);
+    QVERIFY2(lines.contains(QStringLiteral("BU_id=3, Year=2027|3|Added|Year||2027")), qPrintable(lines.join('\n')));
+    QCOMPARE(added(shared.db.Data_Server), lines);
     // A second run adds nothing.
     QVERIFY(analyse(shared.ctx, 3, 2026, 2030));
-    QCOMPARE(scalarOn(shared.g.Data_Server, count).toInt(), inFile);
+    QCOMPARE(scalarOn(shared.db.Data_Server, count).toInt(), inFile);
+    QCOMPARE(added(shared.db.Data_Server), lines);
 }
 
 void tst_shared_runs::readerWritesNothing()
@@ -263,16 +283,16 @@ void tst_shared_runs::readerWritesNothing()
     QVERIFY2(shared.ok(), qPrintable(shared.error()));
     QVERIFY(shared.g.Data_Read_Only);
     const QString count = QStringLiteral("SELECT count(*) FROM Cash_Flow_Data");
-    const int before = scalarOn(shared.g.Data_Server, count).toInt();
+    const int before = scalarOn(shared.db.Data_Server, count).toInt();
     // The missing year is used as empty: the results are those of the editor's run.
     QVERIFY(analyse(file.ctx, 3, 2026, 2030));
     QVERIFY(analyse(shared.ctx, 3, 2026, 2030));
-    QCOMPARE(scalarOn(shared.g.Data_Server, count).toInt(), before);
+    QCOMPARE(scalarOn(shared.db.Data_Server, count).toInt(), before);
     for (const char *table : ResultTables)
-        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
-                 exactRows(file.g.Main_Database, QString::fromLatin1(table)));
+        QCOMPARE(exactRows(shared.db.Main_Database, QString::fromLatin1(table)),
+                 exactRows(file.db.Main_Database, QString::fromLatin1(table)));
     // The server itself refuses a reader's write.
-    QVERIFY(execute(shared.g.Data_Server, QStringLiteral("UPDATE Business_Units SET Name = 'x'")));
+    QVERIFY(execute(shared.db.Data_Server, QStringLiteral("UPDATE Business_Units SET Name = 'x'")));
     // An editor may write.
     QVERIFY(shared.reopen(QStringLiteral("ben")));
     QVERIFY(!shared.g.Data_Read_Only);
@@ -287,8 +307,8 @@ void tst_shared_runs::serverGoneChangesNothing()
     QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
     QStringList before;
     for (const char *table : ResultTables)
-        before << exactRows(shared.g.Main_Database, QString::fromLatin1(table));
-    const QStringList copyBefore = exactRows(shared.g.Main_Database, QStringLiteral("Investment"));
+        before << exactRows(shared.db.Main_Database, QString::fromLatin1(table));
+    const QStringList copyBefore = exactRows(shared.db.Main_Database, QStringLiteral("Investment"));
     QVERIFY(m_server.stop());
     choose(shared.ctx, 2);
     shared.messages.clear();
@@ -301,9 +321,9 @@ void tst_shared_runs::serverGoneChangesNothing()
              qPrintable(shared.messages.records.first().text));
     QStringList after;
     for (const char *table : ResultTables)
-        after << exactRows(shared.g.Main_Database, QString::fromLatin1(table));
+        after << exactRows(shared.db.Main_Database, QString::fromLatin1(table));
     QCOMPARE(after, before);
-    QCOMPARE(exactRows(shared.g.Main_Database, QStringLiteral("Investment")), copyBefore);
+    QCOMPARE(exactRows(shared.db.Main_Database, QStringLiteral("Investment")), copyBefore);
 }
 
 void tst_shared_runs::copyOfAnOlderSchemaMadeAgain()
@@ -314,7 +334,7 @@ void tst_shared_runs::copyOfAnOlderSchemaMadeAgain()
     QVERIFY2(shared.ok(), qPrintable(shared.error()));
     QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
     // The copy as an older program made it: a table short of a column, an older stamp.
-    const QSqlDatabase &local = shared.g.Main_Database;
+    const QSqlDatabase &local = shared.db.Main_Database;
     QVERIFY(!execute(local, QStringLiteral("DROP TABLE main.Investment")));
     QVERIFY(!execute(local, QStringLiteral("CREATE TABLE main.Investment (ID INTEGER PRIMARY KEY, BU_ID INTEGER, Name TEXT)")));
     QVERIFY(!execute(local, QStringLiteral("UPDATE main.Master_Copy SET Stamp = '2' WHERE Name = '(schema)'")));
@@ -322,8 +342,8 @@ void tst_shared_runs::copyOfAnOlderSchemaMadeAgain()
     QVERIFY(analyse(file.ctx, 1, 2026, 2030));
     QVERIFY(analyse(shared.ctx, 1, 2026, 2030));
     for (const char *table : ResultTables)
-        QCOMPARE(exactRows(shared.g.Main_Database, QString::fromLatin1(table)),
-                 exactRows(file.g.Main_Database, QString::fromLatin1(table)));
+        QCOMPARE(exactRows(shared.db.Main_Database, QString::fromLatin1(table)),
+                 exactRows(file.db.Main_Database, QString::fromLatin1(table)));
 }
 
 QTEST_GUILESS_MAIN(tst_shared_runs)

@@ -297,7 +297,7 @@ void LedgerTest::margins()
     l.cashFlow(2024, 1.0, 1.0);
     if (sales.typeId() != QMetaType::QString)
         l.cashFlow(2025, sales, volume);
-    QVERIFY(!Schema::setLedgerYear(f.g.Main_Database, 2025));
+    QVERIFY(!Schema::setLedgerYear(f.db.Main_Database, 2025));
     const QStringList rows = f.rows(QStringLiteral("SELECT OCFDMarg, OCFDPU, YIP FROM Q_SIL"));
     QCOMPARE(rows.size(), 1);
     const QStringList v = rows[0].split(QLatin1Char('|'));
@@ -370,7 +370,7 @@ void LedgerTest::totalsAreTheQuerySums()
     f.exec(QStringLiteral("CREATE TEMP VIEW Q_SIL AS ") + sql);
     QStringList errors;
     auto sumOf = [&](const QString &column, const QVariant &category) {
-        QSqlQuery q(f.g.Main_Database);
+        QSqlQuery q(f.db.Main_Database);
         const QString select = QStringLiteral("SELECT sum(%1) FROM Q_SIL").arg(column);
         const auto e = category.isValid()
                            ? exec(q, select + QStringLiteral(" WHERE Category_ID = :c"), {{":c", category}})

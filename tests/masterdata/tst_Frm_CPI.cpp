@@ -238,7 +238,7 @@ void tst_Frm_CPI::yearSeriesCarriesSingleFactor()
     QCOMPARE(c.f.messages.texts(), QStringList());
     QCOMPARE(c.f.g.Recalc_Needed, true);
 
-    QSqlQuery q(c.f.g.Main_Database);
+    QSqlQuery q(c.f.db.Main_Database);
     QVERIFY(q.exec(QStringLiteral("SELECT Year, CPI FROM CPI ORDER BY Year")));
     const double factor = double(1.0f + 0.1f); // 1.10000002384185791015625
     QList<double> values;

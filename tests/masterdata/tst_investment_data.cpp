@@ -38,7 +38,7 @@ public:
     {
         ++checks;
         bool has = false;
-        unitHasOutlays(m_ctx.g.Main_Database, m_ctx.g.Current_BU_ID, has);
+        unitHasOutlays(m_ctx.db.Main_Database, m_ctx.g.Current_BU_ID, has);
         m_ctx.g.Menu_State = has ? MenuState::UnitChosen : MenuState::NoOutlays;
     }
     void Open_Analysis_Form() override {}
@@ -296,7 +296,7 @@ void InvestmentDataTest::load_keepsConnectionWhenReopeningFails()
     auto *w = s.open();
     const QString path = QDir::toNativeSeparators(QFileInfo(QStringLiteral("missing.mdb")).absoluteFilePath());
     QCOMPARE(s.f.messages.texts(), QStringList{QStringLiteral("3024 :Could not find file '%1'.").arg(path)});
-    QVERIFY(s.f.g.Main_Database.isOpen());
+    QVERIFY(s.f.db.Main_Database.isOpen());
     QCOMPARE(child<QComboBox>(w, "Cmb_Category")->count(), 8);
     QCOMPARE(child<FlexGrid>(w, "Flexdata")->textMatrix(1, 1), QStringLiteral("Beta"));
 }

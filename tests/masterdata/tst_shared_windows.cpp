@@ -83,7 +83,7 @@ void tst_shared_windows::readerRefused()
     SharedFolder shared(m_server, QStringLiteral("reader_windows"), file.dataPath(), 2026, QStringLiteral("ana"));
     QVERIFY2(shared.ok(), qPrintable(shared.error()));
     QVERIFY(shared.g.Data_Read_Only);
-    QSqlDatabase &server = shared.g.Data_Server;
+    QSqlDatabase &server = shared.db.Data_Server;
     const QString before = serverRows(server, Units) + serverRows(server, Currencies) + serverRows(server, Figures);
     shared.g.Current_BU_ID = 1;
     shared.g.Current_BU_Name = QStringLiteral("Nordic Paper Mills");
@@ -136,13 +136,13 @@ void tst_shared_windows::editorSavesOnServer()
     }
     QVERIFY2(shared.messages.texts().isEmpty(), qPrintable(shared.messages.texts().join(QLatin1Char('\n'))));
     QVariant id;
-    QVERIFY(!scalar(shared.g.Data_Server, QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Baltic Timber'"),
+    QVERIFY(!scalar(shared.db.Data_Server, QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Baltic Timber'"),
                     id));
     QCOMPARE(id.toInt(), 4);
     // Written on the server, not into the local file's copy.
     QVariant local;
-    QVERIFY(!scalar(shared.g.Main_Database, QStringLiteral("SELECT count(*) FROM Business_Units WHERE Name = 'Baltic Timber'"),
-                    local));
+    QVERIFY(!scalar(shared.db.Main_Database,
+                    QStringLiteral("SELECT count(*) FROM Business_Units WHERE Name = 'Baltic Timber'"), local));
     QCOMPARE(local.toInt(), 0);
 
     // A figure typed into the cash flow grid is written to the server's row.
@@ -156,8 +156,9 @@ void tst_shared_windows::editorSavesOnServer()
         QVERIFY(model->setData(model->index(0, model->fieldIndex(QStringLiteral("Sales"))), 4321.5));
         QVERIFY2(model->submitAll(), qPrintable(model->lastError().text()));
         QVariant sales;
-        QVERIFY(!scalar(shared.g.Data_Server, QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = :y"),
-                        sales, {{":y", year}}));
+        QVERIFY(!scalar(shared.db.Data_Server,
+                        QStringLiteral("SELECT Sales FROM Cash_Flow_Data WHERE BU_id = 1 AND Year = :y"), sales,
+                        {{":y", year}}));
         QCOMPARE(sales.toDouble(), 4321.5);
     }
 }

@@ -2,6 +2,7 @@
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "masterdata/frm_Investment_Data.h"
+#include "store/Connections.h"
 #include "store/Database.h"
 #include "support/Fixture.h"
 #include "support/WindowTest.h"
@@ -23,15 +24,16 @@ struct SecondProgram
     explicit SecondProgram(const Fixture &f)
     {
         g.DB_Path = LocalFileName;
-        ok = !Database::open(f.localPath(), g.Main_Database).has_value();
+        ok = !Database::open(f.localPath(), db.Main_Database).has_value();
         g.Current_BU_ID = f.g.Current_BU_ID;
         g.Current_BU_Name = f.g.Current_BU_Name;
     }
-    ~SecondProgram() { Database::close(g.Main_Database); }
+    ~SecondProgram() { Database::close(db.Main_Database); }
     Global_Variables g;
+    Connections db;
     RecordingMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
     bool ok = false;
 };
 

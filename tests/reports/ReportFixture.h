@@ -36,7 +36,7 @@ struct ReportFixture
         g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
         g.Current_Currency_ID =
             qint16(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
-        Load_Currency_Abbreviation(g, f.messages);
+        Load_Currency_Abbreviation(f.db.masterData(), g, f.messages);
         g.Quantity_Divisor = divisor;
         g.Quantity_Suffix = Variant(suffix);
         g.Decimals = decimals;
@@ -44,7 +44,7 @@ struct ReportFixture
         g.Menu_State = MenuState::CashFlowReport;
         if (!calc.Calculate_All())
             return false;
-        return !Schema::setLedgerYear(g.Main_Database, f.clock.currentYear() - 1).has_value();
+        return !Schema::setLedgerYear(f.db.Main_Database, f.clock.currentYear() - 1).has_value();
     }
 
     // The benchmark of the demo units in USD over 2018..2022, in thousands with one decimal.
@@ -53,13 +53,13 @@ struct ReportFixture
         Global_Variables &g = f.g;
         if (!calculate(units.first()))
             return false;
-        if (refillBusinessUnitsLocal(g.Main_Database))
+        if (refillBusinessUnitsLocal(f.db.Main_Database))
             return false;
         f.exec(QStringLiteral("UPDATE Business_Units_Local SET Selected = 0"));
         for (int id : units)
             f.exec(QStringLiteral("UPDATE Business_Units_Local SET Selected = -1 WHERE ID = ?"), {id});
         g.Current_Currency_ID = qint16(f.scalar(QStringLiteral("SELECT ID FROM Currency WHERE Abbreviation = 'USD'")).toInt());
-        Load_Currency_Abbreviation(g, f.messages);
+        Load_Currency_Abbreviation(f.db.masterData(), g, f.messages);
         g.Quantity_Divisor = 1000;
         g.Quantity_Suffix = Variant(QStringLiteral("K"));
         g.Decimals = 1;

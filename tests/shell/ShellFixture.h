@@ -24,7 +24,7 @@ struct Shell
         , main(f.ctx)
     {
         f.ctx.shell = &main;
-        Database::close(f.g.Main_Database); // the window's load opens it
+        Database::close(f.db.Main_Database); // the window's load opens it
     }
     ~Shell() { fixture.ctx.shell = nullptr; }
     // Triggers the menu entry named `command` and runs it (commands run from the event loop).

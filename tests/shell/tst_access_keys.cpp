@@ -64,7 +64,7 @@ void AccessKeysTest::childWindowsLeaveTheMenuKeys()
     choose(f, QStringLiteral("Nordic Paper Mills"));
     QVERIFY(s.main.Prepare_Form_Data());
     PeriodLimitsResult limits = PeriodLimitsResult::Ok;
-    QVERIFY(!Find_Period_Limits(f.g, limits));
+    QVERIFY(!Find_Period_Limits(f.db.Main_Database, f.g, limits));
     QCOMPARE(limits, PeriodLimitsResult::Ok);
     f.g.Period_From = f.g.Period_Lower_Limit;
     f.g.Period_To = f.g.Period_Upper_Limit;

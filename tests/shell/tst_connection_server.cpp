@@ -92,9 +92,9 @@ void tst_connection_server::testTellsWhatItFound()
     QVERIFY2(w.lbl_Test->text().startsWith(shown), qPrintable(w.lbl_Test->text()));
     // A test changes nothing.
     ServerConnection::Settings linked;
-    QVERIFY(!SharedData::serverLink(f.g.Main_Database, linked));
+    QVERIFY(!SharedData::serverLink(f.db.Main_Database, linked));
     QVERIFY(linked.isEmpty());
-    QVERIFY(!f.g.Data_Server.isValid());
+    QVERIFY(!f.db.Data_Server.isValid());
 }
 
 void tst_connection_server::linkToServerAndBack()
@@ -104,7 +104,8 @@ void tst_connection_server::linkToServerAndBack()
     SharedFolder shared(m_server, QStringLiteral("shared_link"), f.dataPath());
     QVERIFY2(shared.ok(), qPrintable(shared.error()));
     // The server's data differ from the file's, so that it shows which one is read.
-    QVERIFY(!execute(shared.g.Data_Server, QStringLiteral("UPDATE Business_Units SET Name = 'On the server' WHERE ID = 1")));
+    QVERIFY(!execute(shared.db.Data_Server,
+                     QStringLiteral("UPDATE Business_Units SET Name = 'On the server' WHERE ID = 1")));
     {
         WinSeek w(f.ctx);
         QVERIFY(showActive(w));
@@ -115,13 +116,14 @@ void tst_connection_server::linkToServerAndBack()
         QCOMPARE(w.cmd_Exit->text(), QStringLiteral("Close"));
         QVERIFY(!w.Cmd_Update->isEnabled());
     }
-    QVERIFY(f.g.Data_Server.isValid());
+    QVERIFY(f.db.Data_Server.isValid());
     QVERIFY(!f.g.Data_Read_Only);
-    QCOMPARE(valueOf(f.g.masterData(), QStringLiteral("SELECT Name FROM Business_Units WHERE ID = 1")).toString(),
+    QCOMPARE(valueOf(f.db.masterData(), QStringLiteral("SELECT Name FROM Business_Units WHERE ID = 1")).toString(),
              QStringLiteral("On the server"));
     // The local file remembers the server and its TLS mode, and no password.
     const QString connect =
-        valueOf(f.g.Main_Database, QStringLiteral("SELECT group_concat(DISTINCT Connect) FROM main.Linked_Tables")).toString();
+        valueOf(f.db.Main_Database, QStringLiteral("SELECT group_concat(DISTINCT Connect) FROM main.Linked_Tables"))
+            .toString();
     QVERIFY2(connect.startsWith(SharedData::ServerPrefix) && connect.contains(QLatin1String("sslmode='disable'")) &&
                  !connect.contains(QLatin1String("password")),
              qPrintable(connect));
@@ -139,11 +141,12 @@ void tst_connection_server::linkToServerAndBack()
         click(again, "Cmd_Update");
         QVERIFY2(f.messages.texts().isEmpty(), qPrintable(f.messages.texts().join(QLatin1Char('\n'))));
     }
-    QVERIFY(!f.g.Data_Server.isValid());
-    QCOMPARE(valueOf(f.g.masterData(), QStringLiteral("SELECT Name FROM Business_Units WHERE ID = 1")).toString(),
+    QVERIFY(!f.db.Data_Server.isValid());
+    QCOMPARE(valueOf(f.db.masterData(), QStringLiteral("SELECT Name FROM Business_Units WHERE ID = 1")).toString(),
              QStringLiteral("Nordic Paper Mills"));
     // The local copy of the master tables is gone: the data file's tables are read again.
-    QCOMPARE(valueOf(f.g.Main_Database, QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'Business_Units'"))
+    QCOMPARE(valueOf(f.db.Main_Database,
+                     QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'Business_Units'"))
                  .toInt(),
              0);
 }

@@ -86,7 +86,7 @@ void tst_name_escapes::shownEscapedWhereTheUnitIsNamed()
     QCOMPARE(status->text(),
              QStringLiteral("Unit: ") + Shown + QStringLiteral("  Currency: ") + f.g.Currency_Abbreviation.toString());
 
-    QVERIFY(!refillBusinessUnitsLocal(f.g.Main_Database));
+    QVERIFY(!refillBusinessUnitsLocal(f.db.Main_Database));
     Frm_Benchmarking bench(f.ctx);
     bench.show();
     screenshot(&bench, QStringLiteral("name_escapes_benchmarking"));

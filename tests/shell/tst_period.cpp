@@ -29,7 +29,7 @@ struct Period
         currency = f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt();
         if (cpiFirst > 0)
             addCpi(currency, cpiFirst, cpiLast, 100.0);
-        Database::close(f.g.Main_Database); // the window's load opens it
+        Database::close(f.db.Main_Database); // the window's load opens it
         ok = main.Form_Load();
         Global_Variables &g = f.g;
         g.Current_BU_ID = qint32(unit);
@@ -454,7 +454,7 @@ void PeriodTest::valueDriverViewsFillBusinessRatio()
     Fixture f(Fixture::Data::Demo, 2026);
     frm_Main main(f.ctx);
     f.ctx.shell = &main;
-    Database::close(f.g.Main_Database);
+    Database::close(f.db.Main_Database);
     QVERIFY(main.Form_Load());
     const int unit = f.scalar(QStringLiteral("SELECT ID FROM Business_Units WHERE Name = 'Atlantic Foods'")).toInt();
     Global_Variables &g = f.g;

@@ -459,7 +459,7 @@ void ValueViewsOpenTest::scenarios()
     QCOMPARE(sim->Cmb_Scenario->count(), 1);
     QCOMPARE(sim->Cmb_Scenario->itemText(0), QStringLiteral("High rate"));
     QList<ScenarioRow> other;
-    QVERIFY(!ScenarioRows::ofUnit(d.f.g.Main_Database, int(d.f.g.Current_BU_ID) + 1, other));
+    QVERIFY(!ScenarioRows::ofUnit(d.f.db.Main_Database, int(d.f.g.Current_BU_ID) + 1, other));
     QVERIFY(other.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include "core/RecentFolders.h"
 #include "masterdata/frm_Business_Units.h"
 #include "shell/StartFolder.h"
+#include "store/Connections.h"
 #include "store/SchemaVersion.h"
 #include "store/Sql.h"
 #include "store/WorkingFolder.h"
@@ -96,14 +97,15 @@ void WorkingFoldersTest::openResetsAsAtStartUp()
     QCOMPARE(f.g.Menu_State, MenuState::NoUnit);
     QCOMPARE(f.g.Decimals, 0);
     QVERIFY(f.g.Recalc_Needed);
-    QCOMPARE(Database::localPathOf(f.g.Main_Database), QDir(target).filePath(LocalFileName));
+    QCOMPARE(Database::localPathOf(f.db.Main_Database), QDir(target).filePath(LocalFileName));
     QCOMPARE(s.main.windowTitle(), QStringLiteral("Tarvik - ") + QDir::toNativeSeparators(target));
     // The menus as a program started in that folder shows them.
     {
         Global_Variables g;
+        Connections db;
         RecordingMessages messages;
         Clock clock;
-        Context ctx{g, messages, clock};
+        Context ctx{g, db, messages, clock};
         frm_Main started(ctx);
         ctx.shell = &started;
         QVERIFY(started.Form_Load());
@@ -116,7 +118,7 @@ void WorkingFoldersTest::openResetsAsAtStartUp()
             return out;
         };
         QCOMPARE(menus(s.main), menus(started));
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
     }
     QCOMPARE(RecentFolders::list(settings()), QStringList{target});
     QCOMPARE(f.messages.texts(), QStringList());
@@ -166,7 +168,7 @@ void WorkingFoldersTest::refusedFolderKeepsEverything()
     QCOMPARE(s.children().size(), 1);
     QCOMPARE(f.g.Current_BU_Name, QStringLiteral("Nordic Paper Mills"));
     QCOMPARE(s.main.windowTitle(), title);
-    QCOMPARE(Database::localPathOf(f.g.Main_Database), QDir(before).filePath(LocalFileName));
+    QCOMPARE(Database::localPathOf(f.db.Main_Database), QDir(before).filePath(LocalFileName));
     QCOMPARE(RecentFolders::list(settings()), QStringList());
     QCOMPARE(tablesOf(other.filePath(DataFileName)), files);
 }
@@ -192,7 +194,7 @@ void WorkingFoldersTest::unsavedEditKeepsTheFolder()
     QCOMPARE(f.messages.records.first().buttons, Messages::Buttons::SaveDiscardCancel);
     QCOMPARE(here(), before);
     QVERIFY(units->isVisible());
-    QVERIFY(f.g.Main_Database.isOpen());
+    QVERIFY(f.db.Main_Database.isOpen());
 }
 
 void WorkingFoldersTest::newFolderAsInit_data()
@@ -321,9 +323,10 @@ void WorkingFoldersTest::lastUnitChosenAgain()
         afterSelect = menusAndTitle(s.main);
         if (deleted)
             f.exec(QStringLiteral("DELETE FROM Business_Units WHERE Name = ?"), {unit});
-        Database::close(f.g.Main_Database);
+        Database::close(f.db.Main_Database);
     }
     f.g = Global_Variables();
+    f.db = Connections();
     Shell again(f);
     QVERIFY(again.main.Form_Load());
     if (deleted) {

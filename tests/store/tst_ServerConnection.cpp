@@ -122,7 +122,7 @@ void tst_ServerConnection::opensWithTimeouts()
     QVERIFY(ServerConnection::isServer(db));
     QVariant v;
     QVERIFY(!scalar(db, QStringLiteral("SELECT current_setting('statement_timeout')"), v));
-    QCOMPARE(v.toString(), QStringLiteral("1min"));
+    QCOMPARE(v.toString(), QStringLiteral("10s"));
     QVERIFY(!scalar(db, QStringLiteral("SELECT current_setting('application_name')"), v));
     QCOMPARE(v.toString(), QStringLiteral("tarvik"));
     // A timeout the user put in the options stands.

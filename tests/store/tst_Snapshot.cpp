@@ -109,11 +109,11 @@ void SnapshotTest::fieldsAsQt()
     f.exec(QStringLiteral("INSERT INTO Cells VALUES (%1, %1, %1)").arg(value));
     StatementCache kept;
     for (const QString &sql : {QStringLiteral("SELECT k, r, v FROM Cells"), QStringLiteral("SELECT %1").arg(value)}) {
-        const Read qt = byQt(f.g.Main_Database, sql, {});
+        const Read qt = byQt(f.db.Main_Database, sql, {});
         QVERIFY2(qt.error.isEmpty(), qPrintable(qt.error));
         // Twice: the second read runs on the kept statement.
         for (int pass = 0; pass < 2; ++pass) {
-            const Read snapshot = bySnapshot(kept, f.g.Main_Database, sql, {}, int(qt.fields.size()));
+            const Read snapshot = bySnapshot(kept, f.db.Main_Database, sql, {}, int(qt.fields.size()));
             QVERIFY2(snapshot.error.isEmpty(), qPrintable(snapshot.error));
             compareFields(snapshot.fields, qt.fields);
             // A number without the QVariant exactly where the field is an integer or a real.
@@ -151,11 +151,11 @@ void SnapshotTest::bindsAsQt()
     Fixture f;
     QVERIFY(f.ok());
     const QString sql = QStringLiteral("SELECT typeof(x), x, x = 7 FROM (SELECT :value AS x)");
-    const Read qt = byQt(f.g.Main_Database, sql, {{":value", value}});
+    const Read qt = byQt(f.db.Main_Database, sql, {{":value", value}});
     QVERIFY2(qt.error.isEmpty(), qPrintable(qt.error));
     StatementCache kept;
     for (int pass = 0; pass < 2; ++pass)
-        compareFields(bySnapshot(kept, f.g.Main_Database, sql, {{":value", value}}, 3).fields, qt.fields);
+        compareFields(bySnapshot(kept, f.db.Main_Database, sql, {{":value", value}}, 3).fields, qt.fields);
 }
 
 // After its last row a record set stays at its end; it does not start over.
@@ -166,7 +166,7 @@ void SnapshotTest::walkEndsOnce()
     StatementCache kept;
     const QString sql = QStringLiteral("SELECT value FROM json_each('[1, 2]') WHERE value >= :from");
     for (int pass = 0; pass < 2; ++pass) {
-        Snapshot rows(kept, f.g.Main_Database, sql, {{":from", 1}});
+        Snapshot rows(kept, f.db.Main_Database, sql, {{":from", 1}});
         QVERIFY(rows.moveFirst());
         QCOMPARE(rows.field("value"), QVariant(qlonglong(1)));
         QVERIFY(rows.moveNext());
@@ -176,7 +176,7 @@ void SnapshotTest::walkEndsOnce()
         QVERIFY(!rows.moveNext());
         QVERIFY_THROWS_EXCEPTION(EngineError, rows.field("value"));
     }
-    Snapshot none(kept, f.g.Main_Database, sql, {{":from", 3}});
+    Snapshot none(kept, f.db.Main_Database, sql, {{":from", 3}});
     QVERIFY(!none.moveFirst());
     QVERIFY(!none.moveNext());
     QCOMPARE(none.indexOf("value"), 0);
@@ -189,11 +189,11 @@ void SnapshotTest::fieldNamesAsQt()
     Fixture f;
     QVERIFY(f.ok());
     const QString sql = QStringLiteral(R"(SELECT 1 AS Year, 2 AS "Mixed Case", 3 AS "a""b", 4 AS year)");
-    QSqlQuery q(f.g.Main_Database);
+    QSqlQuery q(f.db.Main_Database);
     QVERIFY(!exec(q, sql));
     QVERIFY(q.next());
     StatementCache kept;
-    Snapshot rows(kept, f.g.Main_Database, sql, {});
+    Snapshot rows(kept, f.db.Main_Database, sql, {});
     QVERIFY(rows.moveFirst());
     for (const char *name : {"year", "YEAR", "mixed case", "ab", "a\"b", "Mixed", "missing"})
         QCOMPARE(rows.indexOf(name), q.record().indexOf(QString::fromLatin1(name)));
@@ -213,11 +213,11 @@ void SnapshotTest::failuresAsQt()
     QFETCH(QString, sql);
     Fixture f;
     QVERIFY(f.ok());
-    const Read qt = byQt(f.g.Main_Database, sql, {});
+    const Read qt = byQt(f.db.Main_Database, sql, {});
     QVERIFY(!qt.error.isEmpty());
     StatementCache kept;
     for (int pass = 0; pass < 2; ++pass)
-        QCOMPARE(bySnapshot(kept, f.g.Main_Database, sql, {}, 1).error, qt.error);
+        QCOMPARE(bySnapshot(kept, f.db.Main_Database, sql, {}, 1).error, qt.error);
 }
 
 // A second record set over the same query while the first is still read walks on its own.
@@ -227,10 +227,10 @@ void SnapshotTest::sameQueryTwiceAtOnce()
     QVERIFY(f.ok());
     StatementCache kept;
     const QString sql = QStringLiteral("SELECT value FROM json_each('[1, 2, 3]')");
-    Snapshot outer(kept, f.g.Main_Database, sql, {});
+    Snapshot outer(kept, f.db.Main_Database, sql, {});
     QVERIFY(outer.moveFirst());
     {
-        Snapshot inner(kept, f.g.Main_Database, sql, {});
+        Snapshot inner(kept, f.db.Main_Database, sql, {});
         QVERIFY(inner.moveFirst());
         QVERIFY(inner.moveNext());
         QCOMPARE(inner.field(0), QVariant(qlonglong(2)));

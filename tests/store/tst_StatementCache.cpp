@@ -45,14 +45,14 @@ void StatementCacheTest::keptUntilTheConnectionChanges()
     QSqlDatabase other;
     QVERIFY(!Database::open(f.localPath(), other));
     StatementCache cache;
-    sqlite3_stmt *first = cache.statement(f.g.Main_Database, "SELECT 1");
+    sqlite3_stmt *first = cache.statement(f.db.Main_Database, "SELECT 1");
     QVERIFY(first);
-    QCOMPARE(cache.statement(f.g.Main_Database, "SELECT 1"), first);
-    QSqlQuery *query = cache.query(f.g.Main_Database, QStringLiteral("SELECT 2"));
-    QCOMPARE(cache.query(f.g.Main_Database, QStringLiteral("SELECT 2")), query);
+    QCOMPARE(cache.statement(f.db.Main_Database, "SELECT 1"), first);
+    QSqlQuery *query = cache.query(f.db.Main_Database, QStringLiteral("SELECT 2"));
+    QCOMPARE(cache.query(f.db.Main_Database, QStringLiteral("SELECT 2")), query);
 
     // Asked with another connection, nothing of the first one is left on its handle.
-    sqlite3 *firstHandle = sqliteHandle(f.g.Main_Database);
+    sqlite3 *firstHandle = sqliteHandle(f.db.Main_Database);
     sqlite3_stmt *second = cache.statement(other, "SELECT 1");
     QVERIFY(second);
     QCOMPARE(sqlite3_db_handle(second), sqliteHandle(other));
@@ -67,16 +67,16 @@ void StatementCacheTest::closingLetsGoOfTheFiles()
     Fixture f;
     QVERIFY(f.ok());
     StatementCache one, two;
-    keepBoth(one, f.g.Main_Database);
-    keepBoth(two, f.g.Main_Database);
+    keepBoth(one, f.db.Main_Database);
+    keepBoth(two, f.db.Main_Database);
     QVERIFY(openHandlesOn(f.localPath()) > 0);
-    Database::close(f.g.Main_Database);
+    Database::close(f.db.Main_Database);
     QCOMPARE(openHandlesOn(f.localPath()), 0);
     QCOMPARE(openHandlesOn(f.dataPath()), 0);
 
     // The caches serve the next connection.
-    QVERIFY(!Database::open(f.localPath(), f.g.Main_Database));
-    keepBoth(one, f.g.Main_Database);
+    QVERIFY(!Database::open(f.localPath(), f.db.Main_Database));
+    keepBoth(one, f.db.Main_Database);
 }
 
 void StatementCacheTest::nothingKeptForAClosedConnection()

@@ -69,11 +69,11 @@ void TableRewriteTest::rowsInOrder()
     QVERIFY(f.ok());
     f.exec(QStringLiteral("CREATE TABLE main.Rows (Whole INTEGER, Real REAL, Maybe REAL)"));
     StatementCache kept;
-    QCOMPARE(rewrite(kept, f.g.Main_Database, 7, 1000), std::nullopt);
-    QCOMPARE(rewrite(kept, f.g.Main_Database, count), std::nullopt);
+    QCOMPARE(rewrite(kept, f.db.Main_Database, 7, 1000), std::nullopt);
+    QCOMPARE(rewrite(kept, f.db.Main_Database, count), std::nullopt);
     QCOMPARE(f.rows(RowsQuery), expected(count));
     // Again on the kept statements.
-    QCOMPARE(rewrite(kept, f.g.Main_Database, count, 5), std::nullopt);
+    QCOMPARE(rewrite(kept, f.db.Main_Database, count, 5), std::nullopt);
     QCOMPARE(f.rows(RowsQuery), expected(count, 5));
 }
 
@@ -85,10 +85,10 @@ void TableRewriteTest::refusedRowLeavesThePreviousRows()
     QVERIFY(f.ok());
     f.exec(QStringLiteral("CREATE TABLE main.Rows (Whole INTEGER, Real REAL, Maybe REAL)"));
     StatementCache kept;
-    QCOMPARE(rewrite(kept, f.g.Main_Database, 10), std::nullopt);
+    QCOMPARE(rewrite(kept, f.db.Main_Database, 10), std::nullopt);
     f.exec(QStringLiteral("CREATE TRIGGER main.Refuse BEFORE INSERT ON Rows WHEN NEW.Whole = 40 "
                           "BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
-    const std::optional<Error> failure = rewrite(kept, f.g.Main_Database, 100);
+    const std::optional<Error> failure = rewrite(kept, f.db.Main_Database, 100);
     QVERIFY(failure);
     QCOMPARE(failure->description, QStringLiteral("row refused"));
     QCOMPARE(f.rows(RowsQuery), expected(10));

@@ -52,13 +52,13 @@ void CashFlowImportTest::writesTheFileColumnsOnly()
     const auto file =
         CashFlowCsv::parse(QStringLiteral("Year,Costs,Sales\n2021,60,\n2023,1.5,2\n"), QLatin1Char('.'), 2020, 2023);
     QVERIFY(file.problems.isEmpty());
-    QVERIFY(!CashFlowImport::write(u.f.g.Main_Database, u.id, file));
+    QVERIFY(!CashFlowImport::write(u.f.db.Main_Database, u.id, file));
     QCOMPARE(u.rows(u.id),
              (QStringList{"2020|100|50|20|5|9", "2021|NULL|60|20|5|9", "2022|100|50|20|5|9", "2023|2|1.5|0|0|0"}));
     QCOMPARE(u.rows(u.other), QStringList{"2021|77|0|0|0|0"});
 
     QMap<int, CashFlowImport::Figures> stored;
-    QVERIFY(!CashFlowImport::stored(u.f.g.Main_Database, u.id, stored));
+    QVERIFY(!CashFlowImport::stored(u.f.db.Main_Database, u.id, stored));
     QCOMPARE(stored.keys(), (QList<int>{2020, 2021, 2022, 2023}));
     QVERIFY(stored[2021][0].isNull());
     QCOMPARE(stored[2021][1].toDouble(), 60.0);
@@ -72,7 +72,7 @@ void CashFlowImportTest::refusedFileWritesNothing()
     const auto file =
         CashFlowCsv::parse(QStringLiteral("Year,Sales\n2020,1\n2021,x\n2022,3\n"), QLatin1Char('.'), 2020, 2022);
     QCOMPARE(file.problems, QStringList{"Line 3: Sales \"x\" is not a number"});
-    QVERIFY(CashFlowImport::write(u.f.g.Main_Database, u.id, file));
+    QVERIFY(CashFlowImport::write(u.f.db.Main_Database, u.id, file));
     QCOMPARE(u.rows(u.id), before);
 }
 
@@ -85,7 +85,7 @@ void CashFlowImportTest::failureMidwayWritesNothing()
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const auto file =
         CashFlowCsv::parse(QStringLiteral("Year,Sales\n2020,1\n2021,2\n2022,3\n"), QLatin1Char('.'), 2020, 2022);
-    const auto e = CashFlowImport::write(u.f.g.Main_Database, u.id, file);
+    const auto e = CashFlowImport::write(u.f.db.Main_Database, u.id, file);
     QVERIFY(e);
     QVERIFY2(e->description.contains(QStringLiteral("refused")), qPrintable(e->description));
     QCOMPARE(u.rows(u.id), before);

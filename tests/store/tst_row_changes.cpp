@@ -36,25 +36,25 @@ using Change = std::function<std::optional<RowChange>(Fixture &)>;
 std::optional<RowChange> saveUnit(Fixture &f)
 {
     const int id = idOf(f, "SELECT min(ID) FROM Business_Units");
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::BusinessUnit, id}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::BusinessUnit, id}});
     QList<BusinessUnitRow> units;
-    BusinessUnitRows::all(f.g.Main_Database, units);
+    BusinessUnitRows::all(f.db.Main_Database, units);
     BusinessUnitRow unit = units.first();
     for (const BusinessUnitRow &u : units)
         if (u.id == id)
             unit = u;
     unit.name = QStringLiteral("Renamed");
     unit.debt = 1234.5;
-    if (BusinessUnitRows::save(f.g.Main_Database, unit))
+    if (BusinessUnitRows::save(f.db.Main_Database, unit))
         return std::nullopt;
     return r.finish(QStringLiteral("Save Business Unit 'Renamed'"));
 }
 
 std::optional<RowChange> addUnit(Fixture &f)
 {
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::BusinessUnit, 0}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::BusinessUnit, 0}});
     BusinessUnitRow unit{0, QStringLiteral("New Unit"), 1, 10, QVariant(), QStringLiteral("made now")};
-    if (BusinessUnitRows::save(f.g.Main_Database, unit))
+    if (BusinessUnitRows::save(f.db.Main_Database, unit))
         return std::nullopt;
     return r.finish(QStringLiteral("Add Business Unit 'New Unit'"), {{Kind::BusinessUnit, unit.id}});
 }
@@ -63,8 +63,8 @@ std::optional<RowChange> deleteUnit(Fixture &f)
 {
     // The unit with the most investments: the delete cascades to them, their outlays and figures.
     const int id = idOf(f, "SELECT BU_ID FROM Investment GROUP BY BU_ID ORDER BY count(*) DESC LIMIT 1");
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::BusinessUnitWithData, id}});
-    if (BusinessUnitRows::remove(f.g.Main_Database, id, 0, WriteCheck::Overwrite))
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::BusinessUnitWithData, id}});
+    if (BusinessUnitRows::remove(f.db.Main_Database, id, 0, WriteCheck::Overwrite))
         return std::nullopt;
     return r.finish(QStringLiteral("Delete Business Unit"));
 }
@@ -72,18 +72,18 @@ std::optional<RowChange> deleteUnit(Fixture &f)
 std::optional<RowChange> saveCurrency(Fixture &f)
 {
     const int id = idOf(f, "SELECT max(ID) FROM Currency");
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Currency, id}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Currency, id}});
     CurrencyRow c{id, QStringLiteral("Changed"), QStringLiteral("CHG"), 0.5};
-    if (CurrencyRows::save(f.g.Main_Database, c, WriteCheck::Overwrite))
+    if (CurrencyRows::save(f.db.Main_Database, c, WriteCheck::Overwrite))
         return std::nullopt;
     return r.finish(QStringLiteral("Save Currency 'Changed'"));
 }
 
 std::optional<RowChange> addCurrency(Fixture &f)
 {
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Currency, 0}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Currency, 0}});
     CurrencyRow c{0, QStringLiteral("Krone"), QStringLiteral("NOK"), 0.09};
-    if (CurrencyRows::save(f.g.Main_Database, c))
+    if (CurrencyRows::save(f.db.Main_Database, c))
         return std::nullopt;
     return r.finish(QStringLiteral("Add Currency 'Krone'"), {{Kind::Currency, c.id}});
 }
@@ -93,11 +93,11 @@ std::optional<RowChange> saveCpi(Fixture &f)
     const int currency = idOf(f, "SELECT CAST(Currency_id AS INTEGER) FROM CPI LIMIT 1");
     const int last = f.scalar(QStringLiteral("SELECT max(Year) FROM CPI WHERE CAST(Currency_id AS INTEGER) = ?"),
                               {currency}).toInt();
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Cpi, currency}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Cpi, currency}});
     // The last year changed, two years added.
     const QList<CpiYear> years{{last, 91.5, false}, {last + 1, 300.25, false}, {last + 2, 301, false}};
     bool locked = false;
-    if (CpiRows::save(f.g.Main_Database, currency, years, locked, {}, WriteCheck::Overwrite) || locked)
+    if (CpiRows::save(f.db.Main_Database, currency, years, locked, {}, WriteCheck::Overwrite) || locked)
         return std::nullopt;
     return r.finish(QStringLiteral("Save CPI"));
 }
@@ -108,9 +108,9 @@ std::optional<RowChange> deleteCpiYears(Fixture &f)
     const int from = f.scalar(QStringLiteral("SELECT min(Year) FROM CPI WHERE CAST(Currency_id AS INTEGER) = ? AND "
                                              "Locked = 0"),
                               {currency}).toInt();
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Cpi, currency}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Cpi, currency}});
     bool locked = false;
-    if (CpiRows::remove(f.g.Main_Database, currency, from, from + 3, locked, {}, WriteCheck::Overwrite) || locked)
+    if (CpiRows::remove(f.db.Main_Database, currency, from, from + 3, locked, {}, WriteCheck::Overwrite) || locked)
         return std::nullopt;
     return r.finish(QStringLiteral("Delete CPI"));
 }
@@ -119,19 +119,19 @@ std::optional<RowChange> saveInvestment(Fixture &f)
 {
     const int id = idOf(f, "SELECT ID FROM Investment WHERE ID IN (SELECT Investment_ID FROM Sub_Investment) LIMIT 1");
     const int unit = f.scalar(QStringLiteral("SELECT BU_ID FROM Investment WHERE ID = ?"), {id}).toInt();
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Investment, id}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Investment, id}});
     InvestmentRow row;
     bool found = false;
-    InvestmentRows::load(f.g.Main_Database, id, unit, row, found);
+    InvestmentRows::load(f.db.Main_Database, id, unit, row, found);
     row.name = QStringLiteral("Paper Machine 5");
     row.wacc = 7.25;
     // One outlay fewer, one changed, one new: the outlays are replaced as a whole.
     QList<OutlayRow> outlays;
-    InvestmentRows::outlays(f.g.Main_Database, id, outlays);
+    InvestmentRows::outlays(f.db.Main_Database, id, outlays);
     outlays.removeLast();
     outlays.first().amount = 1.5e6;
     outlays.append({2.5e6, 2030, 6});
-    if (!found || InvestmentRows::save(f.g.Main_Database, row, outlays))
+    if (!found || InvestmentRows::save(f.db.Main_Database, row, outlays))
         return std::nullopt;
     return r.finish(QStringLiteral("Save Investment 'Paper Machine 5'"));
 }
@@ -139,10 +139,10 @@ std::optional<RowChange> saveInvestment(Fixture &f)
 std::optional<RowChange> addInvestment(Fixture &f)
 {
     const int unit = idOf(f, "SELECT min(ID) FROM Business_Units");
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Investment, 0}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Investment, 0}});
     InvestmentRow row{0, unit, QStringLiteral("Dryer"), 2, 8.0, 2027, 1, 2040, 12};
     const QList<OutlayRow> outlays{{1e6, 2026, 3}, {2e6, 2026, 9}};
-    if (InvestmentRows::save(f.g.Main_Database, row, outlays))
+    if (InvestmentRows::save(f.db.Main_Database, row, outlays))
         return std::nullopt;
     return r.finish(QStringLiteral("Add Investment 'Dryer'"), {{Kind::Investment, row.id}});
 }
@@ -151,8 +151,8 @@ std::optional<RowChange> deleteInvestment(Fixture &f)
 {
     const int id = idOf(f, "SELECT ID FROM Investment WHERE ID IN (SELECT Investment_ID FROM Sub_Investment) LIMIT 1");
     const int unit = f.scalar(QStringLiteral("SELECT BU_ID FROM Investment WHERE ID = ?"), {id}).toInt();
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::Investment, id}});
-    if (InvestmentRows::remove(f.g.Main_Database, id, unit, 0, WriteCheck::Overwrite))
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::Investment, id}});
+    if (InvestmentRows::remove(f.db.Main_Database, id, unit, 0, WriteCheck::Overwrite))
         return std::nullopt;
     return r.finish(QStringLiteral("Delete Investment"));
 }
@@ -160,7 +160,7 @@ std::optional<RowChange> deleteInvestment(Fixture &f)
 std::optional<RowChange> editCashFlow(Fixture &f)
 {
     const int unit = idOf(f, "SELECT BU_id FROM Cash_Flow_Data LIMIT 1");
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::CashFlow, unit}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::CashFlow, unit}});
     f.exec(QStringLiteral("UPDATE Cash_Flow_Data SET Sales = 1, Costs = NULL WHERE BU_id = ? AND Year = "
                           "(SELECT min(Year) FROM Cash_Flow_Data WHERE BU_id = ?)"),
            {unit, unit});
@@ -171,12 +171,12 @@ std::optional<RowChange> importCashFlow(Fixture &f)
 {
     const int unit = idOf(f, "SELECT BU_id FROM Cash_Flow_Data LIMIT 1");
     int first = 0, last = 0;
-    CashFlowImport::years(f.g.Main_Database, unit, first, last);
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::CashFlow, unit}});
+    CashFlowImport::years(f.db.Main_Database, unit, first, last);
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::CashFlow, unit}});
     // One year changed, one beyond the stored ones (a new row).
     const auto file = CashFlowCsv::parse(QStringLiteral("Year,Sales,Costs\n%1,5,\n%2,7,8\n").arg(first).arg(last + 1),
                                          QLatin1Char('.'), first, last + 1);
-    if (!file.problems.isEmpty() || CashFlowImport::write(f.g.Main_Database, unit, file))
+    if (!file.problems.isEmpty() || CashFlowImport::write(f.db.Main_Database, unit, file))
         return std::nullopt;
     return r.finish(QStringLiteral("Import Cash Flow Data"));
 }
@@ -205,7 +205,7 @@ QList<QVariant> missingYears(Fixture &f, int unit)
 void addMissingYears(Fixture &f, int unit, const QList<QVariant> &years)
 {
     RunStore store;
-    const auto e = store.addCashFlowYears(f.g.Main_Database, unit, years);
+    const auto e = store.addCashFlowYears(f.db.Main_Database, unit, years);
     QVERIFY2(!e, e ? qPrintable(e->description) : "");
 }
 
@@ -263,10 +263,10 @@ void RowChangesTest::undoAndRedoGiveTheFileBack()
     QVERIFY(after != before);
     // Twice over: what one undo and redo wrote can be undone and redone again.
     for (int round = 0; round < 2; ++round) {
-        auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+        auto e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Undo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
         TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), before);
-        e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
+        e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Redo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
         TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), after);
     }
@@ -276,7 +276,7 @@ void RowChangesTest::unchangedRowsRecordNothing()
 {
     Fixture f(Fixture::Data::Demo);
     const int id = idOf(f, "SELECT min(ID) FROM Business_Units");
-    RowChanges::Recorder r(f.g.Main_Database, {{Kind::BusinessUnitWithData, id}});
+    RowChanges::Recorder r(f.db.Main_Database, {{Kind::BusinessUnitWithData, id}});
     QVERIFY(!r.finish(QStringLiteral("Save Business Unit")));
 }
 
@@ -304,7 +304,7 @@ void RowChangesTest::outsideChangeRefusesUndo()
     const qint64 id = recorded->scopes.first().id;
     outside(f, QString(sql).replace(QStringLiteral("%1"), QString::number(id)));
     const auto changed = tablesOf(f.dataPath());
-    const auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+    const auto e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Undo);
     QVERIFY(e);
     const QString expected = QString(what).replace(QStringLiteral("%1"), QString::number(id));
     if (sql.startsWith(QLatin1String("DELETE")))
@@ -322,12 +322,12 @@ void RowChangesTest::outsideChangeRefusesRedo()
     Fixture f(Fixture::Data::Demo);
     auto recorded = deleteInvestment(f);
     QVERIFY(recorded);
-    QVERIFY(!RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo));
+    QVERIFY(!RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Undo));
     const qint64 id = recorded->scopes.first().id;
     const QString name = f.scalar(QStringLiteral("SELECT Name FROM Investment WHERE ID = ?"), {id}).toString();
     outside(f, QStringLiteral("UPDATE Investment SET Name = 'Theirs' WHERE ID = %1").arg(id));
     const auto changed = tablesOf(f.dataPath());
-    const auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
+    const auto e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Redo);
     QVERIFY(e);
     QCOMPARE(e->description, QStringLiteral("Another program or user changed the data since:\nInvestment %1 '%2' "
                                             "was changed (Name)\nNothing was changed.")
@@ -366,11 +366,11 @@ void RowChangesTest::programAddedYearsKeepUndo()
     const auto after = dataTablesOf(f.dataPath());
 
     if (afterUndo) {
-        auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+        auto e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Undo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
         addMissingYears(f, unit, years);
         TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), beforeWithYears);
-        e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
+        e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Redo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
     } else {
         addMissingYears(f, unit, years);
@@ -385,11 +385,11 @@ void RowChangesTest::programAddedYearsKeepUndo()
                      .toInt(),
                  2);
     for (int round = 0; round < 2; ++round) {
-        auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+        auto e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Undo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
         // The unit's undone delete brings back the years it had when it was deleted again.
         TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), beforeWithYears);
-        e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Redo);
+        e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Redo);
         QVERIFY2(!e, e ? qPrintable(e->description) : "");
         TARVIK_COMPARE_FILES(dataTablesOf(f.dataPath()), afterWithYears);
     }
@@ -425,7 +425,7 @@ void RowChangesTest::outsideChangeAfterAddedYearsRefuses()
     addMissingYears(f, unit, missingYears(f, unit));
     outside(f, QString(sql).replace(QStringLiteral("%1"), QString::number(unit)));
     const auto changed = tablesOf(f.dataPath());
-    const auto e = RowChanges::apply(f.g.Main_Database, *recorded, RowChanges::Direction::Undo);
+    const auto e = RowChanges::apply(f.db.Main_Database, *recorded, RowChanges::Direction::Undo);
     QVERIFY(e);
     QVERIFY2(e->description.startsWith(QStringLiteral("Another program or user changed the data since:\n")),
              qPrintable(e->description));

@@ -207,7 +207,7 @@ void tst_row_versions::laterSaveOfAnOlderReadIsRefused()
     QVERIFY(b.ok);
 
     const Write bStale = k.edit(b.db, 1, bValue);
-    QCOMPARE(errorNumber(k.edit(f.g.Main_Database, 0, aValue)(WriteCheck::Version)), 0);
+    QCOMPARE(errorNumber(k.edit(f.db.Main_Database, 0, aValue)(WriteCheck::Version)), 0);
     QCOMPARE(stored(f, k), afterA);
 
     QCOMPARE(errorNumber(bStale(WriteCheck::Version)), ErrorNumber::ChangedByOther);
@@ -243,14 +243,14 @@ void tst_row_versions::deletes()
     const QString before = stored(f, k);
 
     const Write bDelete = k.remove(b.db);
-    QCOMPARE(errorNumber(k.edit(f.g.Main_Database, 0, 77)(WriteCheck::Version)), 0);
+    QCOMPARE(errorNumber(k.edit(f.db.Main_Database, 0, 77)(WriteCheck::Version)), 0);
     const QString changed = stored(f, k);
     QVERIFY(changed != before);
     QCOMPARE(errorNumber(bDelete(WriteCheck::Version)), ErrorNumber::ChangedByOther);
     QCOMPARE(stored(f, k), changed);
 
-    const Write aSave = k.edit(f.g.Main_Database, 0, 88);
-    const Write aDelete = k.remove(f.g.Main_Database);
+    const Write aSave = k.edit(f.db.Main_Database, 0, 88);
+    const Write aDelete = k.remove(f.db.Main_Database);
     QCOMPARE(errorNumber(bDelete(WriteCheck::Overwrite)), 0);
     const QString gone = stored(f, k);
     QVERIFY(gone != changed);
@@ -335,7 +335,7 @@ void tst_row_versions::historyKeepsWhoChangedWhat()
     qputenv("USER", "ana");
     Fixture f;
     QVERIFY(f.ok());
-    const QSqlDatabase &db = f.g.Main_Database;
+    const QSqlDatabase &db = f.db.Main_Database;
     BusinessUnitRow unit{0, QStringLiteral("Alpha"), 1, 1000.0, 40.0, QString()};
     QVERIFY(!BusinessUnitRows::save(db, unit));
     unit.debt = 45.0;
@@ -396,10 +396,10 @@ void tst_row_versions::historyIsOnlyAddedTo()
     QVERIFY(f.ok());
     f.addUnit(QStringLiteral("Alpha"));
     BusinessUnitRow unit{0, QStringLiteral("Beta"), 1, 1.0, 2.0, QString()};
-    QVERIFY(!BusinessUnitRows::save(f.g.Main_Database, unit));
+    QVERIFY(!BusinessUnitRows::save(f.db.Main_Database, unit));
     for (const QString &sql : {QStringLiteral("UPDATE Change_History SET User_Name = 'someone'"),
                                QStringLiteral("DELETE FROM Change_History")}) {
-        const auto e = execute(f.g.Main_Database, sql);
+        const auto e = execute(f.db.Main_Database, sql);
         QVERIFY2(e && e->description.contains(QLatin1String("Change_History is only added to")), qPrintable(sql));
     }
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Change_History")).toInt(), 4);
@@ -416,7 +416,7 @@ void tst_row_versions::olderDataFileGetsVersionsAndHistory()
         f.addUnit(QStringLiteral("Alpha"));
         local = f.localPath();
         data = f.dataPath();
-        Database::close(f.g.Main_Database);
+        Database::close(f.db.Main_Database);
         QSqlDatabase db;
         QVERIFY(!Database::openPlain(data, false, db));
         for (const char *sql :
@@ -427,15 +427,15 @@ void tst_row_versions::olderDataFileGetsVersionsAndHistory()
             QVERIFY2(!execute(db, QString::fromLatin1(sql)), sql);
         Database::close(db);
 
-        QVERIFY(!Database::open(local, f.g.Main_Database));
+        QVERIFY(!Database::open(local, f.db.Main_Database));
         QCOMPARE(f.rows(QStringLiteral("SELECT Name, Row_Version FROM Business_Units")),
                  QStringList{QStringLiteral("Alpha|1")});
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Change_History")).toInt(), 0);
         QCOMPARE(f.scalar(QStringLiteral("PRAGMA link1.user_version")).toInt(), SchemaVersion::Current);
         QList<BusinessUnitRow> units;
-        QVERIFY(!BusinessUnitRows::all(f.g.Main_Database, units));
+        QVERIFY(!BusinessUnitRows::all(f.db.Main_Database, units));
         units[0].debt = 12.0;
-        QVERIFY(!BusinessUnitRows::save(f.g.Main_Database, units[0]));
+        QVERIFY(!BusinessUnitRows::save(f.db.Main_Database, units[0]));
         QCOMPARE(units[0].version, qint64(2));
     }
 }

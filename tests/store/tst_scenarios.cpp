@@ -40,16 +40,16 @@ void ScenariosTest::savedPerUnit()
     ScenarioRow base = scenario(mill, QStringLiteral("Base"), 8), high = scenario(mill, QStringLiteral("High rate"), 11),
                 other = scenario(foods, QStringLiteral("Base"), 7);
     for (ScenarioRow *r : {&base, &high, &other})
-        QVERIFY(!ScenarioRows::save(f.g.Main_Database, *r));
+        QVERIFY(!ScenarioRows::save(f.db.Main_Database, *r));
     QVERIFY(base.id > 0 && other.id != base.id);
     QList<ScenarioRow> rows;
-    QVERIFY(!ScenarioRows::ofUnit(f.g.Main_Database, mill, rows));
+    QVERIFY(!ScenarioRows::ofUnit(f.db.Main_Database, mill, rows));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].name, QStringLiteral("Base"));
     QCOMPARE(rows[0].inputs, base.inputs);
     QCOMPARE(rows[0].deviations, base.deviations);
     QCOMPARE(rows[1].inputs[4], 11.0);
-    QVERIFY(!ScenarioRows::ofUnit(f.g.Main_Database, foods, rows));
+    QVERIFY(!ScenarioRows::ofUnit(f.db.Main_Database, foods, rows));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].inputs[4], 7.0);
 }
@@ -59,16 +59,16 @@ void ScenariosTest::savingANameAgainReplacesIt()
     Fixture f(Fixture::Data::Empty, 2026);
     const int mill = f.addUnit(QStringLiteral("Mill"));
     ScenarioRow first = scenario(mill, QStringLiteral("Base"), 8);
-    QVERIFY(!ScenarioRows::save(f.g.Main_Database, first));
+    QVERIFY(!ScenarioRows::save(f.db.Main_Database, first));
     ScenarioRow again = scenario(mill, QStringLiteral(" Base "), 9.5);
-    QVERIFY(!ScenarioRows::save(f.g.Main_Database, again));
+    QVERIFY(!ScenarioRows::save(f.db.Main_Database, again));
     QCOMPARE(again.id, first.id);
     QList<ScenarioRow> rows;
-    QVERIFY(!ScenarioRows::ofUnit(f.g.Main_Database, mill, rows));
+    QVERIFY(!ScenarioRows::ofUnit(f.db.Main_Database, mill, rows));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].inputs[4], 9.5);
     ScenarioRow unnamed = scenario(mill, QStringLiteral("  "), 1);
-    QVERIFY(ScenarioRows::save(f.g.Main_Database, unnamed));
+    QVERIFY(ScenarioRows::save(f.db.Main_Database, unnamed));
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Simulation_Scenarios")).toInt(), 1);
 }
 
@@ -92,8 +92,8 @@ void ScenariosTest::rename()
     ScenarioRow base = scenario(mill, QStringLiteral("Base"), 8), high = scenario(mill, QStringLiteral("High rate"), 11),
                 other = scenario(foods, QStringLiteral("Low rate"), 7);
     for (ScenarioRow *r : {&base, &high, &other})
-        QVERIFY(!ScenarioRows::save(f.g.Main_Database, *r));
-    const auto e = ScenarioRows::rename(f.g.Main_Database, base.id, name);
+        QVERIFY(!ScenarioRows::save(f.db.Main_Database, *r));
+    const auto e = ScenarioRows::rename(f.db.Main_Database, base.id, name);
     QCOMPARE(bool(e), refused);
     QCOMPARE(f.scalar(QStringLiteral("SELECT Name FROM Simulation_Scenarios WHERE ID = ?"), {base.id}).toString(),
              refused ? QStringLiteral("Base") : name.trimmed());
@@ -104,11 +104,11 @@ void ScenariosTest::remove()
     Fixture f(Fixture::Data::Empty, 2026);
     const int mill = f.addUnit(QStringLiteral("Mill"));
     ScenarioRow base = scenario(mill, QStringLiteral("Base"), 8), high = scenario(mill, QStringLiteral("High rate"), 11);
-    QVERIFY(!ScenarioRows::save(f.g.Main_Database, base));
-    QVERIFY(!ScenarioRows::save(f.g.Main_Database, high));
-    QVERIFY(!ScenarioRows::remove(f.g.Main_Database, base.id));
+    QVERIFY(!ScenarioRows::save(f.db.Main_Database, base));
+    QVERIFY(!ScenarioRows::save(f.db.Main_Database, high));
+    QVERIFY(!ScenarioRows::remove(f.db.Main_Database, base.id));
     QList<ScenarioRow> rows;
-    QVERIFY(!ScenarioRows::ofUnit(f.g.Main_Database, mill, rows));
+    QVERIFY(!ScenarioRows::ofUnit(f.db.Main_Database, mill, rows));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].name, QStringLiteral("High rate"));
 }
@@ -127,10 +127,10 @@ void ScenariosTest::badStoredValueIsRefused()
     Fixture f(Fixture::Data::Empty, 2026);
     const int mill = f.addUnit(QStringLiteral("Mill"));
     ScenarioRow base = scenario(mill, QStringLiteral("Base"), 8);
-    QVERIFY(!ScenarioRows::save(f.g.Main_Database, base));
+    QVERIFY(!ScenarioRows::save(f.db.Main_Database, base));
     f.exec(QStringLiteral("UPDATE Simulation_Scenarios SET WACC = %1").arg(value));
     QList<ScenarioRow> rows{base};
-    const auto e = ScenarioRows::ofUnit(f.g.Main_Database, mill, rows);
+    const auto e = ScenarioRows::ofUnit(f.db.Main_Database, mill, rows);
     QVERIFY(e);
     QCOMPARE(e->description, QStringLiteral("The scenario 'Base' holds a value that is not a number"));
     QCOMPARE(rows.size(), 1); // left as it was

@@ -81,7 +81,7 @@ void StoreTest::uniquenessRules()
     f.addUnit(QStringLiteral("A"));
     f.addUnit(QStringLiteral("B"), QStringLiteral("EUR"));
     f.exec(first);
-    QCOMPARE(!execute(f.g.Main_Database, second).has_value(), accepted);
+    QCOMPARE(!execute(f.db.Main_Database, second).has_value(), accepted);
 }
 
 void StoreTest::keysAssignedByDatabase()
@@ -98,9 +98,11 @@ void StoreTest::reportHeaderKeepsOneRow()
 {
     Fixture f;
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM Report_Header")).toInt(), 1);
-    QVERIFY(execute(f.g.Main_Database, QStringLiteral("INSERT INTO Report_Header (Business_Unit) VALUES ('x')")).has_value());
-    QVERIFY(execute(f.g.Main_Database, QStringLiteral("DELETE FROM Report_Header")).has_value());
-    QVERIFY(!execute(f.g.Main_Database, QStringLiteral("UPDATE Report_Header SET Business_Unit = 'Unit'")).has_value());
+    QVERIFY(execute(f.db.Main_Database, QStringLiteral("INSERT INTO Report_Header (Business_Unit) VALUES ('x')"))
+                .has_value());
+    QVERIFY(execute(f.db.Main_Database, QStringLiteral("DELETE FROM Report_Header")).has_value());
+    QVERIFY(
+        !execute(f.db.Main_Database, QStringLiteral("UPDATE Report_Header SET Business_Unit = 'Unit'")).has_value());
     QCOMPARE(f.rows(QStringLiteral("SELECT Business_Unit FROM Report_Header")), QStringList{QStringLiteral("Unit")});
 }
 
@@ -143,7 +145,7 @@ void StoreTest::openRejectsNonDatabase()
 void StoreTest::openReportsLockedFile()
 {
     Fixture f;
-    Database::close(f.g.Main_Database);
+    Database::close(f.db.Main_Database);
     QSqlDatabase holder;
     QVERIFY(!Database::openPlain(f.localPath(), false, holder));
     QVERIFY(!execute(holder, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
@@ -164,7 +166,7 @@ void StoreTest::openReportsLockedFile()
 void StoreTest::runLocksTheLocalFileOnly()
 {
     Fixture f;
-    Transaction run(f.g.Main_Database, nullptr, Transaction::Mode::Immediate);
+    Transaction run(f.db.Main_Database, nullptr, Transaction::Mode::Immediate);
     QCOMPARE(run.begun(), std::nullopt);
     const auto writable = [](const QString &path) {
         QSqlDatabase other;
@@ -227,7 +229,7 @@ void StoreTest::linkCheck()
     QFETCH(bool, readable);
     Fixture f;
     f.addUnit(QStringLiteral("A"));
-    Database::close(f.g.Main_Database);
+    Database::close(f.db.Main_Database);
     if (dataFile != QLatin1String("present")) {
         QVERIFY(QFile::rename(f.dataPath(), f.path(QStringLiteral("elsewhere.mdb"))));
         if (dataFile == QLatin1String("junk")) {
@@ -240,8 +242,8 @@ void StoreTest::linkCheck()
         }
     }
     // The local file itself always opens; reading a linked table tells.
-    QVERIFY(!Database::open(f.localPath(), f.g.Main_Database));
-    QSqlQuery q(f.g.Main_Database);
+    QVERIFY(!Database::open(f.localPath(), f.db.Main_Database));
+    QSqlQuery q(f.db.Main_Database);
     QCOMPARE(!exec(q, QStringLiteral("SELECT * FROM Business_Units")).has_value(), readable);
     if (dataFile == QLatin1String("moved"))
         QVERIFY(!QFile::exists(f.dataPath()));   // never created by the attempt
@@ -296,13 +298,13 @@ void StoreTest::relinkIsAllOrNothing()
         f.exec(QStringLiteral("INSERT INTO Linked_Tables (Name, Connect) VALUES ('Ghost', (SELECT Connect FROM Linked_Tables LIMIT 1))"));
     }
     const QString withExtra = f.rows(QStringLiteral("SELECT Name, Connect FROM Linked_Tables ORDER BY Name")).join(QLatin1Char(';'));
-    const auto e = Database::relink(f.g.Main_Database, path);
+    const auto e = Database::relink(f.db.Main_Database, path);
     QVERIFY(e.has_value());
     QVERIFY2(e->description.contains(message), qPrintable(e->description));
     QCOMPARE(f.rows(QStringLiteral("SELECT Name, Connect FROM Linked_Tables ORDER BY Name")).join(QLatin1Char(';')), withExtra);
     if (target != QLatin1String("extra"))
         QCOMPARE(withExtra, before);
-    QVERIFY(!execute(f.g.Main_Database, QStringLiteral("SELECT * FROM Business_Units")).has_value());
+    QVERIFY(!execute(f.db.Main_Database, QStringLiteral("SELECT * FROM Business_Units")).has_value());
 }
 
 void StoreTest::relinkRepointsEveryTable()
@@ -318,7 +320,7 @@ void StoreTest::relinkRepointsEveryTable()
         QVERIFY(!execute(db, QStringLiteral("INSERT INTO Business_Units (Name) VALUES ('New file')")));
         Database::close(db);
     }
-    QVERIFY(!Database::relink(f.g.Main_Database, other));
+    QVERIFY(!Database::relink(f.db.Main_Database, other));
     QCOMPARE(f.rows(QStringLiteral("SELECT Name FROM Business_Units")), QStringList{QStringLiteral("New file")});
     QCOMPARE(f.scalar(QStringLiteral("SELECT count(DISTINCT Connect) FROM Linked_Tables")).toInt(), 1);
     QCOMPARE(f.scalar(QStringLiteral("SELECT Connect FROM Linked_Tables LIMIT 1")).toString(), Database::connectText(other, f.localPath()));

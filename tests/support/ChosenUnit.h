@@ -14,7 +14,7 @@ inline void chooseUnit(Fixture &f, int unit)
     g.Current_BU_Name = f.scalar(QStringLiteral("SELECT Name FROM Business_Units WHERE ID = ?"), {unit}).toString();
     g.Current_Currency_ID =
         qint32(f.scalar(QStringLiteral("SELECT Currency_ID FROM Business_Units WHERE ID = ?"), {unit}).toInt());
-    Load_Currency_Abbreviation(g, f.messages);
+    Load_Currency_Abbreviation(f.db.masterData(), g, f.messages);
     g.Recalc_Needed = true;
 }
 

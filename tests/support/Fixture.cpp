@@ -23,22 +23,22 @@ Fixture::Fixture(Data data, int year)
     if (Schema::createDataFile(dataPath()) || Schema::createLocalFile(localPath(), dataPath()))
         return;
     if (data == Data::Demo) {
-        QSqlDatabase db;
-        if (Database::openPlain(dataPath(), false, db))
+        QSqlDatabase demo;
+        if (Database::openPlain(dataPath(), false, demo))
             return;
-        const bool failed = DemoData::fill(db, year).has_value();
-        Database::close(db);
+        const bool failed = DemoData::fill(demo, year).has_value();
+        Database::close(demo);
         if (failed)
             return;
     }
     g.DB_Path = LocalFileName;
-    m_ok = !Database::open(localPath(), g.Main_Database).has_value();
+    m_ok = !Database::open(localPath(), db.Main_Database).has_value();
 }
 
 Fixture::~Fixture()
 {
-    if (g.Main_Database.isValid())
-        Database::close(g.Main_Database);
+    if (db.Main_Database.isValid())
+        Database::close(db.Main_Database);
     QDir::setCurrent(m_previousDir);
 }
 
@@ -54,14 +54,14 @@ QString Fixture::dataPath() const
 
 void Fixture::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(g.Main_Database);
+    QSqlQuery q(db.Main_Database);
     if (auto e = tarvik::exec(q, sql, values))
         QTest::qFail(qPrintable(QStringLiteral("%1: %2").arg(sql, e->description)), __FILE__, __LINE__);
 }
 
 QVariant Fixture::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(g.Main_Database);
+    QSqlQuery q(db.Main_Database);
     if (auto e = tarvik::exec(q, sql, values)) {
         QTest::qFail(qPrintable(QStringLiteral("%1: %2").arg(sql, e->description)), __FILE__, __LINE__);
         return {};
@@ -71,7 +71,7 @@ QVariant Fixture::scalar(const QString &sql, const QVariantList &values)
 
 QStringList Fixture::rows(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(g.Main_Database);
+    QSqlQuery q(db.Main_Database);
     QStringList out;
     if (auto e = tarvik::exec(q, sql, values)) {
         QTest::qFail(qPrintable(QStringLiteral("%1: %2").arg(sql, e->description)), __FILE__, __LINE__);

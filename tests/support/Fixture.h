@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Context.h"
+#include "store/Connections.h"
 
 #include <QTemporaryDir>
 
@@ -36,9 +37,10 @@ public:
     void addOutlay(int investment, double amount, int year, int month);
 
     Global_Variables g;
+    Connections db;
     RecordingMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
 
 private:
     QTemporaryDir m_dir;

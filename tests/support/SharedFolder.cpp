@@ -30,7 +30,7 @@ SharedFolder::SharedFolder(PgServer &server, const QString &database, const QStr
         failure = Database::openPlain(dataFile, true, source);
         if (!failure) {
             QList<std::pair<QString, int>> counts;
-            failure = SharedData::copy(source, admin, counts);
+            failure = SharedData::copy(source, admin, counts, dataFile);
             Database::close(source);
         }
     }
@@ -53,16 +53,16 @@ SharedFolder::SharedFolder(PgServer &server, const QString &database, const QStr
         m_error = e->description;
         return;
     }
-    QSqlDatabase db;
-    if (auto e = Database::openPlain(local, false, db)) {
+    QSqlDatabase plain;
+    if (auto e = Database::openPlain(local, false, plain)) {
         m_error = e->description;
         return;
     }
     ServerConnection::Settings settings;
     failure = ServerConnection::parse(m_conninfo, settings);
     if (!failure)
-        failure = SharedData::linkServer(db, settings);
-    Database::close(db);
+        failure = SharedData::linkServer(plain, settings);
+    Database::close(plain);
     if (failure) {
         m_error = failure->description;
         return;
@@ -82,34 +82,34 @@ QString SharedFolder::localPath() const
 
 void SharedFolder::close()
 {
-    if (g.Data_Server.isValid()) {
-        const QString name = g.Data_Server.connectionName();
-        g.Data_Server.close();
-        g.Data_Server = QSqlDatabase();
+    if (db.Data_Server.isValid()) {
+        const QString name = db.Data_Server.connectionName();
+        db.Data_Server.close();
+        db.Data_Server = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    if (g.Main_Database.isValid())
-        Database::close(g.Main_Database);
+    if (db.Main_Database.isValid())
+        Database::close(db.Main_Database);
 }
 
 bool SharedFolder::reopen(const QString &user)
 {
     close();
     m_error.clear();
-    if (auto e = Database::open(localPath(), g.Main_Database)) {
+    if (auto e = Database::open(localPath(), db.Main_Database)) {
         m_error = e->description;
         return false;
     }
     g.DB_Path = localPath();
     ServerConnection::Settings settings;
-    if (auto e = SharedData::serverLink(g.Main_Database, settings)) {
+    if (auto e = SharedData::serverLink(db.Main_Database, settings)) {
         m_error = e->description;
         return false;
     }
     if (!user.isEmpty())
         settings.set(QStringLiteral("user"), user);
     bool mayChange = false;
-    if (auto e = SharedData::openServer(settings, g.Data_Server, mayChange)) {
+    if (auto e = SharedData::openServer(settings, db.Data_Server, mayChange)) {
         m_error = e->description;
         return false;
     }

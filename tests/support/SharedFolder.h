@@ -2,6 +2,7 @@
 
 #include "PgServer.h"
 #include "core/Context.h"
+#include "store/Connections.h"
 
 #include <QTemporaryDir>
 
@@ -30,9 +31,10 @@ public:
     void close();
 
     Global_Variables g;
+    Connections db;
     RecordingMessages messages;
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
 
 private:
     PgServer &m_server;

@@ -343,7 +343,7 @@ int benchmarkRun(Session &s)
     const QList<Unit> &units = s.units;
     std::optional<Currency> currency;
     QStringList known;
-    if (auto e = findCurrency(g.masterData(), s.value(QStringLiteral("currency")), currency, known))
+    if (auto e = findCurrency(s.db.masterData(), s.value(QStringLiteral("currency")), currency, known))
         return s.failed(*e, BadInput);
     if (!currency) {
         return s.refuse(QStringLiteral("there is no currency '") + s.value(QStringLiteral("currency")) +
@@ -357,7 +357,7 @@ int benchmarkRun(Session &s)
     }
     // The period boxes of the benchmarking window offer the cash flow years of all units.
     QVariant firstYear, lastYear;
-    if (auto e = cashFlowYearRange(g.masterData(), firstYear, lastYear))
+    if (auto e = cashFlowYearRange(s.db.masterData(), firstYear, lastYear))
         return s.failed(*e, BadInput);
     if (firstYear.isNull()) {
         messages.inform(QStringLiteral("There is no cash flow data available!"), QStringLiteral("Data missing"),
@@ -374,7 +374,7 @@ int benchmarkRun(Session &s)
 
     // The state as the benchmarking window leaves it.
     g.Current_Currency_ID = decltype(g.Current_Currency_ID)(currency->id);
-    Load_Currency_Abbreviation(g, messages);
+    Load_Currency_Abbreviation(s.db.masterData(), g, messages);
     g.Quantity_Divisor = s.quantity->divisor;
     g.Quantity_Suffix = Variant(QString::fromLatin1(s.quantity->suffix));
     g.Decimals = s.decimals;
@@ -386,7 +386,7 @@ int benchmarkRun(Session &s)
     // The run skips a unit without outlays; every other one must take the current year.
     for (const Unit &u : units) {
         bool hasOutlays = false;
-        if (auto e = unitHasOutlays(g.masterData(), u.id, hasOutlays))
+        if (auto e = unitHasOutlays(s.db.masterData(), u.id, hasOutlays))
             return s.failed(*e, BadInput);
         int refused = Ok;
         if (hasOutlays && !s.asOfWithinYears(calculations, u, Session::Run::WithoutLedger, refused))
@@ -397,16 +397,16 @@ int benchmarkRun(Session &s)
         ids << u.id;
     // The marks and their cash flow check read the local copy of the master rows: from a
     // server it is refreshed for these units first.
-    if (g.Data_Server.isValid())
-        if (auto e = SharedData::refreshForRun(g.Main_Database, g.Data_Server, ids, !g.Data_Read_Only))
+    if (s.db.Data_Server.isValid())
+        if (auto e = SharedData::refreshForRun(s.db.Main_Database, s.db.Data_Server, ids, !g.Data_Read_Only))
             return s.failed(*e, EngineFailed);
-    if (auto e = CommandLineRows::markBenchmarkUnits(g.Main_Database, ids, from, to))
+    if (auto e = CommandLineRows::markBenchmarkUnits(s.db.Main_Database, ids, from, to))
         return s.failed(*e, EngineFailed);
 
     {
         ProgressLine line;
         ProgressMessages runMessages(messages, line);
-        Context runContext{g, runMessages, s.clock};
+        Context runContext{g, s.db, runMessages, s.clock};
         Calculations run(runContext);
         runContext.calculations = &run;
         InterruptScope interrupt;
@@ -435,7 +435,7 @@ int benchmark(Session &s)
     Global_Variables &g = s.g;
     QList<Unit> units = s.units;
     QList<Row> rows;
-    if (auto e = readRows(g.Main_Database, rows))
+    if (auto e = readRows(s.db.Main_Database, rows))
         return s.failed(*e, EngineFailed);
     Totals totals;
     for (const Row &r : rows) {
@@ -448,12 +448,8 @@ int benchmark(Session &s)
         if (std::none_of(rows.cbegin(), rows.cend(), [&](const Row &r) { return r.id == u.id; }))
             skipped << u.name;
 
-    if (s.format == QLatin1String("xlsx")) {
-        CommandLineRows::Table t;
-        if (auto e = CommandLineRows::read(g.Main_Database, CommandLineRows::Result::BenchmarkRatios, t))
-            return s.failed(*e, EngineFailed);
-        return writeWorkbook(s, storedSheet(QStringLiteral("Benchmark"), t.fields, t.rows));
-    }
+    if (s.format == QLatin1String("xlsx"))
+        return writeStoredWorkbook(s, CommandLineRows::Result::BenchmarkRatios, QStringLiteral("Benchmark"));
     if (s.format == QLatin1String("table"))
         printTable(g, rows, totals, skipped);
     else if (s.format == QLatin1String("csv"))

@@ -194,7 +194,7 @@ int calculate(Session &s)
 
     using CommandLineRows::Result;
     CommandLineRows::Table results;
-    if (auto e = CommandLineRows::read(g.Main_Database, Result::CashFlowResults, results))
+    if (auto e = CommandLineRows::read(s.db.Main_Database, Result::CashFlowResults, results))
         return s.failed(*e, EngineFailed);
     if (format == QLatin1String("csv")) {
         out() << results.fields.join(QLatin1Char(',')) << "\n";
@@ -229,7 +229,7 @@ int calculate(Session &s)
         {"SI_Ledger", Result::SILedger}, {"SI_Graphs", Result::SIGraphs}, {"Report_Header", Result::ReportHeader}};
     for (const auto &[name, which] : others) {
         CommandLineRows::Table table;
-        if (auto e = CommandLineRows::read(g.Main_Database, which, table))
+        if (auto e = CommandLineRows::read(s.db.Main_Database, which, table))
             return s.failed(*e, EngineFailed);
         const QJsonArray rows = jsonRows(table);
         // The report header is one row.

@@ -98,7 +98,7 @@ int singleUnitRun(Session &s, Calculations &calculations, const ChartKind &kind)
         if (!calculations.guarded([&] { calculations.Find_Investment_Years(); }))
             return EngineFailed;
         PeriodLimitsResult limits = PeriodLimitsResult::Ok;
-        if (auto e = Find_Period_Limits(g, limits))
+        if (auto e = Find_Period_Limits(s.db.Main_Database, g, limits))
             return s.failed(*e, EngineFailed);
         if (limits == PeriodLimitsResult::NoCpi || limits == PeriodLimitsResult::NoOverlap) {
             s.messages.plain(limits == PeriodLimitsResult::NoCpi ? NoCpiForCurrencyMessage

@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/TableExport.h"
 #include "store/CommandLineRows.h"
+#include "store/Connections.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +26,7 @@ class Session;
 
 // What a command does with its folder before its body runs.
 enum class Folder {
-    Opened,  // the working folder's local file is opened on g.Main_Database (DB_Path names it)
+    Opened,  // the working folder's local file is opened on db.Main_Database (DB_Path names it)
     Run,     // opened, and the body is one run: a single transaction over both files that holds
              // the folder's files for itself, committed only when the body gives Ok, so that a
              // refused or failed command changes nothing and prints only what its run wrote
@@ -87,9 +88,10 @@ public:
     QCommandLineParser &parser;
     QDir dir;
     Global_Variables g;
+    Connections db;
     StreamMessages messages{&err()};
     Clock clock;
-    Context ctx{g, messages, clock};
+    Context ctx{g, db, messages, clock};
 
     // The checked options; their defaults where one is not given.
     const Quantity *quantity = nullptr;
@@ -163,6 +165,9 @@ int writeWorkbook(Session &s, const ExportTable &table);
 int writeWorkbook(Session &s, const QList<ExportTable> &sheets);
 // Stored result rows as a sheet: the field names as a bold heading, numbers as numbers.
 ExportTable storedSheet(const QString &name, const QStringList &fields, const QList<QVariantList> &rows);
+// The result table `which` as the run left it in the local file, written as the workbook's one
+// sheet; a read failure is printed and gives EngineFailed.
+int writeStoredWorkbook(Session &s, CommandLineRows::Result which, const QString &sheet);
 
 // A unit by ID (an all-digit value that is an ID), else by its exact name, else by its name
 // ignoring case; a name that two units match is refused with their IDs. A refusal is

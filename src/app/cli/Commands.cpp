@@ -14,7 +14,7 @@ int chart(Session &s);
 int check(Session &s);
 int copyData(Session &s);
 
-// A new command is one row here and one file with its body.
+// Long but flat: the one table of commands; a new command is one row here and one file with its body.
 const QList<Command> &commands()
 {
     static const QList<Command> list = {

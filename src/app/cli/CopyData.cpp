@@ -29,6 +29,7 @@ struct End
     bool server = false;
     bool created = false; // a data file made for the copy, removed again when it fails
     QString path;
+    QString shown; // as the target's history names the source
     ~End()
     {
         if (!db.isValid())
@@ -52,9 +53,11 @@ std::optional<Error> openSource(const QString &text, End &end)
             return e;
         bool mayChange = false;
         end.server = true;
+        end.shown = SharedData::describe(settings);
         return SharedData::openServer(settings, end.db, mayChange);
     }
     end.path = QFileInfo(text).absoluteFilePath();
+    end.shown = QDir::toNativeSeparators(end.path);
     // A file of a newer program, or one that lacks a table or column, is refused unread.
     if (auto e = DataFileCheck::check(end.path, SharedData::tableNames()))
         return e;
@@ -129,7 +132,7 @@ int copyData(Session &s)
         if (kind == ServerSchema::Kind::Empty)
             if (auto e = ServerSchema::create(target.db))
                 return fail(*e);
-        if (auto e = SharedData::copy(source.db, target.db, counts))
+        if (auto e = SharedData::copy(source.db, target.db, counts, source.shown))
             return fail(*e);
         if (auto e = t.commit())
             return fail(*e);

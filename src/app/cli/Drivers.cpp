@@ -193,7 +193,7 @@ int drivers(Session &s)
     if (!calculations.guarded([&] { calculations.Find_Investment_Years(); }))
         return EngineFailed;
     PeriodLimitsResult limits = PeriodLimitsResult::Ok;
-    if (auto e = Find_Period_Limits(g, limits))
+    if (auto e = Find_Period_Limits(s.db.Main_Database, g, limits))
         return s.failed(*e, EngineFailed);
     if (limits == PeriodLimitsResult::NoCpi) {
         messages.plain(NoCpiForCurrencyMessage);
@@ -221,17 +221,13 @@ int drivers(Session &s)
         return EngineFailed;
     Ratio ratio;
     bool found = false;
-    if (auto e = readRatio(g.Main_Database, ratio, found))
+    if (auto e = readRatio(s.db.Main_Database, ratio, found))
         return s.failed(*e, EngineFailed);
     if (!found)
         return s.failed(Error::database(QStringLiteral("Business_Ratio holds no row")), EngineFailed);
 
-    if (s.format == QLatin1String("xlsx")) {
-        CommandLineRows::Table t;
-        if (auto e = CommandLineRows::read(g.Main_Database, CommandLineRows::Result::BusinessRatio, t))
-            return s.failed(*e, EngineFailed);
-        return writeWorkbook(s, storedSheet(QStringLiteral("Value Drivers"), t.fields, t.rows));
-    }
+    if (s.format == QLatin1String("xlsx"))
+        return writeStoredWorkbook(s, CommandLineRows::Result::BusinessRatio, QStringLiteral("Value Drivers"));
     if (s.format == QLatin1String("table"))
         printTable(g, ratio);
     else if (s.format == QLatin1String("csv"))

@@ -30,7 +30,7 @@ int importCashFlow(Session &s)
     // The years the cash flow data window shows, made as it makes them.
     Check_Cash_Flow_Years(s.ctx);
     int first = 0, last = -1;
-    if (auto e = CashFlowImport::years(s.g.masterData(), s.unit.id, first, last))
+    if (auto e = CashFlowImport::years(s.db.masterData(), s.unit.id, first, last))
         return s.failed(*e, BadInput);
     const CashFlowCsv::File parsed = CashFlowCsv::parse(text, point.at(0), first, last);
     if (!parsed.problems.isEmpty()) {
@@ -38,7 +38,7 @@ int importCashFlow(Session &s)
             err() << "tarvik-cli " << s.name() << ": " << p << "\n";
         return s.refuse(QStringLiteral("nothing was written"));
     }
-    if (auto e = CashFlowImport::write(s.g.masterData(), s.unit.id, parsed))
+    if (auto e = CashFlowImport::write(s.db.masterData(), s.unit.id, parsed))
         return s.failed(*e, BadInput);
     out() << "Imported the figures of " << parsed.rows.size() << " year(s) into " << shownName(s.unit.name) << ".\n";
     out().flush();

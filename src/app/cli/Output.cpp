@@ -81,6 +81,14 @@ int writeWorkbook(Session &s, const QList<ExportTable> &sheets)
     return Ok;
 }
 
+int writeStoredWorkbook(Session &s, CommandLineRows::Result which, const QString &sheet)
+{
+    CommandLineRows::Table t;
+    if (auto e = CommandLineRows::read(s.db.Main_Database, which, t))
+        return s.failed(*e, EngineFailed);
+    return writeWorkbook(s, storedSheet(sheet, t.fields, t.rows));
+}
+
 ExportTable storedSheet(const QString &name, const QStringList &fields, const QList<QVariantList> &rows)
 {
     ExportTable t;

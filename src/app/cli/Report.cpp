@@ -52,7 +52,7 @@ int report(Session &s)
     }
     // The ledger shows the OCFD of the year before the current one, as its window does.
     if (info->kind == ReportKind::Ledger)
-        if (auto e = Schema::setLedgerYear(s.g.Main_Database, s.clock.currentYear() - 1))
+        if (auto e = Schema::setLedgerYear(s.db.Main_Database, s.clock.currentYear() - 1))
             return s.failed(*e, EngineFailed);
 
     const QString templatePath = s.dir.absoluteFilePath(info->fileName);

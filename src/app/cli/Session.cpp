@@ -89,14 +89,14 @@ Session::Session(const Command &c, QCommandLineParser &p)
 
 Session::~Session()
 {
-    if (g.Data_Server.isValid()) {
-        const QString name = g.Data_Server.connectionName();
-        g.Data_Server.close();
-        g.Data_Server = QSqlDatabase();
+    if (db.Data_Server.isValid()) {
+        const QString name = db.Data_Server.connectionName();
+        db.Data_Server.close();
+        db.Data_Server = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
     if (m_open)
-        Database::close(g.Main_Database);
+        Database::close(db.Main_Database);
 }
 
 bool Session::isSet(const QString &option) const
@@ -135,7 +135,7 @@ void Session::chooseUnit()
     g.Current_BU_ID = decltype(g.Current_BU_ID)(unit.id);
     g.Current_BU_Name = unit.name;
     g.Current_Currency_ID = decltype(g.Current_Currency_ID)(unit.currencyId);
-    Load_Currency_Abbreviation(g, messages);
+    Load_Currency_Abbreviation(db.masterData(), g, messages);
     g.Quantity_Divisor = quantity->divisor;
     g.Quantity_Suffix = Variant(QString::fromLatin1(quantity->suffix));
     g.Decimals = decimals;
@@ -145,7 +145,7 @@ void Session::chooseUnit()
 bool Session::unitHasOutlays(const char *nothing, int &code)
 {
     bool has = false;
-    if (auto e = tarvik::unitHasOutlays(g.masterData(), unit.id, has)) {
+    if (auto e = tarvik::unitHasOutlays(db.masterData(), unit.id, has)) {
         code = failed(*e, BadInput);
         return false;
     }
@@ -230,7 +230,7 @@ bool Session::openFolder()
             return false;
         }
     }
-    if (auto e = Database::open(local, g.Main_Database)) {
+    if (auto e = Database::open(local, db.Main_Database)) {
         failed(*e, BadInput);
         return false;
     }
@@ -238,13 +238,13 @@ bool Session::openFolder()
     m_open = true;
     // Master data on a server: opened beside the local file, with libpq's own password means.
     ServerConnection::Settings server;
-    if (auto e = SharedData::serverLink(g.Main_Database, server)) {
+    if (auto e = SharedData::serverLink(db.Main_Database, server)) {
         failed(*e, BadInput);
         return false;
     }
     if (!server.isEmpty()) {
         bool mayChange = false;
-        if (auto e = SharedData::openServer(server, g.Data_Server, mayChange)) {
+        if (auto e = SharedData::openServer(server, db.Data_Server, mayChange)) {
             failed(*e, BadInput);
             return false;
         }
@@ -265,8 +265,8 @@ bool Session::findUnits()
         bool isNumber = false;
         const int id = key.toInt(&isNumber);
         QList<BusinessUnitRow> rows;
-        if (auto e = BusinessUnitRows::withIdOrName(g.Main_Database, isNumber ? std::optional<qint32>(id) : std::nullopt,
-                                                    key, rows)) {
+        if (auto e = BusinessUnitRows::withIdOrName(db.Main_Database,
+                                                    isNumber ? std::optional<qint32>(id) : std::nullopt, key, rows)) {
             failed(*e, BadInput);
             return false;
         }
@@ -279,7 +279,7 @@ bool Session::findUnits()
             return findUnit(*this, found, key, unit);
     }
     QList<Unit> all;
-    if (auto e = allUnits(g.masterData(), all)) {
+    if (auto e = allUnits(db.masterData(), all)) {
         failed(*e, BadInput);
         return false;
     }
@@ -393,7 +393,7 @@ int Session::run(const Command &command, const QStringList &args)
         return code;
     std::optional<Transaction> run;
     if (command.folder == Folder::Run) {
-        run.emplace(s.g.Main_Database, nullptr, Transaction::Mode::Immediate);
+        run.emplace(s.db.Main_Database, nullptr, Transaction::Mode::Immediate);
         if (auto e = run->begun())
             return s.failed(*e, EngineFailed);
     }
@@ -401,7 +401,7 @@ int Session::run(const Command &command, const QStringList &args)
     // Remembered only by a command that succeeds (inside its run), so that a refused or failed
     // one changes nothing. Not remembering costs the next start a full check, nothing more.
     if (result == Ok && !s.m_fullyChecked.isEmpty())
-        static_cast<void>(DataFileCheck::recordChecked(s.g.Main_Database, s.m_fullyChecked));
+        static_cast<void>(DataFileCheck::recordChecked(s.db.Main_Database, s.m_fullyChecked));
     if (run && result == Ok) {
         if (auto e = run->commit())
             result = s.failed(*e, EngineFailed);

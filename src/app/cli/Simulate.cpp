@@ -387,144 +387,175 @@ int printMonteCarlo(Session &s, const MonteCarloResult &r)
     return Ok;
 }
 
-} // namespace
-
-int simulate(Session &s)
+// The point the window values: the four margins and the WACC, with the CVA index it values
+// the business with (as it shows it, to two decimals).
+struct SimulationPoint
 {
-    Global_Variables &g = s.g;
-    int refused = Ok;
-    double osm = 0, wcm = 0, nsi = 0, ocfd = 0, wacc = 0;
-    if (!typedNumber(s, "osm", osm, refused) || !typedNumber(s, "wcm", wcm, refused) ||
-        !typedNumber(s, "nsi", nsi, refused) || !typedNumber(s, "ocfd", ocfd, refused) ||
-        !typedNumber(s, "wacc", wacc, refused))
-        return refused;
-    if (ocfd == 0.0)
-        return s.refuse(QStringLiteral("--ocfd must not be 0: the margins give no CVA index"));
-    // The window values the business with the index as it shows it, to two decimals.
-    const std::optional<double> index = shownCvaIndex(osm, wcm, nsi, ocfd);
-    if (!index)
-        return s.failed(Error::overflow(), BadInput);
-    const QString indexPattern = QStringLiteral("#0.00");
-    const double shownIndex = *index;
-    // Refused before the run, in the report's form the window gives it.
-    if (!discountable(wacc))
-        return s.failed(*valuationError(Valuation::WaccTooLow), BadInput);
+    SimulationInputs inputs;
+    double shownIndex = 0.0;
+};
 
-    // What else is asked, checked before anything runs.
+// Reads and checks the point's five options. A refusal is printed and gives false.
+bool readPoint(Session &s, SimulationPoint &point, int &code)
+{
+    double osm = 0, wcm = 0, nsi = 0, ocfd = 0, wacc = 0;
+    if (!typedNumber(s, "osm", osm, code) || !typedNumber(s, "wcm", wcm, code) || !typedNumber(s, "nsi", nsi, code) ||
+        !typedNumber(s, "ocfd", ocfd, code) || !typedNumber(s, "wacc", wacc, code))
+        return false;
+    if (ocfd == 0.0) {
+        code = s.refuse(QStringLiteral("--ocfd must not be 0: the margins give no CVA index"));
+        return false;
+    }
+    const std::optional<double> index = shownCvaIndex(osm, wcm, nsi, ocfd);
+    if (!index) {
+        code = s.failed(Error::overflow(), BadInput);
+        return false;
+    }
+    // Refused before the run, in the report's form the window gives it.
+    if (!discountable(wacc)) {
+        code = s.failed(*valuationError(Valuation::WaccTooLow), BadInput);
+        return false;
+    }
+    point = {{osm, wcm, nsi, ocfd, wacc}, *index};
+    return true;
+}
+
+// What is asked beside the point's value: at most one of the three analyses, with its items.
+struct SimulationAsked
+{
+    enum class Analysis { None, Sensitivity, Tornado, MonteCarlo };
+    Analysis analysis = Analysis::None;
+    QList<NamedValue> axes;  // --sensitivity
+    QList<NamedValue> steps; // --tornado
+    MonteCarloSetup setup;   // --monte-carlo, --seed and --sd
+};
+
+// The draws, the seed (a random one when none is given) and the deviations of --monte-carlo.
+bool readMonteCarlo(Session &s, const QList<NamedValue> &deviations, MonteCarloSetup &setup, int &code)
+{
+    bool ok = false;
+    const QString n = s.value(QStringLiteral("monte-carlo")).trimmed();
+    setup.draws = n.toInt(&ok);
+    if (!ok || !isWholeNumber(n) || setup.draws < 1 || setup.draws > 10000000) {
+        code = s.refuse(QStringLiteral("--monte-carlo needs a whole number of draws from 1 to 10000000"));
+        return false;
+    }
+    const QString seed = s.value(QStringLiteral("seed")).trimmed();
+    if (s.isSet(QStringLiteral("seed"))) {
+        setup.seed = seed.toULongLong(&ok);
+        if (!ok || seed.isEmpty() || !std::all_of(seed.begin(), seed.end(), [](QChar c) { return c.isDigit(); })) {
+            code = s.refuse(QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
+            return false;
+        }
+    } else {
+        std::random_device device;
+        setup.seed = (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
+    }
+    for (const NamedValue &v : deviations)
+        setInput(setup.sd, v.input, v.value);
+    return true;
+}
+
+// Reads and checks what else is asked, before anything runs. A refusal is printed and gives false.
+bool readAsked(Session &s, const SimulationInputs &point, SimulationAsked &asked, int &code)
+{
+    using Analysis = SimulationAsked::Analysis;
     const bool sensitivityAsked = s.isSet(QStringLiteral("sensitivity"));
     const bool tornadoAsked = s.isSet(QStringLiteral("tornado"));
     const bool monteCarloAsked = s.isSet(QStringLiteral("monte-carlo"));
-    if (int(sensitivityAsked) + int(tornadoAsked) + int(monteCarloAsked) > 1)
-        return s.refuse(QStringLiteral("give one of --sensitivity, --tornado and --monte-carlo"));
-    for (const char *option : {"seed", "sd"})
-        if (s.isSet(QLatin1String(option)) && !monteCarloAsked)
-            return s.refuse(QStringLiteral("--%1 is for --monte-carlo").arg(QLatin1String(option)));
-    const SimulationInputs point{osm, wcm, nsi, ocfd, wacc};
-    QList<NamedValue> axes, steps, deviations;
-    if (!namedValues(s, "sensitivity", "NAME=STEP[:COUNT], such as wacc=1:3,osm=0.01", true, axes, refused) ||
-        !namedValues(s, "tornado", "NAME=STEP, such as wacc=0.5,ocfd=0.02", false, steps, refused) ||
-        !namedValues(s, "sd", "NAME=X, such as wacc=1.5,osm=0.02", false, deviations, refused))
-        return refused;
-    if (sensitivityAsked && (axes.isEmpty() || axes.size() > 2))
-        return s.refuse(QStringLiteral("--sensitivity needs one or two inputs, such as wacc=1:3,osm=0.01"));
-    for (const NamedValue &v : axes + steps)
-        if (!(v.value > 0.0))
-            return s.refuse(QStringLiteral("the step of %1 must be above 0").arg(inputName(v.input)));
-    for (const NamedValue &v : deviations)
-        if (v.value < 0.0)
-            return s.refuse(QStringLiteral("--sd: the standard deviation of %1 must not be below 0").arg(inputName(v.input)));
-    MonteCarloSetup setup;
-    setup.mean = point;
-    if (monteCarloAsked) {
-        bool ok = false;
-        const QString n = s.value(QStringLiteral("monte-carlo")).trimmed();
-        setup.draws = n.toInt(&ok);
-        if (!ok || !isWholeNumber(n) || setup.draws < 1 || setup.draws > 10000000)
-            return s.refuse(QStringLiteral("--monte-carlo needs a whole number of draws from 1 to 10000000"));
-        const QString seed = s.value(QStringLiteral("seed")).trimmed();
-        if (s.isSet(QStringLiteral("seed"))) {
-            setup.seed = seed.toULongLong(&ok);
-            if (!ok || seed.isEmpty() || !std::all_of(seed.begin(), seed.end(), [](QChar c) { return c.isDigit(); }))
-                return s.refuse(QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
-        } else {
-            std::random_device device;
-            setup.seed = (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
-        }
-        for (const NamedValue &v : deviations)
-            setInput(setup.sd, v.input, v.value);
+    if (int(sensitivityAsked) + int(tornadoAsked) + int(monteCarloAsked) > 1) {
+        code = s.refuse(QStringLiteral("give one of --sensitivity, --tornado and --monte-carlo"));
+        return false;
     }
+    for (const char *option : {"seed", "sd"})
+        if (s.isSet(QLatin1String(option)) && !monteCarloAsked) {
+            code = s.refuse(QStringLiteral("--%1 is for --monte-carlo").arg(QLatin1String(option)));
+            return false;
+        }
+    QList<NamedValue> deviations;
+    if (!namedValues(s, "sensitivity", "NAME=STEP[:COUNT], such as wacc=1:3,osm=0.01", true, asked.axes, code) ||
+        !namedValues(s, "tornado", "NAME=STEP, such as wacc=0.5,ocfd=0.02", false, asked.steps, code) ||
+        !namedValues(s, "sd", "NAME=X, such as wacc=1.5,osm=0.02", false, deviations, code))
+        return false;
+    if (sensitivityAsked && (asked.axes.isEmpty() || asked.axes.size() > 2)) {
+        code = s.refuse(QStringLiteral("--sensitivity needs one or two inputs, such as wacc=1:3,osm=0.01"));
+        return false;
+    }
+    for (const NamedValue &v : asked.axes + asked.steps)
+        if (!(v.value > 0.0)) {
+            code = s.refuse(QStringLiteral("the step of %1 must be above 0").arg(inputName(v.input)));
+            return false;
+        }
+    for (const NamedValue &v : deviations)
+        if (v.value < 0.0) {
+            code = s.refuse(
+                QStringLiteral("--sd: the standard deviation of %1 must not be below 0").arg(inputName(v.input)));
+            return false;
+        }
+    asked.setup.mean = point;
+    if (monteCarloAsked && !readMonteCarlo(s, deviations, asked.setup, code))
+        return false;
+    asked.analysis = sensitivityAsked  ? Analysis::Sensitivity
+                     : tornadoAsked    ? Analysis::Tornado
+                     : monteCarloAsked ? Analysis::MonteCarlo
+                                       : Analysis::None;
+    return true;
+}
 
-    if (!s.unitHasOutlays("there is nothing to simulate", refused))
-        return refused;
-    s.chooseUnit();
-    g.Menu_State = MenuState::ValueSimulation;
-    Calculations calculations(s.ctx);
-    s.ctx.calculations = &calculations;
-    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, refused))
-        return refused;
-    if (!calculations.Calculate_All())
-        return EngineFailed;
-
-    std::optional<SimulationBasis> basis;
+// Runs the chosen unit's calculation as the simulation window opens on it and gives the
+// future it values. A failure is printed and gives false.
+bool runToBasis(Session &s, Calculations &calculations, std::optional<SimulationBasis> &basis, int &code)
+{
+    if (!s.asOfWithinYears(calculations, s.unit, Session::Run::WithLedger, code))
+        return false;
+    if (!calculations.Calculate_All()) {
+        code = EngineFailed;
+        return false;
+    }
     try {
         basis = simulationBasis(calculations);
     } catch (const EngineError &e) {
-        return s.failed(e, EngineFailed);
+        code = s.failed(e, EngineFailed);
+        return false;
     }
-    if (!basis)
-        return BadInput; // the unit has no future to value; its message is printed
-    const SimulationResult pointResult = valueAt(*basis, shownIndex, wacc);
-    // A point beyond a number is the inputs' fault, not the run's.
-    if (auto e = valuationError(pointResult.status))
-        return s.failed(*e, BadInput);
-    const std::optional<SimulationResult> result = pointResult;
-    if (!result->perShare && !monteCarloAsked)
-        s.messages.inform(QStringLiteral("Share or debt data missing for the selected business unit!"),
-                          QStringLiteral("Data Missing"));
+    if (!basis) {
+        code = BadInput; // the unit has no future to value; its message is printed
+        return false;
+    }
+    return true;
+}
 
-    if (sensitivityAsked) {
-        const auto axis = [](const NamedValue &v) {
-            return SensitivityAxis{v.input, v.value, v.count.value_or(defaultCount(v.input))};
-        };
-        return printSensitivity(s, sensitivity(*basis, point, axis(axes.first()),
-                                               axes.size() > 1 ? std::optional(axis(axes.last())) : std::nullopt));
-    }
-    if (tornadoAsked) {
-        std::array<std::optional<double>, 5> given;
-        for (const NamedValue &v : steps)
-            given[std::size_t(std::find(AllSimulationInputs.begin(), AllSimulationInputs.end(), v.input) -
-                              AllSimulationInputs.begin())] = v.value;
-        return printTornado(s, pointResult, tornado(*basis, point, given));
-    }
-    if (monteCarloAsked)
-        return printMonteCarlo(s, monteCarlo(*basis, setup));
-
+// The point's value alone, as the window shows it.
+int printPoint(Session &s, double shownIndex, const SimulationResult &result)
+{
+    const Global_Variables &g = s.g;
     const QString suffix = g.Quantity_Suffix.toString();
     const QString currency = g.Currency_Abbreviation.toString();
     if (s.format == QLatin1String("json")) {
         const QJsonObject doc{
             {QStringLiteral("cva_index"), shownIndex},
-            {QStringLiteral("total_value"), result->total},
-            {QStringLiteral("value_per_share"), result->perShare ? QJsonValue(*result->perShare) : QJsonValue()},
+            {QStringLiteral("total_value"), result.total},
+            {QStringLiteral("value_per_share"), result.perShare ? QJsonValue(*result.perShare) : QJsonValue()},
         };
         out() << QJsonDocument(doc).toJson(QJsonDocument::Indented);
     } else if (s.format == QLatin1String("xlsx")) {
-        return writeWorkbook(s, storedSheet(QStringLiteral("Simulation"),
-                                            {QStringLiteral("cva_index"), QStringLiteral("total_value"),
-                                             QStringLiteral("value_per_share")},
-                                            {{shownIndex, result->total, result->perShare ? QVariant(*result->perShare) : QVariant()}}));
+        return writeWorkbook(
+            s,
+            storedSheet(QStringLiteral("Simulation"),
+                        {QStringLiteral("cva_index"), QStringLiteral("total_value"), QStringLiteral("value_per_share")},
+                        {{shownIndex, result.total, result.perShare ? QVariant(*result.perShare) : QVariant()}}));
     } else if (s.format == QLatin1String("csv")) {
         out() << "cva_index,total_value,value_per_share\n"
-              << fullPrecision(shownIndex) << ',' << fullPrecision(result->total) << ','
-              << (result->perShare ? fullPrecision(*result->perShare) : QString()) << "\n";
+              << fullPrecision(shownIndex) << ',' << fullPrecision(result.total) << ','
+              << (result.perShare ? fullPrecision(*result.perShare) : QString()) << "\n";
     } else {
         const QString tob =
             QStringLiteral("Total Value of Business today (") + suffix + currency + QStringLiteral("):");
         const QString vps = QStringLiteral("Value per Share (") + currency + QStringLiteral("):");
         const QList<std::pair<QString, QString>> lines = {
-            {QStringLiteral("CVA Index:"), formatNumber(shownIndex, indexPattern)},
-            {tob, formatNumber(result->total, Number_Format(g))},
-            {vps, result->perShare ? formatNumber(*result->perShare, QStringLiteral("#,#0.00")) : QString()},
+            {QStringLiteral("CVA Index:"), formatNumber(shownIndex, QStringLiteral("#0.00"))},
+            {tob, formatNumber(result.total, Number_Format(g))},
+            {vps, result.perShare ? formatNumber(*result.perShare, QStringLiteral("#,#0.00")) : QString()},
         };
         int labelWidth = 0, valueWidth = 0;
         for (const auto &[label, value] : lines) {
@@ -541,6 +572,61 @@ int simulate(Session &s)
     }
     out().flush();
     return Ok;
+}
+
+// Prints what was asked: the analysis around the point, or the point's value.
+int printAsked(Session &s, const SimulationBasis &basis, const SimulationPoint &point, const SimulationResult &result,
+               const SimulationAsked &asked)
+{
+    switch (asked.analysis) {
+    case SimulationAsked::Analysis::Sensitivity: {
+        const auto axis = [](const NamedValue &v) {
+            return SensitivityAxis{v.input, v.value, v.count.value_or(defaultCount(v.input))};
+        };
+        return printSensitivity(
+            s, sensitivity(basis, point.inputs, axis(asked.axes.first()),
+                           asked.axes.size() > 1 ? std::optional(axis(asked.axes.last())) : std::nullopt));
+    }
+    case SimulationAsked::Analysis::Tornado: {
+        std::array<std::optional<double>, 5> given;
+        for (const NamedValue &v : asked.steps)
+            given[std::size_t(std::find(AllSimulationInputs.begin(), AllSimulationInputs.end(), v.input) -
+                              AllSimulationInputs.begin())] = v.value;
+        return printTornado(s, result, tornado(basis, point.inputs, given));
+    }
+    case SimulationAsked::Analysis::MonteCarlo:
+        return printMonteCarlo(s, monteCarlo(basis, asked.setup));
+    case SimulationAsked::Analysis::None:
+        break;
+    }
+    return printPoint(s, point.shownIndex, result);
+}
+
+} // namespace
+
+int simulate(Session &s)
+{
+    int code = Ok;
+    SimulationPoint point;
+    SimulationAsked asked;
+    if (!readPoint(s, point, code) || !readAsked(s, point.inputs, asked, code) ||
+        !s.unitHasOutlays("there is nothing to simulate", code))
+        return code;
+    s.chooseUnit();
+    s.g.Menu_State = MenuState::ValueSimulation;
+    Calculations calculations(s.ctx);
+    s.ctx.calculations = &calculations;
+    std::optional<SimulationBasis> basis;
+    if (!runToBasis(s, calculations, basis, code))
+        return code;
+    const SimulationResult result = valueAt(*basis, point.shownIndex, point.inputs.wacc);
+    // A point beyond a number is the inputs' fault, not the run's.
+    if (auto e = valuationError(result.status))
+        return s.failed(*e, BadInput);
+    if (!result.perShare && asked.analysis != SimulationAsked::Analysis::MonteCarlo)
+        s.messages.inform(QStringLiteral("Share or debt data missing for the selected business unit!"),
+                          QStringLiteral("Data Missing"));
+    return printAsked(s, *basis, point, result, asked);
 }
 
 } // namespace tarvik::cli

@@ -49,7 +49,7 @@ QJsonArray jsonRows(const CommandLineRows::Table &t)
 
 int units(Session &s)
 {
-    const QSqlDatabase &db = s.g.masterData();
+    const QSqlDatabase &db = s.db.masterData();
     CommandLineRows::Table units, currencies;
     if (auto e = CommandLineRows::unitOverview(db, units))
         return s.failed(*e, BadInput);
