@@ -110,7 +110,7 @@ void TableRewriteTest::wholeNumbersStoredAsSqliteStoresThem()
     StatementCache kept;
     QStringList stored[2]; // bound as reals, bound as whole numbers
     for (const bool whole : {false, true}) {
-        TableRewrite table(kept, f.g.Main_Database, "main.Numbers", "Whole, Big, Real, Untyped, Text");
+        TableRewrite table(kept, f.db.Main_Database, "main.Numbers", "Whole, Big, Real, Untyped, Text");
         QCOMPARE(table.begun(), std::nullopt);
         for (const double v : values) {
             for (int p = 1; p <= 5; ++p) {
