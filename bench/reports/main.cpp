@@ -192,6 +192,16 @@ struct Workspace
         auto *report = std::get_if<std::shared_ptr<Report>>(&opened);
         if (!report || (*report)->writePdf(pdf()))
             qFatal("the report failed");
+        // TARVIK_BENCH_PDF_DIR keeps the reports' PDFs (both orientations) for comparing pages.
+        if (const QString keep = qEnvironmentVariable("TARVIK_BENCH_PDF_DIR"); !keep.isEmpty()) {
+            const QString name = reportInfo(kind).cliName;
+            QFile::remove(keep + QLatin1Char('/') + name + QStringLiteral("-landscape.pdf"));
+            QFile::copy(pdf(), keep + QLatin1Char('/') + name + QStringLiteral("-landscape.pdf"));
+            QPrinter portrait(QPrinter::HighResolution);
+            portrait.setPageOrientation(QPageLayout::Portrait);
+            if ((*report)->writePdf(keep + QLatin1Char('/') + name + QStringLiteral("-portrait.pdf"), &portrait))
+                qFatal("the report failed");
+        }
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf(), QStringLiteral("-")});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)

@@ -208,7 +208,19 @@ bool printDocument(QTextDocument &doc, QPrinter &p, const QString &footer)
         doc.documentLayout()->setPaintDevice(&p);
     if (doc.pageSize() != body)
         doc.setPageSize(body);
-    const int pages = doc.pageCount();
+    return printPages(p, doc.pageCount(), footer, [&doc, body](QPainter &painter, int page) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, (page - 1) * body.height(), body.width(), body.height());
+        context.palette.setColor(QPalette::Text, Qt::black);
+        doc.documentLayout()->draw(&painter, context);
+    });
+}
+
+bool printPages(QPrinter &p, int pages, const QString &footer, const std::function<void(QPainter &, int)> &paintBody)
+{
+    const QSizeF body = bodySize(p);
+    if (body.isEmpty())
+        return false;
     int first = 1;
     int last = pages;
     if (p.printRange() == QPrinter::PageRange && p.fromPage() > 0) {
@@ -228,10 +240,7 @@ bool printDocument(QTextDocument &doc, QPrinter &p, const QString &footer)
         const QRectF clip(0, (page - 1) * h, body.width(), h);
         painter.translate(0, -(page - 1) * h);
         painter.setClipRect(clip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        doc.documentLayout()->draw(&painter, context);
+        paintBody(painter, page);
         painter.restore();
 
         painter.setFont(font);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QPrinter;
 class QTextDocument;
 class QWidget;
@@ -50,6 +51,10 @@ QSizeF bodySize(QPrinter &printer);
 // Paints `doc` page by page on the printer with a footer (left text, page n of m). The
 // document is laid out for the printer's page here. false when nothing could be painted.
 bool printDocument(QTextDocument &doc, QPrinter &printer, const QString &footer);
+// Paints `pages` pages with that footer, each body by `paintBody` (painter translated and
+// clipped to the page's band of the document: (page - 1) * height .. page * height).
+bool printPages(QPrinter &printer, int pages, const QString &footer,
+                const std::function<void(QPainter &, int page)> &paintBody);
 // Runs `paint` on the printer. When the printer prints to a PDF file, the pages go to a part
 // file beside it, moved over the file only when whole: a full disk leaves the old file. Gives
 // the reason a file could not be written, an empty text when `paint` failed, nothing on success.

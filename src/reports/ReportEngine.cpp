@@ -1,6 +1,7 @@
 #include "ReportEngine.h"
 
 #include "Print_Reports.h"
+#include "ReportPages.h"
 #include "core/NumberPattern.h"
 #include "core/OutputFile.h"
 #include "core/ShownText.h"
@@ -546,11 +547,25 @@ std::unique_ptr<QTextDocument> Report::layout(QPaintDevice *device, const QSizeF
     }
 }
 
+std::unique_ptr<ReportPages> Report::ownPages(QPaintDevice *device, const QSizeF &body, QString *why) const
+{
+    // Column blocks that narrow to fit the page are QTextDocument's to lay out.
+    for (const ReportQuery &q : m_template.queries)
+        if (q.pivot) {
+            if (why)
+                *why = QStringLiteral("column blocks");
+            return nullptr;
+        }
+    return ReportPages::lay(html(), device, body, why);
+}
+
 int Report::pageCount(QPrinter &printer) const
 {
     const QSizeF body = Print_Reports::bodySize(printer);
     if (body.isEmpty())
         return 0;
+    if (const auto pages = ownPages(&printer, body))
+        return pages->pageCount();
     return layout(&printer, body)->pageCount();
 }
 
@@ -559,10 +574,13 @@ bool Report::print(QPrinter &printer) const
     const QSizeF body = Print_Reports::bodySize(printer);
     if (body.isEmpty())
         return false;
+    const QString footer = (m_template.title.isEmpty() ? QString() : m_template.title + QStringLiteral(" \u2013 "))
+                           + QStringLiteral("printed ") + m_printed;
+    if (const auto pages = ownPages(&printer, body))
+        return Print_Reports::printPages(printer, pages->pageCount(), footer,
+                                         [&pages](QPainter &painter, int page) { pages->paint(painter, page); });
     const auto doc = layout(&printer, body);
-    return Print_Reports::printDocument(*doc, printer,
-                                        (m_template.title.isEmpty() ? QString() : m_template.title + QStringLiteral(" \u2013 "))
-                                            + QStringLiteral("printed ") + m_printed);
+    return Print_Reports::printDocument(*doc, printer, footer);
 }
 
 std::optional<QString> Report::writePdf(const QString &path, QPrinter *pageSetup) const

@@ -84,6 +84,10 @@ public:
 
     struct Prepared;
 
+    // The pages laid out by the program itself, or null when the body is QTextDocument's to
+    // lay out (see ReportPages).
+    std::unique_ptr<class ReportPages> ownPages(QPaintDevice *device, const QSizeF &body, QString *why = nullptr) const;
+
 private:
     Report() = default;
     std::optional<QString> checkBody() const;
