@@ -221,6 +221,7 @@ struct CellLook
     Qt::Alignment align = Qt::AlignLeft;
     QFont font;
     QColor color = Qt::black;
+    int style = 0; // the font and colour, numbered over the body's cells
     QBrush background;
     struct Border
     {
@@ -258,6 +259,7 @@ struct ReportPages::Data
     std::vector<int> pages;      // per row, from 1
     qreal pageHeight = 0;
     int tablePage = 1;
+    int styles = 0;
 };
 
 ReportPages::~ReportPages() = default;
@@ -447,12 +449,12 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         }
     }
 
-    // The sample: a pair of rows of each kind (the height of a row is the next one's top less
-    // its own), then the widest rows.
-    std::vector<int> sample;
-    for (int k = 0; k < kinds; ++k)
-        sample.insert(sample.end(), {reps[k], reps[k]});
+    // The sample: the first row of each kind (its height is the next row's top less its own),
+    // then the widest rows.
+    std::vector<int> sample = reps;
     std::vector<bool> taken(p.rows.size());
+    for (int r : reps)
+        taken[size_t(r)] = true;
     for (int k = 0; k < kinds; ++k)
         for (const auto *list : {&widest[k], &widestWord[k]})
             for (int r : *list)
@@ -460,6 +462,11 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
                     taken[r] = true;
                     sample.push_back(r);
                 }
+    // The table's last row ends the sample too (what follows the table depends on it), and
+    // each kind's first row is followed by another, whose top gives its height.
+    const int lastRow = int(p.rows.size()) - 1;
+    if (sample.back() != lastRow || sample.size() == reps.size())
+        sample.push_back(lastRow);
     data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
     const QTextDocument &doc = *data->sample;
     QTextTable *table = onlyTable(doc);
@@ -480,9 +487,20 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
     for (int r = 0; r < headerRows; ++r)
         data->header << looks.at(r);
     for (int k = 0; k < kinds; ++k) {
-        RowLook kind = looks.at(headerRows + 2 * k);
+        RowLook kind = looks.at(headerRows + k);
         data->kinds << kind;
     }
+    QList<QPair<QFont, QColor>> styles;
+    for (RowLook &kind : data->kinds)
+        for (CellLook &c : kind.cells) {
+            const QPair<QFont, QColor> style(c.font, c.color);
+            c.style = int(styles.indexOf(style));
+            if (c.style < 0) {
+                c.style = int(styles.size());
+                styles << style;
+            }
+        }
+    data->styles = int(styles.size());
     // The font a text was measured in must be the one its cell shows.
     for (int i = 0; i < int(sample.size()); ++i) {
         const Row &row = p.rows.at(sample[i]);
@@ -653,36 +671,34 @@ void ReportPages::paint(QPainter &painter, int page) const
     }
     const auto first = std::lower_bound(data.pages.cbegin(), data.pages.cend(), page);
     const auto last = std::upper_bound(first, data.pages.cend(), page);
-    // Font and pen are set only when they change: a preview records every change.
-    const QFont *font = nullptr;
-    QColor color;
-    for (auto it = first; it != last; ++it) {
-        const auto r = size_t(it - data.pages.cbegin());
-        const Row &row = data.parsed.rows.at(qsizetype(r));
-        const RowLook &kind = data.kinds.at(row.kind);
-        const qreal top = data.tops[r];
-        for (int c = 0; c < int(kind.cells.size()); ++c)
-            paintCellBox(painter, kind.cells.at(c), top, data.heights[r]);
-        for (int c = 0; c < int(kind.cells.size()); ++c) {
-            const QString &text = row.texts.at(c);
-            if (text.isEmpty())
-                continue;
-            const CellLook &look = kind.cells.at(c);
-            const qreal w = data.widths[size_t(data.firstWidth[r] + c)];
-            qreal x = look.left;
-            if (look.align == Qt::AlignRight)
-                x += look.width - w;
-            else if (look.align == Qt::AlignHCenter)
-                x += (look.width - w) / 2;
-            if (!font || (font != &look.font && *font != look.font)) {
-                painter.setFont(look.font);
-                font = &look.font;
+    const size_t from = size_t(first - data.pages.cbegin()), to = size_t(last - data.pages.cbegin());
+    for (size_t r = from; r < to; ++r)
+        for (const CellLook &c : data.kinds.at(data.parsed.rows.at(qsizetype(r)).kind).cells)
+            paintCellBox(painter, c, data.tops[r], data.heights[r]);
+    // The texts of one font and colour together: a preview records every change of them.
+    for (int style = 0; style < data.styles; ++style) {
+        bool set = false;
+        for (size_t r = from; r < to; ++r) {
+            const Row &row = data.parsed.rows.at(qsizetype(r));
+            const RowLook &kind = data.kinds.at(row.kind);
+            for (int c = 0; c < int(kind.cells.size()); ++c) {
+                const CellLook &look = kind.cells.at(c);
+                const QString &text = row.texts.at(c);
+                if (look.style != style || text.isEmpty())
+                    continue;
+                if (!set) {
+                    painter.setFont(look.font);
+                    painter.setPen(look.color);
+                    set = true;
+                }
+                const qreal w = data.widths[size_t(data.firstWidth[r] + c)];
+                qreal x = look.left;
+                if (look.align == Qt::AlignRight)
+                    x += look.width - w;
+                else if (look.align == Qt::AlignHCenter)
+                    x += (look.width - w) / 2;
+                painter.drawText(QPointF(x, data.tops[r] + look.top + look.ascent), text);
             }
-            if (!color.isValid() || color != look.color) {
-                painter.setPen(look.color);
-                color = look.color;
-            }
-            painter.drawText(QPointF(x, top + look.top + look.ascent), text);
         }
     }
     for (const Data::Line &line : data.suffix)
