@@ -367,20 +367,82 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
     const qreal pageHeight = std::trunc(body.height() * 64) / 64;
     data->pageHeight = pageHeight;
 
-    // First the look of each kind of row, to measure every text in its cell's font.
-    std::vector<int> reps(p.firstOfKind.cbegin(), p.firstOfKind.cend());
-    const auto kindsDoc = laidOut(sampleHtml(html, p, reps), device, body.width());
-    QTextTable *kindsTable = onlyTable(*kindsDoc);
-    if (!kindsTable)
+    // The sample: the first row of each kind (its height is the next row's top less its own),
+    // the rows that make each column widest, and the table's last row (what follows the table
+    // depends on it). The widest rows are guessed by their number of characters, then checked
+    // against every text measured in the sample's fonts; a wrong guess lays it out again.
+    const int kinds = int(p.kinds.size());
+    const std::vector<int> reps(p.firstOfKind.cbegin(), p.firstOfKind.cend());
+    const int lastRow = int(p.rows.size()) - 1;
+    std::vector<bool> taken(size_t(p.rows.size()));
+    std::vector<int> chosen;
+    auto choose = [&](int r) {
+        if (r >= 0 && !taken[size_t(r)]) {
+            taken[size_t(r)] = true;
+            chosen.push_back(r);
+        }
+    };
+    for (int r : reps)
+        choose(r);
+    auto longestWord = [](const QString &t) {
+        qsizetype most = 0, from = 0;
+        for (qsizetype i = 0; i <= t.size(); ++i)
+            if (i == t.size() || t.at(i) == QLatin1Char(' ')) {
+                most = qMax(most, i - from);
+                from = i + 1;
+            }
+        return most;
+    };
+    {
+        std::vector<std::vector<int>> longest(static_cast<size_t>(kinds)), longestWords(static_cast<size_t>(kinds));
+        std::vector<std::vector<qsizetype>> length(static_cast<size_t>(kinds)), wordLength(static_cast<size_t>(kinds));
+        for (int k = 0; k < kinds; ++k) {
+            const auto cells = size_t(p.rows.at(reps[size_t(k)]).texts.size());
+            longest[size_t(k)].assign(cells, -1);
+            longestWords[size_t(k)].assign(cells, -1);
+            length[size_t(k)].assign(cells, -1);
+            wordLength[size_t(k)].assign(cells, -1);
+        }
+        for (int r = 0; r <= lastRow; ++r) {
+            const Row &row = p.rows.at(r);
+            const auto k = size_t(row.kind);
+            for (size_t c = 0; c < size_t(row.texts.size()); ++c) {
+                const QString &t = row.texts.at(qsizetype(c));
+                if (t.size() > length[k][c]) {
+                    length[k][c] = t.size();
+                    longest[k][c] = r;
+                }
+                if (t.contains(QLatin1Char(' ')) && longestWord(t) > wordLength[k][c]) {
+                    wordLength[k][c] = longestWord(t);
+                    longestWords[k][c] = r;
+                }
+            }
+        }
+        for (int k = 0; k < kinds; ++k)
+            for (size_t c = 0; c < longest[size_t(k)].size(); ++c) {
+                choose(longest[size_t(k)][c]);
+                choose(longestWords[size_t(k)][c]);
+            }
+    }
+    auto sampleRows = [&] {
+        std::vector<int> rows = chosen;
+        if (rows.back() != lastRow || rows.size() == reps.size())
+            rows.push_back(lastRow);
+        return rows;
+    };
+    std::vector<int> sample = sampleRows();
+    data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
+    QTextTable *table = onlyTable(*data->sample);
+    if (!table)
         return refused(why, "no table");
-    const int headerRows = kindsTable->rows() - int(reps.size());
-    if (headerRows < 0 || kindsTable->format().headerRowCount() != headerRows)
+    const int headerRows = table->rows() - int(sample.size());
+    if (headerRows < 0 || table->format().headerRowCount() != headerRows)
         return refused(why, "header rows");
     QList<QList<QFontMetricsF>> metrics;
     QList<QList<QFont>> fonts;
-    for (int k = 0; k < int(reps.size()); ++k) {
-        auto look = rowLook(*kindsDoc, kindsTable, headerRows + k, scale, true);
-        if (!look || look->cells.size() != p.rows.at(reps[k]).texts.size())
+    for (int k = 0; k < kinds; ++k) {
+        auto look = rowLook(*data->sample, table, headerRows + k, scale, true);
+        if (!look || look->cells.size() != p.rows.at(reps[size_t(k)]).texts.size())
             return refused(why, "a row of more than one line");
         QList<QFontMetricsF> m;
         QList<QFont> f;
@@ -392,8 +454,7 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         fonts << f;
     }
 
-    // Every text measured once; the rows that make each column widest go into the sample.
-    const int kinds = int(p.kinds.size());
+    // Every text measured once, in its cell's font.
     std::vector<std::vector<int>> widest(kinds), widestWord(kinds);
     std::vector<std::vector<qreal>> most(kinds), mostWord(kinds);
     for (int k = 0; k < kinds; ++k) {
@@ -413,7 +474,13 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         measured[size_t(k)].resize(size_t(metrics.at(k).size()));
         glyphs[size_t(k)].assign(size_t(metrics.at(k).size()), std::vector<signed char>(0x590, -1));
     }
-    for (int r = 0; r < int(p.rows.size()); ++r) {
+    auto wordWidth = [](const QFontMetricsF &m, const QString &t) {
+        qreal word = 0;
+        for (const QString &part : t.split(QLatin1Char(' ')))
+            word = qMax(word, m.horizontalAdvance(part));
+        return word;
+    };
+    for (int r = 0; r <= lastRow; ++r) {
         const Row &row = p.rows.at(r);
         const QList<QFontMetricsF> &m = metrics.at(row.kind);
         data->firstWidth.push_back(qsizetype(data->widths.size()));
@@ -437,10 +504,9 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
                 most[row.kind][c] = w;
                 widest[row.kind][c] = r;
             }
-            if (t.contains(QLatin1Char(' '))) {
-                qreal word = 0;
-                for (const QString &part : t.split(QLatin1Char(' ')))
-                    word = qMax(word, m.at(c).horizontalAdvance(part));
+            // A word wider than the widest so far can only be in a text wider than that word.
+            if (t.contains(QLatin1Char(' ')) && w > mostWord[row.kind][c]) {
+                const qreal word = wordWidth(m.at(c), t);
                 if (word > mostWord[row.kind][c]) {
                     mostWord[row.kind][c] = word;
                     widestWord[row.kind][c] = r;
@@ -448,28 +514,29 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
             }
         }
     }
-
-    // The sample: the first row of each kind (its height is the next row's top less its own),
-    // then the widest rows.
-    std::vector<int> sample = reps;
-    std::vector<bool> taken(p.rows.size());
-    for (int r : reps)
-        taken[size_t(r)] = true;
+    // The widest texts and words must be in the sample; a guess that missed one lays it out again.
+    const size_t guessed = chosen.size();
     for (int k = 0; k < kinds; ++k)
-        for (const auto *list : {&widest[k], &widestWord[k]})
-            for (int r : *list)
-                if (r >= 0 && !taken[r]) {
-                    taken[r] = true;
-                    sample.push_back(r);
+        for (size_t c = 0; c < widest[size_t(k)].size(); ++c) {
+            qreal inSample = -1, wordInSample = -1;
+            for (int r : sample)
+                if (p.rows.at(r).kind == k) {
+                    inSample = qMax(inSample, data->widths[size_t(data->firstWidth[size_t(r)]) + c]);
+                    const QString &t = p.rows.at(r).texts.at(qsizetype(c));
+                    if (t.contains(QLatin1Char(' ')))
+                        wordInSample = qMax(wordInSample, wordWidth(metrics.at(k).at(qsizetype(c)), t));
                 }
-    // The table's last row ends the sample too (what follows the table depends on it), and
-    // each kind's first row is followed by another, whose top gives its height.
-    const int lastRow = int(p.rows.size()) - 1;
-    if (sample.back() != lastRow || sample.size() == reps.size())
-        sample.push_back(lastRow);
-    data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
+            if (most[size_t(k)][c] > inSample)
+                choose(widest[size_t(k)][c]);
+            if (mostWord[size_t(k)][c] > wordInSample)
+                choose(widestWord[size_t(k)][c]);
+        }
+    if (chosen.size() != guessed) {
+        sample = sampleRows();
+        data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
+        table = onlyTable(*data->sample);
+    }
     const QTextDocument &doc = *data->sample;
-    QTextTable *table = onlyTable(doc);
     if (!table || table->rows() != headerRows + int(sample.size()) || doc.size().width() > body.width() + 1)
         return refused(why, "the sample's table");
     const QTextTableFormat tf = table->format();
