@@ -641,6 +641,16 @@ void Calculations::Solve_Investment_Demand()
     const int ic = investmentCount();
     const int start = startYear();
     Locating at(d->failedAt);
+    // The price change of each year against the one before, the same for every investment
+    // and pass: CPI_Series(y) / CPI_Series(y - 1), divided once (none where the divisor is 0).
+    const IndexRange cpiYears = CPI_Series.isDimensioned() ? CPI_Series.range() : IndexRange{};
+    std::vector<double> change;
+    std::vector<char> noChange;
+    for (int y = cpiYears.lower + 1; y <= cpiYears.upper; ++y) {
+        const double previousCpi = CPI_Series(y - 1);
+        noChange.push_back(previousCpi == 0.0);
+        change.push_back(previousCpi == 0.0 ? 0.0 : CPI_Series(y) / previousCpi);
+    }
     for (int p = 1; p <= 3; ++p) {
         for (int i = 1; i <= ic; ++i) {
             at.place.investment = i;
@@ -651,24 +661,63 @@ void Calculations::Solve_Investment_Demand()
             const int o = toIndex(Investment_Table(i, Of_Use_Year));
             const double level = Demand_Trials(i, 1, p);
             Work_Series.redim(IndexRange{start, o});
-            for (int y = start; y <= o; ++y) {
-                at.place.year = y;
-                // The demand rule: nothing before the in-use year; the months in use of the
-                // in-use year; then the larger of last year's demand and the level, carried
-                // forward by one year of price change.
-                double demand;
-                if (y < u) {
-                    demand = 0.0;
-                } else if (y == std::trunc(u)) {
-                    demand = (12.0 - m + 1.0) * level / 12.0;
-                } else {
-                    const double previous = Investment_Flows(FlowKind::Demand, i, y - 1);
-                    const double change = divide(CPI_Series(y), CPI_Series(y - 1));
-                    demand = previous < level ? change * level : change * previous;
+            // The demand rule: nothing before the in-use year; the months in use of the in-use
+            // year; then the larger of last year's demand and the level, carried forward by one
+            // year of price change.
+            const auto carried = [&](int y) { return !(y < u) && !(y == std::trunc(u)); };
+            // Where every year the rule reads lies in the arrays (the run's own years), the
+            // rows are walked without a check per year; otherwise year by year, failing where
+            // a year is missing.
+            const bool inRange = Investment_Flows.contains(FlowKind::Net, i, start) &&
+                                 Investment_Flows.contains(FlowKind::Net, i, o) && CPI_Series.contains(o) &&
+                                 CPI_Series.contains(start) &&
+                                 (!carried(start) ||
+                                  (Investment_Flows.contains(FlowKind::Demand, i, start - 1) &&
+                                   CPI_Series.contains(start - 1)));
+            if (inRange) {
+                double *demand = &Investment_Flows(FlowKind::Demand, i, start);
+                double *net = &Investment_Flows(FlowKind::Net, i, start);
+                const double *outlay = &Investment_Flows(FlowKind::Outlay, i, start);
+                double *work = Work_Series.values().data();
+                // Last year's demand, kept from the year before rather than read back.
+                double previous = carried(start) ? demand[-1] : 0.0;
+                const double inUse = std::trunc(u);
+                for (int y = start, k = 0; y <= o; ++y, ++k) {
+                    double value;
+                    if (y < u) {
+                        value = 0.0;
+                    } else if (y == inUse) {
+                        value = (12.0 - m + 1.0) * level / 12.0;
+                    } else {
+                        const auto c = std::size_t(y - cpiYears.lower - 1);
+                        if (noChange[c]) {
+                            at.place.year = y;
+                            raise(Error::divisionByZero());
+                        }
+                        value = previous < level ? change[c] * level : change[c] * previous;
+                    }
+                    demand[k] = value;
+                    net[k] = value + outlay[k];
+                    work[k] = net[k];
+                    previous = value;
                 }
-                Investment_Flows(FlowKind::Demand, i, y) = demand;
-                Investment_Flows(FlowKind::Net, i, y) = demand + Investment_Flows(FlowKind::Outlay, i, y);
-                Work_Series(y) = Investment_Flows(FlowKind::Net, i, y);
+            } else {
+                for (int y = start; y <= o; ++y) {
+                    at.place.year = y;
+                    double value;
+                    if (y < u) {
+                        value = 0.0;
+                    } else if (y == std::trunc(u)) {
+                        value = (12.0 - m + 1.0) * level / 12.0;
+                    } else {
+                        const double previous = Investment_Flows(FlowKind::Demand, i, y - 1);
+                        const double c = divide(CPI_Series(y), CPI_Series(y - 1));
+                        value = previous < level ? c * level : c * previous;
+                    }
+                    Investment_Flows(FlowKind::Demand, i, y) = value;
+                    Investment_Flows(FlowKind::Net, i, y) = value + Investment_Flows(FlowKind::Outlay, i, y);
+                    Work_Series(y) = Investment_Flows(FlowKind::Net, i, y);
+                }
             }
             at.place.year = 0;
             Demand_Trials(i, 2, p) = NPV(r, Work_Series.values());
@@ -690,12 +739,30 @@ void Calculations::Total_Investment_Flows()
     const int start = startYear();
     const int last = lastYear();
     Work_Series.redim(IndexRange{start, last});
-    for (int i = 1; i <= ic; ++i)
-        for (int y = start; y <= last; ++y) {
-            for (int k = 1; k <= 3; ++k)
-                Investment_Flows(k, ic + 1, y) += Investment_Flows(k, i, y);
-            Work_Series(y) += Investment_Flows(FlowKind::Net, i, y);
+    if (ic < 1 || !Investment_Flows.contains(1, 1, start) || !Investment_Flows.contains(3, ic + 1, last)) {
+        // Years outside the arrays: the failure where the first of them is touched.
+        for (int i = 1; i <= ic; ++i)
+            for (int y = start; y <= last; ++y) {
+                for (int k = 1; k <= 3; ++k)
+                    Investment_Flows(k, ic + 1, y) += Investment_Flows(k, i, y);
+                Work_Series(y) += Investment_Flows(FlowKind::Net, i, y);
+            }
+        return;
+    }
+    // Row by row; each sum still takes the investments in ascending order.
+    const int years = last - start + 1;
+    double *work = Work_Series.values().data();
+    for (int i = 1; i <= ic; ++i) {
+        for (int k = 1; k <= 3; ++k) {
+            double *total = &Investment_Flows(k, ic + 1, start);
+            const double *flow = &Investment_Flows(k, i, start);
+            for (int y = 0; y < years; ++y)
+                total[y] += flow[y];
         }
+        const double *net = &Investment_Flows(FlowKind::Net, i, start);
+        for (int y = 0; y < years; ++y)
+            work[y] += net[y];
+    }
 }
 
 void Calculations::Find_Unit_Rate()
@@ -890,10 +957,10 @@ void Calculations::Write_SI_Ledger()
             }
             table.bind(1, Ledger_Totals(i, 1));
             table.bind(2, Ledger_Totals(i, 2));
-            table.bind(3, Investment_Table(i, InvestmentAttribute::ID));
+            table.bindWhole(3, Investment_Table(i, InvestmentAttribute::ID));
             const bool lastYearInRange = start <= y0 - 1 && y0 - 1 <= last;
             table.bind(4, lastYearInRange ? Investment_Flows(FlowKind::Net, i, y0 - 1) : 0.0);
-            table.bind(5, Investment_Table(i, InvestmentAttribute::First_Outlay_Year));
+            table.bindWhole(5, Investment_Table(i, InvestmentAttribute::First_Outlay_Year));
             table.bind(6, double(g.Quantity_Divisor));
             check(table.store());
         }
@@ -916,7 +983,7 @@ void Calculations::Write_SI_Graphs()
                 table.bind(1, y);
                 table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
                 table.bind(3, siGraphsOcfd(i, y, y0));
-                table.bind(4, Investment_Table(i, InvestmentAttribute::Category));
+                table.bindWhole(4, Investment_Table(i, InvestmentAttribute::Category));
                 table.bind(5, 1);
                 check(table.store());
             }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
         m_ranges = ranges;
         m_data.assign(n, T{});
         m_dimensioned = true;
+        setStrides();
     }
     template <typename... R> void redim(R... ranges)
     {
@@ -56,6 +58,7 @@ public:
         m_data.clear();
         m_dimensioned = false;
         m_ranges = {};
+        setStrides();
     }
 
     bool isDimensioned() const { return m_dimensioned; }
@@ -97,16 +100,29 @@ private:
         return true;
     }
 
+    // The lower ends, extents and strides of the indices, set by redim() and clear(): an
+    // array never dimensioned has extent 0 everywhere, so that every access fails.
+    void setStrides()
+    {
+        std::size_t stride = 1;
+        for (std::size_t d = Rank; d-- > 0;) {
+            m_lower[d] = m_ranges[d].lower;
+            m_extent[d] = m_dimensioned ? unsigned(m_ranges[d].size()) : 0u;
+            m_stride[d] = stride;
+            stride *= m_extent[d];
+        }
+    }
+
     std::size_t offset(const std::array<int, Rank> &idx) const
     {
-        if (!m_dimensioned)
-            throw EngineError(Error::indexOutOfRange());
         std::size_t at = 0;
         for (std::size_t d = 0; d < Rank; ++d) {
-            const IndexRange &r = m_ranges[d];
-            if (!r.contains(idx[d]))
+            // One unsigned comparison for both ends; the difference is taken in 64 bits, so
+            // that no index and no lower end can overflow it.
+            const auto k = std::uint64_t(std::int64_t(idx[d]) - std::int64_t(m_lower[d]));
+            if (k >= m_extent[d])
                 throw EngineError(Error::indexOutOfRange());
-            at = at * std::size_t(r.size()) + std::size_t(idx[d] - r.lower);
+            at += std::size_t(k) * m_stride[d];
         }
         return at;
     }
@@ -114,6 +130,9 @@ private:
     Ranges m_ranges{};
     std::vector<T> m_data;
     bool m_dimensioned = false;
+    std::array<int, Rank> m_lower{};
+    std::array<std::uint64_t, Rank> m_extent{};
+    std::array<std::size_t, Rank> m_stride{};
 };
 
 } // namespace tarvik

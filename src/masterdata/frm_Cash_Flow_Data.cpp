@@ -7,6 +7,7 @@
 #include "store/Connections.h"
 #include "store/Database.h"
 #include "store/RowChanges.h"
+#include "store/ServerConnection.h"
 #include "store/Sql.h"
 #include "widgets/Conflict.h"
 #include "widgets/GridExport.h"
@@ -298,7 +299,9 @@ void frm_Cash_Flow_Data::reportWriteError()
         return;
     }
     const Error e = failure ? *failure : errorOf(Data1->lastError(), Data1->database().driver());
-    Data1->revertAll();
+    // The server gone: the typed figures stay, written when the row is left again.
+    if (!ServerConnection::isUnreachable(e))
+        Data1->revertAll();
     m_ctx.messages.error(e, QStringLiteral(": "));
 }
 

@@ -855,6 +855,8 @@ bool frm_Main::openWorkingFolder(const QString &folder)
         return false;
     const QString previous = QDir::currentPath();
     Global_Variables &g = m_ctx.g;
+    // Closed, not dropped: a dropped server connection stays a session on the server.
+    ServerLogin::disconnect(m_ctx);
     Database::close(m_ctx.db.Main_Database);
     // As at start-up: nothing of the previous folder's state stays, nor its changes to undo.
     g = Global_Variables();

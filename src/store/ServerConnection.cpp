@@ -69,6 +69,7 @@ struct Kept
     QString password;
     QStringList channels;   // the notices it listens to
     int work = 0;           // transactions of ours open on it
+    bool stays = false;     // not opened again once lost
     QString why;            // why the last attempt to open it again failed
     QDeadlineTimer waitOut; // no attempt before this, after one that ran into the timeout
 };
@@ -103,23 +104,19 @@ QString nameOf(const QSqlDriver *driver)
 // advice about the server having terminated abnormally.
 QString reasonOf(QString text)
 {
-    text = text.trimmed();
-    const qsizetype code = text.lastIndexOf(QLatin1Char('('));
-    if (code > 0 && text.endsWith(QLatin1Char(')')) && text.size() - code == 7)
-        text.truncate(code);
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QStringList kept;
-    for (QString line : lines) {
+    // The first line is the message; the server's context (the statement, its position) and
+    // libpq's further lines follow it.
+    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         line = line.trimmed();
         for (const char *severity : {"FATAL:", "ERROR:", "PANIC:"})
             if (line.startsWith(QLatin1String(severity)))
                 line = line.mid(int(qstrlen(severity))).trimmed();
-        if (line.startsWith(QLatin1String("This probably means")) || line.startsWith(QLatin1String("before or while")))
-            continue;
-        if (!line.isEmpty() && !kept.contains(line))
-            kept << line;
+        if (line.size() == 7 && line.startsWith(QLatin1Char('(')) && line.endsWith(QLatin1Char(')')))
+            continue; // the SQLSTATE Qt adds
+        if (!line.isEmpty() && line != QLatin1String("()"))
+            return line;
     }
-    return kept.join(QStringLiteral("; "));
+    return {};
 }
 
 // The session settings of a connection just opened (again).
@@ -396,8 +393,8 @@ std::optional<Error> reopen(const QSqlDatabase &db, bool evenWhileWaiting)
     if (found == kept().end())
         return unreachable(reasonOf(db.lastError().databaseText()));
     Kept &k = *found;
-    if (k.work > 0)
-        return unreachable(QStringLiteral("the connection was lost in the middle of a step, which was not done"));
+    if (k.work > 0 || k.stays)
+        return unreachable(k.why.isEmpty() ? QStringLiteral("the connection was lost, and the step was not done") : k.why);
     if (!evenWhileWaiting && !k.waitOut.hasExpired())
         return unreachable(k.why);
     // The same connection opened again, so that every copy of it and every window holding one
@@ -446,6 +443,13 @@ std::optional<Error> reconnect(const QSqlDriver *driver)
 std::optional<Error> recovered(const QSqlDatabase &db)
 {
     return reopen(db, true);
+}
+
+void stayLost(const QSqlDatabase &db)
+{
+    const auto found = kept().find(db.connectionName());
+    if (found != kept().end())
+        found->stays = true;
 }
 
 void listen(const QSqlDatabase &db, const QString &channel)

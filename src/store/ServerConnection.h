@@ -83,6 +83,10 @@ std::optional<Error> reconnect(const QSqlDriver *driver);
 // Tries a lost connection again even during the wait after a timed-out attempt.
 std::optional<Error> recovered(const QSqlDatabase &db);
 
+// Makes reconnect() leave `db` lost once it is: for a program that runs one command, whose
+// steps after the loss fail at once, and whose next command connects anew.
+void stayLost(const QSqlDatabase &db);
+
 // Listens to the server's notices on `channel` through the driver of `db`, again after every
 // reconnect().
 void listen(const QSqlDatabase &db, const QString &channel);

@@ -36,9 +36,10 @@ TableRewrite::TableRewrite(StatementCache &kept, const QSqlDatabase &db, const c
 {
     // As freshly prepared: a value no row has bound is null.
     m_row.assign(std::size_t(m_count), Cell{});
+    m_integerColumn.assign(std::size_t(m_count), 0);
     if (m_beginError)
         return;
-    m_pending.reserve(std::size_t(m_count) * std::size_t(InsertSizes.back()));
+    m_pending.resize(std::size_t(m_count) * std::size_t(InsertSizes.back()));
     m_generation = kept.generation();
     sqlite3_stmt *clear = kept.statement(db, QByteArray("DELETE FROM " + m_table).constData());
     if (!clear || sqlite3_step(clear) != SQLITE_DONE) {
@@ -59,8 +60,8 @@ Error TableRewrite::notFinite(int column) const
     QStringList where{QStringLiteral("table %1").arg(QString::fromLatin1(m_table).section(QLatin1Char('.'), -1))};
     for (qsizetype c = 0; c < names.size(); ++c)
         if (names.at(c).trimmed() == "Year" && m_row[std::size_t(c)].type != Cell::Null)
-            where << QStringLiteral("year %1").arg(m_row[std::size_t(c)].type == Cell::Int ? double(m_row[std::size_t(c)].i) : m_row[std::size_t(c)].d);
-    const double v = m_row[std::size_t(column)].d;
+            where << QStringLiteral("year %1").arg(m_row[std::size_t(c)].type == Cell::Int ? double(m_row[std::size_t(c)].v.i) : m_row[std::size_t(c)].v.d);
+    const double v = m_row[std::size_t(column)].v.d;
     where << QStringLiteral("field %1 = %2")
                  .arg(QString::fromLatin1(names.value(column).trimmed()),
                       std::isnan(v) ? QStringLiteral("NaN") : v > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity"));
@@ -108,10 +109,8 @@ sqlite3_stmt *TableRewrite::insertOf(int rows)
     return m_inserts[k];
 }
 
-bool TableRewrite::checkPosition(int position)
+bool TableRewrite::outOfRange(int position)
 {
-    if (position >= 1 && position <= m_count)
-        return true;
     // Out of range: the error binding it gives.
     if (!m_bindError && !m_beginError) {
         if (sqlite3_stmt *s = insertOf(1)) {
@@ -124,22 +123,25 @@ bool TableRewrite::checkPosition(int position)
     return false;
 }
 
-void TableRewrite::bind(int position, double value)
+bool TableRewrite::integerColumn(int column)
 {
-    if (checkPosition(position))
-        m_row[std::size_t(position - 1)] = {Cell::Double, value, 0};
-}
-
-void TableRewrite::bind(int position, int value)
-{
-    if (checkPosition(position))
-        m_row[std::size_t(position - 1)] = {Cell::Int, 0.0, value};
-}
-
-void TableRewrite::bindNull(int position)
-{
-    if (checkPosition(position))
-        m_row[std::size_t(position - 1)] = {};
+    char &known = m_integerColumn[std::size_t(column)];
+    if (!known) {
+        // The affinity SQLite gives the declared type: INTEGER wherever it names "INT".
+        const QList<QByteArray> names = m_columns.split(',');
+        const qsizetype dot = m_table.indexOf('.');
+        const QByteArray schema = dot < 0 ? QByteArray("main") : m_table.left(dot);
+        const QByteArray table = dot < 0 ? m_table : m_table.mid(dot + 1);
+        const char *declared = nullptr;
+        known = 2;
+        if (column < names.size() &&
+            sqlite3_table_column_metadata(m_transaction.handle(), schema.constData(), table.constData(),
+                                          names.at(column).trimmed().constData(), &declared, nullptr, nullptr,
+                                          nullptr, nullptr) == SQLITE_OK &&
+            declared && QByteArray(declared).toUpper().contains("INT"))
+            known = 1;
+    }
+    return known == 1;
 }
 
 std::optional<Error> TableRewrite::store()
@@ -149,9 +151,9 @@ std::optional<Error> TableRewrite::store()
     if (m_bindError)
         return std::exchange(m_bindError, std::nullopt);
     for (std::size_t c = 0; c < m_row.size(); ++c)
-        if (m_row[c].type == Cell::Double && !std::isfinite(m_row[c].d))
+        if (m_row[c].real() && !std::isfinite(m_row[c].v.d))
             return notFinite(int(c));
-    m_pending.insert(m_pending.end(), m_row.begin(), m_row.end());
+    std::copy(m_row.begin(), m_row.end(), m_pending.begin() + std::ptrdiff_t(m_pendingRows) * m_count);
     if (++m_pendingRows == InsertSizes.back())
         return flush();
     return std::nullopt;
@@ -162,15 +164,12 @@ std::optional<Error> TableRewrite::flush()
     if (m_beginError)
         return m_beginError;
     // Taken out first: after a failure nothing is left to insert again.
-    std::vector<Cell> rows;
-    rows.swap(m_pending);
     int left = m_pendingRows;
     m_pendingRows = 0;
-    m_pending.reserve(rows.capacity());
     int first = 0;
     for (auto size = InsertSizes.rbegin(); size != InsertSizes.rend(); ++size)
         for (; left >= *size; left -= *size, first += *size)
-            if (auto e = insert(rows, first, *size))
+            if (auto e = insert(m_pending, first, *size))
                 return e;
     return std::nullopt;
 }
@@ -188,10 +187,30 @@ std::optional<Error> TableRewrite::insert(const std::vector<Cell> &rows, int fir
         return std::nullopt;
     }
     const Cell *cell = rows.data() + std::size_t(first) * std::size_t(m_count);
-    for (int p = 1; p <= count * m_count; ++p, ++cell) {
-        const int rc = cell->type == Cell::Double ? sqlite3_bind_double(s, p, cell->d)
-                       : cell->type == Cell::Int  ? sqlite3_bind_int(s, p, cell->i)
-                                                  : sqlite3_bind_null(s, p);
+    for (int p = 1, column = 0; p <= count * m_count; ++p, ++cell, column = column + 1 == m_count ? 0 : column + 1) {
+        int rc;
+        switch (cell->type) {
+        case Cell::Whole: {
+            // A column of integer affinity turns a whole real into that integer (unless it is
+            // the smallest or the largest one); bound so, the same is stored.
+            const double d = cell->v.d;
+            if (d > -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d) &&
+                integerColumn(column)) {
+                rc = sqlite3_bind_int64(s, p, sqlite3_int64(d));
+                break;
+            }
+            rc = sqlite3_bind_double(s, p, d);
+            break;
+        }
+        case Cell::Double:
+            rc = sqlite3_bind_double(s, p, cell->v.d);
+            break;
+        case Cell::Int:
+            rc = sqlite3_bind_int64(s, p, cell->v.i);
+            break;
+        default:
+            rc = sqlite3_bind_null(s, p);
+        }
         if (rc != SQLITE_OK)
             return failure();
     }

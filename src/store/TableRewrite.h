@@ -38,9 +38,20 @@ public:
     TableRewrite &operator=(const TableRewrite &) = delete;
 
     std::optional<Error> begun() const { return m_beginError; }
-    void bind(int position, double value);
-    void bind(int position, int value);
-    void bindNull(int position);
+    void bind(int position, double value) { set(position, Cell::Double, value); }
+    void bind(int position, int value)
+    {
+        if (checkPosition(position))
+            m_row[std::size_t(position - 1)] = Cell{Cell::Int, {.i = value}};
+    }
+    // A number for a column of integer affinity: stored as SQLite stores a real there (a
+    // whole number as that integer, anything else as the real), bound as what is stored.
+    void bindWhole(int position, double value) { set(position, Cell::Whole, value); }
+    void bindNull(int position)
+    {
+        if (checkPosition(position))
+            m_row[std::size_t(position - 1)] = Cell{};
+    }
     // Stores the bound row; the next row starts with its values bound.
     std::optional<Error> store();
     // Inserts the rows stored and not inserted yet.
@@ -50,14 +61,31 @@ public:
 private:
     struct Cell
     {
-        enum Type : char { Null, Double, Int } type = Null;
-        double d = 0.0;
-        int i = 0;
+        enum Type : char { Null, Double, Int, Whole } type = Null;
+        union {
+            double d;
+            qint64 i;
+        } v{.i = 0};
+        bool real() const { return type == Double || type == Whole; }
     };
 
+    void set(int position, Cell::Type type, double value)
+    {
+        if (checkPosition(position)) {
+            Cell &c = m_row[std::size_t(position - 1)];
+            c.type = type;
+            c.v.d = value;
+        }
+    }
     Error failure() const;
     Error notFinite(int column) const;
-    bool checkPosition(int position);
+    bool checkPosition(int position)
+    {
+        return (unsigned(position) - 1u < unsigned(m_count)) || outOfRange(position);
+    }
+    bool outOfRange(int position);
+    // Whether the column at `column` (from 0) has integer affinity in the table, looked up once.
+    bool integerColumn(int column);
     // The kept insert of `rows` rows.
     sqlite3_stmt *insertOf(int rows);
     // Inserts `count` of `rows` from the `first` one on, in one statement.
@@ -71,10 +99,13 @@ private:
     QByteArray m_table;
     QByteArray m_columns;
     int m_count = 0;
-    // The values bound for the next row, and the rows stored and not inserted yet.
+    // The values bound for the next row, and the rows stored and not inserted yet (room for
+    // a full batch, of which the first m_pendingRows rows are taken).
     std::vector<Cell> m_row;
     std::vector<Cell> m_pending;
     int m_pendingRows = 0;
+    // Per column: 0 not looked up, 1 integer affinity, 2 another one (or unknown).
+    std::vector<char> m_integerColumn;
     // The inserts taken from the cache, valid while its generation is m_generation.
     std::array<sqlite3_stmt *, 4> m_inserts{};
     quint64 m_generation = 0;

@@ -32,7 +32,7 @@ constexpr int Rounds = 50;
 constexpr int Units = 10;
 // No client starts a round after this; the rounds done by then are checked all the same.
 constexpr qint64 BudgetMs = 60000;
-// A command still running after this hangs (the server's statement timeout is 60 s).
+// A command still running after this hangs (the server's statement timeout is 10 s).
 constexpr int HangMs = 120000;
 const QString AsOf = QStringLiteral("2026");
 

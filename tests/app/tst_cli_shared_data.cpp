@@ -2,8 +2,11 @@
 // other command alike on a folder linked to the server, and who may change what.
 #include "CliProcess.h"
 #include "store/Database.h"
+#include "store/ServerConnection.h"
 #include "store/Sql.h"
+#include "support/FileTables.h"
 #include "support/PgServer.h"
+#include "support/ServerGone.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +66,8 @@ private slots:
     void copyDataRoundTrip();
     void rolesPrintedWhenNotPermitted();
     void readerMayNotImport();
+    void serverGoneMidCommand_data();
+    void serverGoneMidCommand();
 
 private:
     PgServer m_server;
@@ -292,6 +297,79 @@ void tst_cli_shared_data::readerMayNotImport()
     // And the editor may import.
     const Run imported = test::cli({QStringLiteral("import-cash-flow"), editorDir, csv, QStringLiteral("--unit"), QStringLiteral("1")});
     QVERIFY2(imported.code == 0, qPrintable(fullText(imported)));
+}
+
+void tst_cli_shared_data::serverGoneMidCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<test::ServerGone::How>("how");
+    QTest::newRow("calculate, server stopped") << "calculate" << test::ServerGone::How::Stop;
+    QTest::newRow("benchmark, server stopped") << "benchmark" << test::ServerGone::How::Stop;
+    QTest::newRow("import, server stopped") << "import-cash-flow" << test::ServerGone::How::Stop;
+    QTest::newRow("import, connection cut") << "import-cash-flow" << test::ServerGone::How::Cut;
+}
+
+// The server goes away while a command waits on it (another session holds the yearly figures
+// locked): the command fails with the message, writes nothing on the server or in the local
+// file, and the same command afterwards connects again and is done.
+void tst_cli_shared_data::serverGoneMidCommand()
+{
+    QFETCH(QString, command);
+    QFETCH(test::ServerGone::How, how);
+    if (!m_server.isRunning())
+        QVERIFY(m_server.start());
+    QVERIFY(m_server.createDatabase(QStringLiteral("gone")));
+    const QString dir = m_dir.filePath(QStringLiteral("gone-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    const Run init = test::cli({QStringLiteral("init"), dir, QStringLiteral("--demo"), QStringLiteral("--as-of"),
+                                QStringLiteral("2026"), QStringLiteral("--data-server"), m_server.uri(QStringLiteral("gone"))});
+    QVERIFY2(init.code == 0, qPrintable(fullText(init)));
+    // A first run, so that the local file holds results the failed one must leave alone.
+    const QStringList calculate{QStringLiteral("calculate"), dir, QStringLiteral("--unit"), QStringLiteral("2"),
+                                QStringLiteral("--as-of"), QStringLiteral("2026"), QStringLiteral("--format"),
+                                QStringLiteral("csv")};
+    QCOMPARE(test::cli(calculate).code, 0);
+    const QString csv = QDir(dir).filePath(QStringLiteral("figures.csv"));
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Year,Sales,Costs\n2024,111,11\n2025,222,22\n2026,333,33\n");
+    }
+    QStringList args;
+    if (command == QLatin1String("calculate"))
+        args = {command, dir, QStringLiteral("--unit"), QStringLiteral("1"), QStringLiteral("--as-of"), QStringLiteral("2026")};
+    else if (command == QLatin1String("benchmark"))
+        args = {command, dir, QStringLiteral("--units"), QStringLiteral("1,2,3"), QStringLiteral("--currency"),
+                QStringLiteral("USD"), QStringLiteral("--from"), QStringLiteral("2026"), QStringLiteral("--to"),
+                QStringLiteral("2030"), QStringLiteral("--as-of"), QStringLiteral("2026")};
+    else
+        args = {command, dir, csv, QStringLiteral("--unit"), QStringLiteral("1"), QStringLiteral("--decimal-point"),
+                QStringLiteral(".")};
+    const QString master = QStringLiteral("SELECT * FROM business_units ORDER BY id; SELECT * FROM investment ORDER BY id; "
+                                          "SELECT * FROM cash_flow_data ORDER BY bu_id, year; "
+                                          "SELECT count(*) FROM change_history");
+    QString serverBefore;
+    QVERIFY(m_server.psql(master, QStringLiteral("gone"), &serverBefore));
+    const QString local = QDir(dir).filePath(LocalFileName);
+    const test::FileTables localBefore = test::tablesOf(local);
+
+    Run r;
+    {
+        test::HeldLock lock(m_server, QStringLiteral("gone"), QStringLiteral("cash_flow_data"));
+        QVERIFY2(lock.ok(), qPrintable(lock.error()));
+        test::ServerGone gone(m_server, how);
+        r = test::cli(args);
+        QVERIFY2(gone.happened(), qPrintable(gone.error()));
+    }
+    if (!m_server.isRunning())
+        QVERIFY(m_server.start());
+    QVERIFY2(r.code == 2 && r.err.contains(ServerConnection::UnreachablePrefix), qPrintable(fullText(r)));
+    QString serverAfter;
+    QVERIFY(m_server.psql(master, QStringLiteral("gone"), &serverAfter));
+    QCOMPARE(serverAfter, serverBefore);
+    TARVIK_COMPARE_FILES(test::tablesOf(local), localBefore);
+
+    const Run again = test::cli(args);
+    QVERIFY2(again.code == 0, qPrintable(fullText(again)));
 }
 
 QTEST_MAIN(tst_cli_shared_data)

@@ -5,6 +5,7 @@
 #include "masterdata/Frm_Currency.h"
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
+#include "store/ServerConnection.h"
 #include "store/Sql.h"
 #include "support/Fixture.h"
 #include "support/PgServer.h"
@@ -50,6 +51,8 @@ private slots:
     void readerRefused_data();
     void readerRefused();
     void editorSavesOnServer();
+    void serverGoneWhileSaving_data();
+    void serverGoneWhileSaving();
 
 private:
     PgServer m_server;
@@ -161,6 +164,97 @@ void tst_shared_windows::editorSavesOnServer()
                         {{":y", year}}));
         QCOMPARE(sales.toDouble(), 4321.5);
     }
+}
+
+void tst_shared_windows::serverGoneWhileSaving_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("business unit") << "unit";
+    QTest::newRow("currency") << "currency";
+    QTest::newRow("cash flow grid") << "figure";
+}
+
+// The server stops under a window with a typed edit: Save says so, writes nothing and keeps the
+// edit; once the server is back, Save again reaches it without anything else done.
+void tst_shared_windows::serverGoneWhileSaving()
+{
+    QFETCH(QString, window);
+    Fixture file(Fixture::Data::Demo, 2026);
+    QVERIFY(file.ok());
+    SharedFolder shared(m_server, QStringLiteral("gone_windows"), file.dataPath(), 2026, QStringLiteral("ben"));
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    shared.g.Current_BU_ID = 1;
+    shared.g.Current_BU_Name = QStringLiteral("Nordic Paper Mills");
+    // Read on a session of its own, as another user would see the shared data.
+    const auto rows = [this] {
+        QString out;
+        if (!m_server.psql(Units + QLatin1Char(';') + Currencies + QLatin1Char(';') + Figures,
+                           QStringLiteral("gone_windows"), &out))
+            return QStringLiteral("error: ") + m_server.error();
+        return out;
+    };
+    const QString before = rows();
+    const QString unreachable = QStringLiteral("%1: %2").arg(ErrorNumber::ServerUnreachable).arg(ServerConnection::UnreachablePrefix);
+
+    std::unique_ptr<QWidget> w;
+    std::function<void()> save;
+    std::function<QString()> typed; // what the window shows of the edit
+    std::function<bool()> unsaved;
+    if (window == QLatin1String("unit")) {
+        auto *units = new frm_Business_Units(shared.ctx);
+        w.reset(units);
+        QVERIFY(showActive(*w));
+        type(*w, "Txt_Name", QStringLiteral("Nordic Paper Works"));
+        save = [units] { click(*units, "Cmd_Save"); };
+        typed = [units] { return units->Txt_Name->text(); };
+        unsaved = [units] { return units->hasUnsavedChanges(); };
+    } else if (window == QLatin1String("currency")) {
+        auto *currency = new Frm_Currency(shared.ctx);
+        w.reset(currency);
+        QVERIFY(showActive(*w));
+        auto *grid = control<QTableView>(*w, "DBGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        type(*w, "Txt_Name", QStringLiteral("Federal Germany"));
+        save = [currency] { click(*currency, "Cmd_Save"); };
+        typed = [currency] { return currency->Txt_Name->text(); };
+        unsaved = [currency] { return currency->hasUnsavedChanges(); };
+    } else {
+        auto *grid = new frm_Cash_Flow_Data(shared.ctx);
+        w.reset(grid);
+        QVERIFY(showActive(*w));
+        QSqlTableModel *model = grid->Data1;
+        QVERIFY2(model && model->rowCount() > 0, qPrintable(shared.messages.texts().join(QLatin1Char('\n'))));
+        const QModelIndex cell = model->index(0, model->fieldIndex(QStringLiteral("Sales")));
+        QVERIFY(model->setData(cell, 4321.5));
+        // The grid writes a row when it is left, through the model's submit().
+        save = [grid] {
+            grid->Data1->submit();
+            QCoreApplication::processEvents(); // the failure is reported once the view is done
+        };
+        typed = [grid, cell] { return grid->Data1->data(cell).toString(); };
+        unsaved = [grid] { return grid->Data1->isDirty(); };
+    }
+    const QString edit = typed();
+    QVERIFY(unsaved());
+    shared.messages.clear();
+    QVERIFY(m_server.stop());
+    save();
+    QVERIFY(m_server.start());
+    QStringList texts = shared.messages.texts();
+    QVERIFY2(texts.size() == 1 && texts.first().startsWith(unreachable), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(typed(), edit);
+    QVERIFY(unsaved());
+    QCOMPARE(rows(), before);
+
+    shared.messages.clear();
+    save();
+    texts = shared.messages.texts();
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY(!unsaved());
+    QCOMPARE(typed(), edit); // shown as saved, read back on the new session
+    const QString after = rows();
+    QVERIFY2(after != before && after.contains(window == QLatin1String("figure") ? QStringLiteral("4321.5") : edit),
+             qPrintable(after));
 }
 
 QTEST_MAIN(tst_shared_windows)

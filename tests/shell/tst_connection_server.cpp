@@ -1,6 +1,8 @@
 // File > Database Connection... with a server: the test of the fields, the link to the
 // server (the local file remembers it, never a password), and back to a data file.
+#include "ShellFixture.h"
 #include "shell/WinSeek.h"
+#include "store/WorkingFolder.h"
 #include "store/Database.h"
 #include "store/Sql.h"
 #include "store/SharedData.h"
@@ -49,6 +51,7 @@ private slots:
     void testTellsWhatItFound_data();
     void testTellsWhatItFound();
     void linkToServerAndBack();
+    void anotherFolderEndsTheServerSession();
 
 private:
     PgServer m_server;
@@ -149,6 +152,42 @@ void tst_connection_server::linkToServerAndBack()
                      QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'Business_Units'"))
                  .toInt(),
              0);
+}
+
+int sessionsOn(PgServer &server, const QString &database)
+{
+    QString out;
+    if (!server.psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1'").arg(database),
+                     QStringLiteral("postgres"), &out))
+        return -1;
+    return out.trimmed().toInt();
+}
+
+void tst_connection_server::anotherFolderEndsTheServerSession()
+{
+    Fixture f(Fixture::Data::Demo);
+    QVERIFY(f.ok());
+    SharedFolder shared(m_server, QStringLiteral("shared_switch"), f.dataPath());
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    {
+        WinSeek w(f.ctx);
+        QVERIFY(showActive(w));
+        fill(w, m_server, QStringLiteral("shared_switch"), QStringLiteral("postgres"));
+        w.Cmb_TLS->setCurrentIndex(w.Cmb_TLS->findText(QStringLiteral("disable")));
+        click(w, "Cmd_Update");
+        QVERIFY2(f.messages.texts().isEmpty(), qPrintable(f.messages.texts().join(QLatin1Char('\n'))));
+    }
+    shared.close();
+    Shell s(f);
+    QVERIFY(s.main.Form_Load());
+    QVERIFY(f.db.Data_Server.isValid());
+    QCOMPARE(sessionsOn(m_server, QStringLiteral("shared_switch")), 1);
+    QTemporaryDir other;
+    QVERIFY(!WorkingFolder::create(other.path(), false, 2026, {}));
+    QVERIFY(s.main.openWorkingFolder(other.path()));
+    QVERIFY(!f.db.Data_Server.isValid());
+    // The server ends a session a moment after its client left.
+    QTRY_COMPARE(sessionsOn(m_server, QStringLiteral("shared_switch")), 0);
 }
 
 QTEST_MAIN(tst_connection_server)

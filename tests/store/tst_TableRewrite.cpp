@@ -51,6 +51,7 @@ private slots:
     void rowsInOrder_data();
     void rowsInOrder();
     void refusedRowLeavesThePreviousRows();
+    void wholeNumbersStoredAsSqliteStoresThem();
 };
 
 void TableRewriteTest::rowsInOrder_data()
@@ -91,6 +92,41 @@ void TableRewriteTest::refusedRowLeavesThePreviousRows()
     QVERIFY(failure);
     QCOMPARE(failure->description, QStringLiteral("row refused"));
     QCOMPARE(f.rows(RowsQuery), expected(10));
+}
+
+// A number bound for a column of integer affinity is stored exactly as SQLite stores the
+// real itself, in a column of every affinity: a whole number in range as that integer,
+// anything else (a fraction, the ends of the 64-bit range, beyond it) as the real.
+void TableRewriteTest::wholeNumbersStoredAsSqliteStoresThem()
+{
+    Fixture f;
+    QVERIFY(f.ok());
+    f.exec(QStringLiteral("CREATE TABLE main.Numbers (Whole INTEGER, Big BIGINT, Real REAL, Untyped, Text TEXT)"));
+    const double values[] = {3.0, -0.0, 0.0, -42.0, 2.5, -0.5, 4503599627370497.0, 9007199254740993.0,
+                             9223372036854774784.0, -9223372036854775808.0, 9223372036854775808.0, 1e300, -1e300};
+    const QString query = QStringLiteral("SELECT typeof(Whole) || ' ' || quote(Whole), typeof(Big) || ' ' || quote(Big), "
+                                         "typeof(Real) || ' ' || quote(Real), typeof(Untyped) || ' ' || quote(Untyped), "
+                                         "typeof(Text) || ' ' || Text FROM Numbers ORDER BY rowid");
+    StatementCache kept;
+    QStringList stored[2]; // bound as reals, bound as whole numbers
+    for (const bool whole : {false, true}) {
+        TableRewrite table(kept, f.db.Main_Database, "main.Numbers", "Whole, Big, Real, Untyped, Text");
+        QCOMPARE(table.begun(), std::nullopt);
+        for (const double v : values) {
+            for (int p = 1; p <= 5; ++p) {
+                if (whole)
+                    table.bindWhole(p, v);
+                else
+                    table.bind(p, v);
+            }
+            QCOMPARE(table.store(), std::nullopt);
+        }
+        QCOMPARE(table.commit(), std::nullopt);
+        stored[whole] = f.rows(query);
+    }
+    QCOMPARE(stored[0].size(), qsizetype(std::size(values)));
+    QCOMPARE(stored[0].first(), QStringLiteral("integer 3|integer 3|real 3.0|real 3.0|text 3.0"));
+    QCOMPARE(stored[1], stored[0]);
 }
 
 QTEST_GUILESS_MAIN(TableRewriteTest)

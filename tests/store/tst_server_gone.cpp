@@ -164,9 +164,8 @@ void tst_server_gone::writeCutInTheMiddleLeavesNothing()
     QFETCH(ServerGone::How, how);
     QSqlDatabase db;
     QVERIFY(!ServerConnection::open(m_server.conninfo(QStringLiteral("gone")), db));
-    QSqlDatabase locker;
-    QString error;
-    QVERIFY2(test::holdLock(m_server, QStringLiteral("gone"), QStringLiteral("t"), locker, error), qPrintable(error));
+    test::HeldLock lock(m_server, QStringLiteral("gone"), QStringLiteral("t"));
+    QVERIFY2(lock.ok(), qPrintable(lock.error()));
     {
         Transaction write(db);
         QVERIFY(!write.begun());
@@ -225,9 +224,8 @@ void tst_server_gone::lockWaitEndsWithTheTimeout()
     QVERIFY(!ServerConnection::open(m_server.conninfo(QStringLiteral("gone")) +
                                         QStringLiteral(" options='-c statement_timeout=300'"),
                                     db));
-    QSqlDatabase locker;
-    QString error;
-    QVERIFY2(test::holdLock(m_server, QStringLiteral("gone"), QStringLiteral("t"), locker, error), qPrintable(error));
+    test::HeldLock lock(m_server, QStringLiteral("gone"), QStringLiteral("t"));
+    QVERIFY2(lock.ok(), qPrintable(lock.error()));
     const auto e = execute(db, QStringLiteral("INSERT INTO t VALUES (1)"));
     QVERIFY(e);
     QVERIFY2(e->description.startsWith(QLatin1String("The shared data server did not finish the step in time: ")),

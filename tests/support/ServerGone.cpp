@@ -50,21 +50,30 @@ bool ServerGone::happened()
     return m_done;
 }
 
-bool holdLock(PgServer &server, const QString &database, const QString &table, QSqlDatabase &db, QString &error)
+HeldLock::HeldLock(PgServer &server, const QString &database, const QString &table)
 {
-    if (auto e = ServerConnection::open(server.conninfo(database), db)) {
-        error = e->description;
-        return false;
+    if (auto e = ServerConnection::open(server.conninfo(database), m_db)) {
+        m_error = e->description;
+        return;
     }
-    // The lock is held for the whole test: no statement timeout ends it.
+    // The lock is held for as long as the test wants: no statement timeout ends it.
     for (const QString &sql : {QStringLiteral("SET statement_timeout = 0"), QStringLiteral("BEGIN"),
                                QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)}) {
-        if (auto e = executeDirect(db, sql)) {
-            error = e->description;
-            return false;
+        if (auto e = executeDirect(m_db, sql)) {
+            m_error = e->description;
+            return;
         }
     }
-    return true;
+}
+
+HeldLock::~HeldLock()
+{
+    if (!m_db.isValid())
+        return;
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace tarvik::test

@@ -16,7 +16,7 @@ namespace tarvik::test {
 // stops the server, or cuts that session off (pg_terminate_backend), and returns. Nothing
 // happens when no session waits within `limitMs`.
 //
-//     QSqlDatabase locker = ...;  // BEGIN; LOCK TABLE t IN ACCESS EXCLUSIVE MODE
+//     HeldLock lock(server, "db", "t");
 //     ServerGone gone(server, ServerGone::How::Stop);
 //     run the step that reads t;  // fails in the middle
 //     QVERIFY(gone.happened());
@@ -40,8 +40,23 @@ private:
     QString m_error;
 };
 
-// Opens `db` on the test server's `database` and takes an ACCESS EXCLUSIVE lock on `table` in a
-// transaction that stays open, so that every other session's use of the table waits.
-bool holdLock(PgServer &server, const QString &database, const QString &table, QSqlDatabase &db, QString &error);
+// An ACCESS EXCLUSIVE lock on `table` of the test server's `database`, taken on a connection of
+// its own in a transaction that stays open while the object lives, so that every other
+// session's use of the table waits. ok() tells whether it was taken.
+class HeldLock
+{
+public:
+    HeldLock(PgServer &server, const QString &database, const QString &table);
+    ~HeldLock();
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    QString m_error;
+};
 
 } // namespace tarvik::test

@@ -10,8 +10,7 @@ namespace tarvik::test {
 
 SharedFolder::SharedFolder(PgServer &server, const QString &database, const QString &dataFile, int year,
                            const QString &user)
-    : m_server(server)
-    , m_database(database)
+    : m_database(database)
 {
     clock.pinYear(year);
     if (!server.isRunning() || !server.createDatabase(database)) {

@@ -37,7 +37,6 @@ public:
     Context ctx{g, db, messages, clock};
 
 private:
-    PgServer &m_server;
     QString m_database;
     QTemporaryDir m_dir;
     QString m_conninfo;

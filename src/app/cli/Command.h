@@ -134,7 +134,7 @@ private:
     bool openFolder();
     bool findUnits();
     bool m_open = false;
-    mutable bool m_folderBusy = false; // a failure was AnotherRunHolds
+    mutable bool m_folderBusy = false; // a failure was AnotherRunHolds, or the server lost
     // The data files that passed a full check at opening, recorded when the command succeeds.
     QStringList m_fullyChecked;
 };

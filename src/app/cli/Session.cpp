@@ -7,6 +7,7 @@
 #include "store/Transaction.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/ServerConnection.h"
 #include "store/SharedData.h"
 #include "store/StateQueries.h"
 #include "store/Transaction.h"
@@ -123,8 +124,8 @@ int Session::failed(const Error &e, int code) const
 {
     err() << "tarvik-cli " << command.name << ": " << e.number << " " << e.description << "\n";
     err().flush();
-    // A busy folder is a failed run whichever step met the lock.
-    if (!isAnotherRunHolds(e))
+    // A busy folder, or a server lost on the way, is a failed run whichever step met it.
+    if (!isAnotherRunHolds(e) && !ServerConnection::isUnreachable(e))
         return code;
     m_folderBusy = true;
     return EngineFailed;
@@ -248,6 +249,9 @@ bool Session::openFolder()
             failed(*e, BadInput);
             return false;
         }
+        // One command: the steps after a loss of the server fail at once, and the next
+        // command connects anew.
+        ServerConnection::stayLost(db.Data_Server);
         g.Data_Read_Only = !mayChange;
     }
     return true;
