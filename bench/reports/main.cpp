@@ -22,10 +22,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace tarvik;
 
@@ -345,8 +347,30 @@ void BM_Hand_Built_Table(benchmark::State &state)
     state.counters["rows"] = Investments;
 }
 
+// The report's page texts painted on `device`, each run of text where its column puts it,
+// line under line.
+bool paintTexts(QPagedPaintDevice &device, const Workspace::Pages &pages)
+{
+    QPainter painter(&device);
+    QFont font(QStringLiteral("DejaVu Sans"), 8);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, &device);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('0')) * 0.9, line = metrics.lineSpacing();
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            device.newPage();
+        qreal y = line;
+        for (const auto &runs : pages.at(page)) {
+            for (const Workspace::Run &r : runs)
+                painter.drawText(QPointF(r.column * advance, y), r.text);
+            y += line;
+        }
+    }
+    return painter.end();
+}
+
 // The painter's floor: the report's page texts painted on a landscape A4 PDF at the
-// printer's resolution, each run of text where its column puts it, line under line.
+// printer's resolution.
 void paintPages(benchmark::State &state, ReportKind kind)
 {
     Workspace &w = workspace();
@@ -358,22 +382,7 @@ void paintPages(benchmark::State &state, ReportKind kind)
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setResolution(1200);
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"), 8);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font, &writer);
-        const qreal advance = metrics.horizontalAdvance(QLatin1Char('0')) * 0.9, line = metrics.lineSpacing();
-        for (qsizetype page = 0; page < pages.size(); ++page) {
-            if (page > 0)
-                writer.newPage();
-            qreal y = line;
-            for (const auto &runs : pages.at(page)) {
-                for (const Workspace::Run &r : runs)
-                    painter.drawText(QPointF(r.column * advance, y), r.text);
-                y += line;
-            }
-        }
-        const bool ok = painter.end();
+        const bool ok = paintTexts(writer, pages);
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
         if (!ok) {
             state.SkipWithError("painting failed");
@@ -391,6 +400,58 @@ void BM_QPainter_Pages(benchmark::State &state)
 void BM_QPainter_Value_Creation_Pages(benchmark::State &state)
 {
     paintPages(state, ReportKind::ValueCreationBenchmark);
+}
+
+// The report window's preview: the report opened and its pages made in a print preview
+// (as its window shows them) against the same page texts painted into the same preview.
+void preview(benchmark::State &state, ReportKind kind, bool floor)
+{
+    Workspace &w = workspace();
+    int pages = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(QPageLayout::Landscape);
+        std::shared_ptr<Report> report;
+        if (!floor) {
+            auto opened = Report::open(w.ctx, kind);
+            if (auto *r = std::get_if<std::shared_ptr<Report>>(&opened))
+                report = *r;
+        }
+        bool ok = floor || report;
+        QPrintPreviewWidget widget(&printer);
+        QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, [&](QPrinter *p) {
+            ok = ok && (floor ? paintTexts(*p, w.pages[kind]) : report->print(*p));
+        });
+        widget.updatePreview();
+        pages = widget.pageCount();
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+        if (!ok || pages != int(w.pages[kind].size())) {
+            state.SkipWithError("the preview failed");
+            return;
+        }
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_Ledger_Preview(benchmark::State &state)
+{
+    preview(state, ReportKind::Ledger, false);
+}
+
+void BM_QPainter_Preview_Pages(benchmark::State &state)
+{
+    preview(state, ReportKind::Ledger, true);
+}
+
+void BM_Value_Creation_Preview(benchmark::State &state)
+{
+    preview(state, ReportKind::ValueCreationBenchmark, false);
+}
+
+void BM_QPainter_Value_Creation_Preview_Pages(benchmark::State &state)
+{
+    preview(state, ReportKind::ValueCreationBenchmark, true);
 }
 
 // The value creation benchmark report of `Units` units, as BM_Ledger_Report.
@@ -437,7 +498,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     // The summary takes the fastest of each; the three alternate.
     workspace().readPages(ReportKind::Ledger);
     workspace().readPages(ReportKind::ValueCreationBenchmark);
@@ -447,7 +508,11 @@ int main(int argc, char **argv)
               {"BM_Hand_Built_Table", BM_Hand_Built_Table},
               {"BM_QPainter_Pages", BM_QPainter_Pages},
               {"BM_Value_Creation_Report", BM_Value_Creation_Report},
-              {"BM_QPainter_Value_Creation_Pages", BM_QPainter_Value_Creation_Pages}})
+              {"BM_QPainter_Value_Creation_Pages", BM_QPainter_Value_Creation_Pages},
+              {"BM_Ledger_Preview", BM_Ledger_Preview},
+              {"BM_QPainter_Preview_Pages", BM_QPainter_Preview_Pages},
+              {"BM_Value_Creation_Preview", BM_Value_Creation_Preview},
+              {"BM_QPainter_Value_Creation_Preview_Pages", BM_QPainter_Value_Creation_Preview_Pages}})
             benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     benchmark::Initialize(&argc, argv);
     BestReporter reporter;
@@ -474,6 +539,18 @@ int main(int argc, char **argv)
         std::printf("  report                                  %8.1f ms\n", creation * 1e3);
         std::printf("  the pages' text painted by QPainter     %8.1f ms   report / it %6.2f (goal <= 3)\n",
                     creationPainter * 1e3, creation / creationPainter);
+    }
+    for (const auto &[what, kind, shown, floor] :
+         {std::tuple{"Ledger", ReportKind::Ledger, "BM_Ledger_Preview", "BM_QPainter_Preview_Pages"},
+          std::tuple{"Value creation benchmark", ReportKind::ValueCreationBenchmark, "BM_Value_Creation_Preview",
+                     "BM_QPainter_Value_Creation_Preview_Pages"}}) {
+        const double t = reporter.best[shown], f = reporter.best[floor];
+        if (t > 0.0 && f > 0.0) {
+            std::printf("\n%s in the report window's preview, %d pages:\n", what, int(workspace().pages[kind].size()));
+            std::printf("  report opened and previewed             %8.1f ms\n", t * 1e3);
+            std::printf("  the pages' text painted into a preview  %8.1f ms   report / it %6.2f (goal <= 3)\n", f * 1e3,
+                        t / f);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -93,9 +93,13 @@ kainjow::mustache::data toData(const Node &n)
     case Node::Kind::Text:
         return data(n.text.toStdString());
     case Node::Kind::List: {
+        // The items are moved in: push_back() and set() copy a whole subtree each time, which
+        // for a ledger of thousands of rows cost more than rendering the body.
         data list(data::type::list);
+        auto &items = const_cast<kainjow::mustache::list &>(list.list_value());
+        items.reserve(n.items.size());
         for (const Node &item : n.items)
-            list.push_back(toData(item));
+            items.push_back(toData(item));
         return list;
     }
     case Node::Kind::Object:
@@ -103,7 +107,7 @@ kainjow::mustache::data toData(const Node &n)
     }
     data object(data::type::object);
     for (const auto &[name, value] : n.fields)
-        object.set(name.toStdString(), toData(value));
+        object[name.toStdString()] = toData(value);
     return object;
 }
 

@@ -402,21 +402,34 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         mostWord[k].assign(cells, -1);
     }
     data->firstWidth.reserve(p.rows.size());
-    QHash<QString, qreal> measured;
+    data->widths.reserve(size_t(p.rows.size()) * size_t(metrics.first().size()));
+    // Texts repeat (years, empty sums): one measure per text in each kind's cell.
+    std::vector<std::vector<QHash<QString, qreal>>> measured(static_cast<size_t>(kinds));
+    // Whether each cell's font has a character (-1: not asked yet).
+    std::vector<std::vector<std::vector<signed char>>> glyphs(static_cast<size_t>(kinds));
+    for (int k = 0; k < kinds; ++k) {
+        measured[size_t(k)].resize(size_t(metrics.at(k).size()));
+        glyphs[size_t(k)].assign(size_t(metrics.at(k).size()), std::vector<signed char>(0x590, -1));
+    }
     for (int r = 0; r < int(p.rows.size()); ++r) {
         const Row &row = p.rows.at(r);
         const QList<QFontMetricsF> &m = metrics.at(row.kind);
         data->firstWidth.push_back(qsizetype(data->widths.size()));
         for (int c = 0; c < int(row.texts.size()); ++c) {
             const QString &t = row.texts.at(c);
-            for (QChar ch : t)
-                if (ch.unicode() < 0x20 || ch.unicode() >= 0x590 || ch.unicode() == 0xad || !m.at(c).inFont(ch))
+            std::vector<signed char> &inFont = glyphs[size_t(row.kind)][size_t(c)];
+            for (QChar ch : t) {
+                const char16_t u = ch.unicode();
+                if (u < 0x20 || u >= 0x590 || u == 0xad)
                     return refused(why, "a character outside the font");
-            // Texts repeat (years, empty sums); each cell's font is the kind's, so one
-            // measure per text and kind's cell.
-            const QString key = QString::number(row.kind) + QLatin1Char(':') + QString::number(c) + QLatin1Char(':') + t;
-            auto it = measured.constFind(key);
-            const qreal w = it != measured.cend() ? *it : *measured.insert(key, m.at(c).horizontalAdvance(t));
+                if (inFont[u] < 0)
+                    inFont[u] = m.at(c).inFont(ch) ? 1 : 0;
+                if (!inFont[u])
+                    return refused(why, "a character outside the font");
+            }
+            QHash<QString, qreal> &known = measured[size_t(row.kind)][size_t(c)];
+            auto it = known.constFind(t);
+            const qreal w = t.isEmpty() ? 0 : it != known.cend() ? *it : *known.insert(t, m.at(c).horizontalAdvance(t));
             data->widths.push_back(w);
             if (w > most[row.kind][c]) {
                 most[row.kind][c] = w;
@@ -640,6 +653,9 @@ void ReportPages::paint(QPainter &painter, int page) const
     }
     const auto first = std::lower_bound(data.pages.cbegin(), data.pages.cend(), page);
     const auto last = std::upper_bound(first, data.pages.cend(), page);
+    // Font and pen are set only when they change: a preview records every change.
+    const QFont *font = nullptr;
+    QColor color;
     for (auto it = first; it != last; ++it) {
         const auto r = size_t(it - data.pages.cbegin());
         const Row &row = data.parsed.rows.at(qsizetype(r));
@@ -658,8 +674,14 @@ void ReportPages::paint(QPainter &painter, int page) const
                 x += look.width - w;
             else if (look.align == Qt::AlignHCenter)
                 x += (look.width - w) / 2;
-            painter.setFont(look.font);
-            painter.setPen(look.color);
+            if (!font || (font != &look.font && *font != look.font)) {
+                painter.setFont(look.font);
+                font = &look.font;
+            }
+            if (!color.isValid() || color != look.color) {
+                painter.setPen(look.color);
+                color = look.color;
+            }
             painter.drawText(QPointF(x, top + look.top + look.ascent), text);
         }
     }

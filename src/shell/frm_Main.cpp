@@ -23,6 +23,7 @@
 #include "reports/Print_Reports.h"
 #include "reports/frm_Report.h"
 #include "store/Connections.h"
+#include "store/ServerConnection.h"
 #include "store/SharedData.h"
 #include "core/RecentFolders.h"
 #include "store/BusinessUnitRows.h"
@@ -170,6 +171,9 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
 
 frm_Main::~frm_Main()
 {
+    // A look at a lost server ends within the connect timeout; its answer then finds no one.
+    if (m_serverLook)
+        m_serverLook->wait();
     // Children close before the state they point at goes away.
     m_mdi->closeAllSubWindows();
     // A child the user kept open goes with the MDI area after this destructor: its signals
@@ -412,10 +416,18 @@ bool frm_Main::Open_Database()
     ServerConnection::Settings server;
     SharedData::serverLink(m_ctx.db.Main_Database, server);
     if (!server.isEmpty()) {
-        // The server is reached through the program's connection; a lost one is made again.
+        // The server is reached through the program's connection: made when there is none
+        // yet, opened again in place by the first statement when it was lost. A server that
+        // went away under the running program is told in the status bar and followed until
+        // it answers again, without a dialog at each activation.
         std::optional<Error> reached;
-        if (!ServerConnection::answers(m_ctx.db.Data_Server))
+        if (!m_ctx.db.Data_Server.isValid()) {
             reached = ServerLogin::connect(m_ctx, this);
+        } else if (!ServerConnection::answers(m_ctx.db.Data_Server)) {
+            followServer();
+            m_checking = false;
+            return false;
+        }
         if (reached) {
             m_ctx.messages.inform(QStringLiteral("Can't find the database. Make sure that the database Tarvik_97.mdb "
                                                  "is located in the same directory as you installed the application "
@@ -459,6 +471,7 @@ bool frm_Main::checkOutsideChanges()
     // Not in the middle of something: a run's message box, a check of the links.
     if (m_checking || QApplication::activeModalWidget() || !db.Main_Database.isValid() || !db.Main_Database.isOpen())
         return false;
+    followServer();
     if (!m_outside.watching(db.Main_Database, db.Data_Server)) {
         m_outside.watch(db.Main_Database, db.Data_Server);
         return false;
@@ -467,6 +480,55 @@ bool frm_Main::checkOutsideChanges()
         return false;
     outsideChange();
     return true;
+}
+
+void frm_Main::followServer()
+{
+    const QSqlDatabase &server = m_ctx.db.Data_Server;
+    if (!server.isValid() || !ServerConnection::lost(server.driver())) {
+        m_serverLost = false;
+        return;
+    }
+    if (!m_serverLost) {
+        m_serverLost = true;
+        const auto e = ServerConnection::lostError(QSqlError(), server.driver());
+        statusBar()->showMessage(e->description + QStringLiteral(" Tarvik connects again as soon as it answers."));
+    }
+    if (m_serverLook)
+        return; // one look at a time
+    const auto look = ServerConnection::probe(server);
+    if (!look)
+        return;
+    // The look waits for the server (up to the connect timeout) away from the windows.
+    QPointer<frm_Main> self(this);
+    m_serverLook = QThread::create([look, self] {
+        const std::optional<QString> why = look();
+        QMetaObject::invokeMethod(
+            self, [self, why] {
+                if (self)
+                    self->serverLooked(why);
+            },
+            Qt::QueuedConnection);
+    });
+    m_serverLook->setParent(this);
+    connect(m_serverLook, &QThread::finished, m_serverLook, &QObject::deleteLater);
+    m_serverLook->start();
+}
+
+void frm_Main::serverLooked(const std::optional<QString> &why)
+{
+    if (why || !m_serverLost)
+        return; // looked at again on the next beat
+    if (ServerConnection::recovered(m_ctx.db.Data_Server))
+        return;
+    m_serverLost = false;
+    // What others changed meanwhile sent no notice: the results and the views follow the
+    // server's data as they are now.
+    m_ctx.g.Recalc_Needed = true;
+    m_ctx.g.dataEvents.raise();
+    QTimer::singleShot(0, this, [this] {
+        statusBar()->showMessage(QStringLiteral("The shared data server answers again."), 15000);
+    });
 }
 
 QStringList frm_Main::windowsWithUnsavedChanges() const

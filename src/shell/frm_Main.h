@@ -10,9 +10,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QThread>
 #include <QUndoStack>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -193,6 +195,10 @@ private:
     void followData();
     void closeChildWithNote(QMdiSubWindow *sub, const QString &note);
     void outsideChange();
+    // A server connection found lost: says so once in the status bar and looks, on a thread of
+    // its own, whether the server takes connections again; then opens the connection again.
+    void followServer();
+    void serverLooked(const std::optional<QString> &why);
     // The titles of the open data windows that hold typed, unsaved changes.
     QStringList windowsWithUnsavedChanges() const;
 
@@ -274,6 +280,8 @@ private:
     bool m_followPending = false;
     OutsideChanges m_outside;
     QTimer m_outsideTimer;
+    bool m_serverLost = false;
+    QPointer<QThread> m_serverLook; // the look at a lost server under way
     // Last member: gone first, so that no slot runs while ~QMainWindow tears down the MDI area.
     SlotGuard m_slotGuard{this};
 };
