@@ -8,7 +8,12 @@ namespace tarvik {
 
 void Messages::error(const Error &e, const QString &separator)
 {
-    error(e.number, separator, e.description);
+    // The step was not done, and nothing needs restarting.
+    if (e.number == ErrorNumber::ServerUnreachable)
+        error(e.number, separator,
+              e.description + QStringLiteral("\n\nTry again once the server answers: Tarvik connects again by itself."));
+    else
+        error(e.number, separator, e.description);
 }
 
 Messages::Answer Messages::defaultAnswer(Buttons buttons)

@@ -510,6 +510,7 @@ void frm_Main::followServer()
             },
             Qt::QueuedConnection);
     });
+    m_serverLook->setParent(this);
     connect(m_serverLook, &QThread::finished, m_serverLook, &QObject::deleteLater);
     m_serverLook->start();
 }

@@ -241,7 +241,9 @@ void tst_shared_windows::serverGoneWhileSaving()
     save();
     QVERIFY(m_server.start());
     QStringList texts = shared.messages.texts();
-    QVERIFY2(texts.size() == 1 && texts.first().startsWith(unreachable), qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY2(texts.size() == 1 && texts.first().startsWith(unreachable) &&
+                 texts.first().endsWith(QLatin1String("\n\nTry again once the server answers: Tarvik connects again by itself.")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
     QCOMPARE(typed(), edit);
     QVERIFY(unsaved());
     QCOMPARE(rows(), before);
