@@ -344,7 +344,12 @@ void Calculations::Find_Investment_Years()
 
     Locating at(d->failedAt, "Investment");
     RunStore::YearRows rows;
-    rows.count = seen ? seen->count : store.outlayInvestmentCount(db, g.Current_BU_ID);
+    // A run reads the investments' rows once, here, and takes the count and the range from
+    // them where it can.
+    if (seen)
+        rows.count = seen->count;
+    else if (!keep || !store.readYearsFromInvestments(db, g.Current_BU_ID, rows))
+        rows.count = store.outlayInvestmentCount(db, g.Current_BU_ID);
     if (rows.count.toLongLong() == 0) {
         if (keep)
             store.keepYearRows(db, g.Current_BU_ID, rows);
@@ -357,7 +362,7 @@ void Calculations::Find_Investment_Years()
 
     if (seen && seen->ranged) {
         rows = *seen;
-    } else {
+    } else if (!rows.ranged) {
         const auto range = store.yearRange(db, g.Current_BU_ID);
         range->moveFirst();
         rows.firstOutlay = range->field("YI");
@@ -511,7 +516,7 @@ void Calculations::Load_Investments()
     // Its own report: the step ends, the run goes on with what was not loaded left at 0.
     try {
         Locating at(d->failedAt, "Investment");
-        const auto rows = d->store.investments(m_ctx.db.Main_Database, g.Current_BU_ID);
+        const auto rows = d->store.takeInvestments(m_ctx.db.Main_Database, g.Current_BU_ID);
         Snapshot &inv = *rows;
         const char *const names[] = {"ID",          "Category_ID",  "IWACC",       "YI",
                                      "In_Use_Year", "In_Use_Month", "Of_Use_Year", "Of_Use_Month"};

@@ -64,6 +64,44 @@ std::optional<RunStore::YearRows> RunStore::takeYearRows(const QSqlDatabase &db,
     return std::move(kept->rows);
 }
 
+bool RunStore::readYearsFromInvestments(const QSqlDatabase &db, int unit, YearRows &rows)
+{
+    m_investments.reset();
+    if (!inTransaction(db))
+        return false;
+    std::unique_ptr<Snapshot> investmentRows;
+    try {
+        // A failure here is left to the step that reads the investments, as before.
+        investmentRows = investments(db, unit);
+        if (!investmentRows->keepRows() || investmentRows->keptFailure())
+            return false;
+    } catch (const EngineError &) {
+        return false;
+    }
+    const Snapshot &kept = *investmentRows;
+    // One row per investment with outlays: what outlayInvestmentCount() counts.
+    rows.count = QVariant(qlonglong(kept.keptRows()));
+    // The range over the same rows: min() and max() of whole numbers, empty values left out,
+    // none when all are empty. Other values are compared as SQL compares them: the query then.
+    const auto extreme = [](const std::vector<std::optional<qint64>> &values, bool largest) {
+        std::optional<qint64> best;
+        for (const std::optional<qint64> &v : values)
+            if (v && (!best || (largest ? *v > *best : *v < *best)))
+                best = v;
+        return best ? QVariant(qlonglong(*best)) : QVariant(QMetaType::fromType<QString>());
+    };
+    std::vector<std::optional<qint64>> inUse, offUse, firstOutlay;
+    if (kept.keptIntegers(kept.indexOf("In_Use_Year"), inUse) && kept.keptIntegers(kept.indexOf("Of_Use_Year"), offUse) &&
+        kept.keptIntegers(kept.indexOf("YI"), firstOutlay)) {
+        rows.inUse = extreme(inUse, false);
+        rows.offUse = extreme(offUse, true);
+        rows.firstOutlay = extreme(firstOutlay, false);
+        rows.ranged = true;
+    }
+    m_investments = KeptInvestments{sqliteHandle(db), unit, std::move(investmentRows)};
+    return true;
+}
+
 // ---- Years and Cash_Flow_Data -------------------------------------------------------------
 
 QVariant RunStore::cashFlowYearCount(const QSqlDatabase &db, int unit, const QVariant &first, const QVariant &last)
@@ -182,6 +220,18 @@ std::unique_ptr<Snapshot> RunStore::investments(const QSqlDatabase &db, int unit
                        "FROM Investment i JOIN Sub_Investment s ON s.Investment_ID = i.ID "
                        "WHERE i.BU_ID = :unit GROUP BY i.ID ORDER BY i.ID"),
         std::initializer_list<Bind>{{":unit", unit}});
+}
+
+std::unique_ptr<Snapshot> RunStore::takeInvestments(const QSqlDatabase &db, int unit)
+{
+    std::optional<KeptInvestments> kept = std::move(m_investments);
+    m_investments.reset();
+    // Only inside the transaction they were read in could the rows not have changed since.
+    if (kept && kept->unit == unit && kept->handle == sqliteHandle(db) && inTransaction(db)) {
+        kept->rows->rewind();
+        return std::move(kept->rows);
+    }
+    return investments(db, unit);
 }
 
 std::unique_ptr<Snapshot> RunStore::outlays(const QSqlDatabase &db, int unit)

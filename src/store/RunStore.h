@@ -49,7 +49,17 @@ public:
     void keepYearRows(const QSqlDatabase &db, int unit, YearRows rows);
     // The rows kept for `unit`, when still in the transaction they were read in; drops them.
     std::optional<YearRows> takeYearRows(const QSqlDatabase &db, int unit);
-    void dropYearRows() { m_yearRows.reset(); }
+    void dropYearRows()
+    {
+        m_yearRows.reset();
+        m_investments.reset();
+    }
+    // The year range of a run read from the unit's investments (the record set of
+    // investments(), kept for the run's takeInvestments()) rather than by queries of its own:
+    // the count and, where every year is a whole number or empty, the range (`ranged`), as
+    // those queries give them. False where the record set cannot be kept (a failure reading
+    // it, a record set not read directly); then nothing is kept.
+    bool readYearsFromInvestments(const QSqlDatabase &db, int unit, YearRows &rows);
 
     // ---- Years and Cash_Flow_Data ----
     QVariant cashFlowYearCount(const QSqlDatabase &db, int unit, const QVariant &first, const QVariant &last);
@@ -75,6 +85,9 @@ public:
     // One row per investment with outlays, by ID: ID, Category_ID, IWACC, In_Use_Year,
     // In_Use_Month, Of_Use_Year, Of_Use_Month and YI (its first outlay year).
     std::unique_ptr<Snapshot> investments(const QSqlDatabase &db, int unit);
+    // The record set of investments() that readYearsFromInvestments() kept, from before its
+    // first row, when still in the transaction it was read in; else investments().
+    std::unique_ptr<Snapshot> takeInvestments(const QSqlDatabase &db, int unit);
     // Fields ID, Amount, YI, MI of the unit's outlays, by investment, year, month.
     std::unique_ptr<Snapshot> outlays(const QSqlDatabase &db, int unit);
 
@@ -133,6 +146,13 @@ private:
         YearRows rows;
     };
     std::optional<KeptYearRows> m_yearRows;
+    struct KeptInvestments
+    {
+        sqlite3 *handle = nullptr;
+        int unit = 0;
+        std::unique_ptr<Snapshot> rows;
+    };
+    std::optional<KeptInvestments> m_investments;
 };
 
 } // namespace tarvik

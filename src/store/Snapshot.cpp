@@ -117,7 +117,7 @@ bool Snapshot::runDirect(sqlite3_stmt *s, std::initializer_list<Bind> binds)
 
 Snapshot::~Snapshot()
 {
-    if (m_statement && statementValid())
+    if (m_statement && !m_keeps && statementValid())
         sqlite3_reset(m_statement);
 }
 
@@ -126,8 +126,97 @@ bool Snapshot::statementValid() const
     return m_kept.generation() == m_generation;
 }
 
+bool Snapshot::keepRows()
+{
+    if (m_query || !m_statement || m_keeps || !m_firstFetched || !statementValid())
+        return false;
+    m_columns = sqlite3_column_count(m_statement);
+    m_keeps = true;
+    m_firstFetched = false;
+    bool atRow = m_firstIsRow;
+    while (atRow) {
+        for (int i = 0; i < m_columns; ++i) {
+            Cell c;
+            c.type = sqlite3_column_type(m_statement, i);
+            switch (c.type) {
+            case SQLITE_INTEGER:
+                c.integer = sqlite3_column_int64(m_statement, i);
+                break;
+            case SQLITE_FLOAT:
+                c.real = sqlite3_column_double(m_statement, i);
+                break;
+            case SQLITE_NULL:
+                c.integer = 0;
+                break;
+            default:
+                c.other = m_keptOther.size();
+                m_keptOther.append(columnValue(m_statement, i));
+            }
+            m_keptCells.push_back(c);
+        }
+        if (m_afterLast)
+            break;
+        // The next row, as advance() fetches it; its failure is kept for the walk.
+        const int rc = sqlite3_step(m_statement);
+        atRow = rc == SQLITE_ROW;
+        if (atRow)
+            continue;
+        m_afterLast = true;
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(m_statement);
+        } else if (rc == SQLITE_CONSTRAINT || rc == SQLITE_ERROR) {
+            sqlite3_reset(m_statement);
+            m_failure = Error::database(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        } else {
+            m_failure = Error::database(QString::fromUtf8(sqlite3_errmsg(m_handle)));
+            sqlite3_reset(m_statement);
+        }
+    }
+    m_afterLast = true;
+    m_row = -1;
+    return true;
+}
+
+const Snapshot::Cell *Snapshot::keptCell(int index) const
+{
+    if (index < 0 || index >= m_columns || m_row < 0)
+        return nullptr;
+    return &m_keptCells[std::size_t(m_row) * std::size_t(m_columns) + std::size_t(index)];
+}
+
+bool Snapshot::keptIntegers(int index, std::vector<std::optional<qint64>> &values) const
+{
+    values.clear();
+    if (!m_keeps || index < 0 || index >= m_columns)
+        return false;
+    for (std::size_t at = std::size_t(index); at < m_keptCells.size(); at += std::size_t(m_columns)) {
+        const Cell &c = m_keptCells[at];
+        if (c.type == SQLITE_INTEGER)
+            values.push_back(c.integer);
+        else if (c.type == SQLITE_NULL)
+            values.push_back(std::nullopt);
+        else
+            return false;
+    }
+    return true;
+}
+
 bool Snapshot::advance()
 {
+    if (m_keeps) {
+        m_atRow = false;
+        if (!statementValid())
+            raise(connectionGone());
+        if (m_row < keptRows())
+            ++m_row;
+        if (m_row < keptRows()) {
+            m_atRow = true;
+            return true;
+        }
+        if (m_failure)
+            raise(*m_failure);
+        return false;
+    }
     if (m_query && !m_query->valid())
         raise(connectionGone());
     if (m_query) {
@@ -189,6 +278,21 @@ QVariant Snapshot::field(int index) const
         raise(connectionGone());
     if (m_query)
         return m_query->query().value(index);
+    if (m_keeps) {
+        const Cell *c = keptCell(index);
+        if (!c)
+            return {};
+        switch (c->type) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(c->integer));
+        case SQLITE_FLOAT:
+            return QVariant(c->real);
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        default:
+            return m_keptOther.at(c->other);
+        }
+    }
     if (index < 0 || index >= sqlite3_column_count(m_statement))
         return {};
     return columnValue(m_statement, index);
@@ -196,6 +300,14 @@ QVariant Snapshot::field(int index) const
 
 std::optional<double> Snapshot::number(int index) const
 {
+    if (m_keeps) {
+        const Cell *c = m_atRow && statementValid() ? keptCell(index) : nullptr;
+        if (c && c->type == SQLITE_INTEGER)
+            return double(c->integer);
+        if (c && c->type == SQLITE_FLOAT)
+            return c->real;
+        return std::nullopt;
+    }
     if (!m_atRow || m_query || !statementValid() || index < 0 || index >= sqlite3_column_count(m_statement))
         return std::nullopt;
     switch (sqlite3_column_type(m_statement, index)) {

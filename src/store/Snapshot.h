@@ -4,8 +4,10 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,6 +44,20 @@ public:
     // The index of the field QSqlRecord::indexOf finds for `name`, or -1.
     int indexOf(const char *name) const;
 
+    // Reads every row now and keeps them, so that the record set can be walked later, from
+    // before its first row, with the same values and the same failure where a row failed to
+    // come; the statement is then free. False where the record set does not read a raw
+    // statement or is walked already (then nothing was read).
+    bool keepRows();
+    // With keepRows(): the rows kept (up to a failure), whether one failed to come, and the
+    // record set walked again from before its first row.
+    int keptRows() const { return int(m_keptCells.size() / std::size_t(std::max(m_columns, 1))); }
+    bool keptFailure() const { return m_failure.has_value(); }
+    void rewind() { m_row = -1; }
+    // The kept value of a field in a row when every row holds an integer or null there
+    // (nullopt for null, in `values` in row order); false otherwise.
+    bool keptIntegers(int index, std::vector<std::optional<qint64>> &values) const;
+
 private:
     bool runDirect(sqlite3_stmt *s, std::initializer_list<Bind> binds);
     bool advance();
@@ -65,6 +81,23 @@ private:
 
     std::optional<KeptQuery> m_query;
     bool m_atRow = false;
+    // The kept rows: each value's SQLite type and number, a text or blob in m_keptOther;
+    // m_row the current one (-1 before the first); m_columns per row.
+    struct Cell
+    {
+        int type = 0;
+        union {
+            qint64 integer;
+            double real;
+            qsizetype other;
+        };
+    };
+    bool m_keeps = false;
+    std::vector<Cell> m_keptCells;
+    QList<QVariant> m_keptOther;
+    int m_columns = 0;
+    int m_row = -1;
+    const Cell *keptCell(int index) const;
     mutable std::array<std::pair<const char *, int>, 12> m_names{};
     mutable int m_named = 0;
 };

@@ -81,6 +81,8 @@ private slots:
     void failuresAsQt();
     void sameQueryTwiceAtOnce();
     void connectionClosedWhileRead();
+    void keptRowsWalkAsRead_data();
+    void keptRowsWalkAsRead();
 };
 
 void SnapshotTest::fieldsAsQt_data()
@@ -258,6 +260,64 @@ void SnapshotTest::connectionClosedWhileRead()
         QVERIFY_THROWS_EXCEPTION(EngineError, rows.field(0));
         QVERIFY_THROWS_EXCEPTION(EngineError, rows.moveNext());
     }
+}
+
+void SnapshotTest::keptRowsWalkAsRead_data()
+{
+    QTest::addColumn<QString>("values");
+    QTest::addColumn<bool>("integers"); // every value of the first field an integer or null
+    QTest::newRow("every storage class") << R"([1, 2.5, "x", null, 1099511627776])" << false;
+    QTest::newRow("integers and nulls") << "[7, null, -3]" << true;
+    QTest::newRow("no rows") << "[]" << true;
+    // The fourth row fails to come: the rows before it are read, then the failure.
+    QTest::newRow("failure in a row") << R"([1, 2, 3, "fail", 5])" << true;
+}
+
+// Kept rows walk as the record set reads them: the same fields and numbers row by row, the
+// same failure after the same rows, again after a rewind; meanwhile the statement is free
+// for another record set of the same query.
+void SnapshotTest::keptRowsWalkAsRead()
+{
+    QFETCH(QString, values);
+    QFETCH(bool, integers);
+    Fixture f;
+    QVERIFY(f.ok());
+    const QString sql = QStringLiteral("SELECT CASE WHEN value = 'fail' THEN abs(-9223372036854775807 - 1) ELSE value "
+                                       "END AS v, key FROM json_each(:values)");
+    StatementCache kept;
+    const auto walk = [](Snapshot &rows) {
+        QStringList read;
+        try {
+            for (bool at = rows.moveFirst(); at; at = rows.moveNext()) {
+                const QVariant v = rows.field(0);
+                const std::optional<double> n = rows.number(0);
+                read << QStringLiteral("%1 %2 %3 %4")
+                            .arg(QString::fromLatin1(v.metaType().name()), v.isNull() ? QStringLiteral("null") : v.toString(),
+                                 n ? QString::number(*n, 'g', 17) : QStringLiteral("-"), rows.field(1).toString());
+            }
+        } catch (const EngineError &e) {
+            read << e.description;
+        }
+        return read;
+    };
+    Snapshot direct(kept, f.db.Main_Database, sql, {{":values", values}});
+    const QStringList expected = walk(direct);
+    if (QByteArray(QTest::currentDataTag()) == "failure in a row")
+        QCOMPARE(expected.mid(2), (QStringList{QStringLiteral("qlonglong 3 3 2"), QStringLiteral("integer overflow")}));
+    Snapshot rows(kept, f.db.Main_Database, sql, {{":values", values}});
+    QVERIFY(rows.keepRows());
+    QVERIFY(!rows.keepRows());
+    {
+        Snapshot meanwhile(kept, f.db.Main_Database, sql, {{":values", QStringLiteral("[9]")}});
+        QCOMPARE(walk(meanwhile), QStringList{QStringLiteral("qlonglong 9 9 0")});
+    }
+    QCOMPARE(walk(rows), expected);
+    rows.rewind();
+    QCOMPARE(walk(rows), expected);
+    std::vector<std::optional<qint64>> kept0;
+    QCOMPARE(rows.keptIntegers(0, kept0), integers);
+    if (integers)
+        QCOMPARE(int(kept0.size()), rows.keptRows());
 }
 
 QTEST_GUILESS_MAIN(SnapshotTest)
