@@ -10,8 +10,9 @@ CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build build-sanitize -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # LeakSanitizer too: a leak fails the test program. Leaks inside Qt or the system's libraries
-# are listed, with their reasons, in scripts/lsan.supp.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# are listed, with their reasons, in scripts/lsan.supp; AddressSanitizer's reports inside the
+# system's libraries in scripts/asan.supp.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$PWD/scripts/asan.supp
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

@@ -1,6 +1,9 @@
 #include "BusinessUnitRows.h"
 
+#include "RowChanges.h"
 #include "Sql.h"
+#include "Transaction.h"
+#include "VersionedWrite.h"
 
 namespace tarvik::BusinessUnitRows {
 
@@ -106,7 +109,28 @@ std::optional<Error> save(const QSqlDatabase &db, BusinessUnitRow &unit, WriteCh
 
 std::optional<Error> remove(const QSqlDatabase &db, qint32 id, qint64 version, WriteCheck check)
 {
-    return VersionedWrite::remove(db, stored(id), version, check);
+    Transaction t(db);
+    if (auto e = t.begun())
+        return e;
+    // The unit's investments (with their outlays) and years go with it: their history says
+    // so too, from the rows as they were.
+    QList<RowScope> children;
+    {
+        QSqlQuery q(db);
+        if (auto e = exec(q, QStringLiteral("SELECT ID FROM Investment WHERE BU_ID = :id ORDER BY ID"), {{":id", id}}))
+            return e;
+        while (q.next())
+            children.append({RowScope::Kind::Investment, q.value(0).toLongLong()});
+    }
+    children.append({RowScope::Kind::CashFlow, id});
+    RowSnapshot before;
+    if (auto e = RowChanges::capture(db, children, before))
+        return e;
+    if (auto e = VersionedWrite::remove(db, stored(id), version, check))
+        return e;
+    if (auto e = RowChanges::recordRemoved(db, children, before))
+        return e;
+    return t.commit();
 }
 
 } // namespace tarvik::BusinessUnitRows

@@ -430,6 +430,16 @@ std::optional<Error> capture(const QSqlDatabase &db, const QList<RowScope> &scop
     return std::nullopt;
 }
 
+std::optional<Error> recordRemoved(const QSqlDatabase &db, const QList<RowScope> &scopes, const RowSnapshot &before)
+{
+    RowSnapshot after = before;
+    for (TableRows &rows : after)
+        rows.rows.clear();
+    QList<qint64> ids;
+    const QList<TableScope> tables = tablesOf(db, scopes, &ids);
+    return recordHistory(db, tables, ids, before, after);
+}
+
 Recorder::Recorder(const QSqlDatabase &db, QList<RowScope> scopes)
     : m_db(db)
     , m_scopes(std::move(scopes))

@@ -30,6 +30,11 @@ private:
     bool m_ok = false;
 };
 
+// Files the rows of `before` (as capture read them for `scopes`) as deleted, as an undo files
+// a row it takes away: for a delete whose keys take them along (a unit's investments,
+// outlays and years), inside the delete's transaction.
+std::optional<Error> recordRemoved(const QSqlDatabase &db, const QList<RowScope> &scopes, const RowSnapshot &before);
+
 enum class Direction { Undo, Redo };
 
 // Puts back the rows of one side of the change in one transaction (Undo: those before it),

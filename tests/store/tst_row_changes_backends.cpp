@@ -309,6 +309,14 @@ void tst_row_changes_backends::undoAndRedoInTheHistory()
     QCOMPARE(historyAfter(db, beforeRedo), mirrored(undone));
     if (redoAsSaved)
         QCOMPARE(historyAfter(db, beforeRedo), saved);
+    // A unit's delete files the rows its keys take along as the redo does.
+    if (change == QLatin1String("delete")) {
+        const auto children = [](QStringList lines) {
+            lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("Business_Units|")); });
+            return lines;
+        };
+        QCOMPARE(children(saved), children(historyAfter(db, beforeRedo)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_row_changes_backends)
