@@ -78,6 +78,16 @@ public:
         return recorded([this] { return QSqlTableModel::submit(); });
     }
 
+    // The unit's filter lives in the server session, made again when the server went away.
+    bool select() override
+    {
+        if (auto e = CashFlowRows::keepBound(database(), unitId, *this)) {
+            setLastError(QSqlError(e->description, QString(), QSqlError::ConnectionError));
+            return false;
+        }
+        return QSqlTableModel::select();
+    }
+
     // Runs a write of the model's pending rows, recording what it changed.
     bool recorded(const std::function<bool()> &write)
     {

@@ -1,5 +1,6 @@
 #include "CashFlowRows.h"
 
+#include "ServerConnection.h"
 #include "Sql.h"
 
 #include <QSqlTableModel>
@@ -8,15 +9,48 @@
 
 namespace tarvik::CashFlowRows {
 
-std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &model)
+namespace {
+
+QString shownTable(const QSqlDatabase &db)
 {
     // A server names its temporary schema pg_temp, and does not prepare CREATE.
-    const QString shown = onServer(db) ? QStringLiteral("pg_temp.Shown_Unit") : QStringLiteral("temp.Shown_Unit");
+    return onServer(db) ? QStringLiteral("pg_temp.Shown_Unit") : QStringLiteral("temp.Shown_Unit");
+}
+
+// The session of `db` the model's temporary table was made in, by model.
+const char *const SessionProperty = "tarvik_shown_session";
+
+std::optional<Error> showUnit(const QSqlDatabase &db, int unitId, QSqlTableModel &model)
+{
+    const QString shown = shownTable(db);
     if (auto e = executeDirect(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS Shown_Unit (ID INTEGER)")))
         return e;
     if (auto e = execute(db, QStringLiteral("DELETE FROM ") + shown))
         return e;
     if (auto e = execute(db, QStringLiteral("INSERT INTO %1 (ID) VALUES (:unit)").arg(shown), {{":unit", unitId}}))
+        return e;
+    model.setProperty(SessionProperty, ServerConnection::session(db));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> keepBound(const QSqlDatabase &db, int unitId, QSqlTableModel &model)
+{
+    if (!onServer(db))
+        return std::nullopt;
+    // A lost connection is opened again first, so that its session is the one to compare.
+    if (auto e = ServerConnection::reconnect(db))
+        return e;
+    if (model.property(SessionProperty).toULongLong() == ServerConnection::session(db))
+        return std::nullopt;
+    return showUnit(db, unitId, model);
+}
+
+std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &model)
+{
+    const QString shown = shownTable(db);
+    if (auto e = showUnit(db, unitId, model))
         return e;
     // The server folds unquoted names to lower case, and Qt looks the table up as given.
     model.setTable(onServer(db) ? QStringLiteral("cash_flow_data") : QStringLiteral("Cash_Flow_Data"));

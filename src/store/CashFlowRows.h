@@ -16,6 +16,9 @@ namespace tarvik::CashFlowRows {
 // The unit reaches the filter as a bound value, through a temporary table of `db`: the
 // connection must be the caller's own.
 std::optional<Error> bind(const QSqlDatabase &db, int unitId, QSqlTableModel &model);
+// Before `model` selects again: a server session opened anew since bind() (the server went
+// away meanwhile) lost the temporary table, which is made again.
+std::optional<Error> keepBound(const QSqlDatabase &db, int unitId, QSqlTableModel &model);
 
 // The Row_Version of each of the unit's years. With `forWrite`, inside a transaction, the
 // rows stay the caller's until it ends: a second writer on a server waits for them and then

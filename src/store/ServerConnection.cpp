@@ -70,6 +70,7 @@ struct Kept
     QStringList channels;   // the notices it listens to
     int work = 0;           // transactions of ours open on it
     bool stays = false;     // not opened again once lost
+    quint64 session = 1;    // counts the times it was opened
     QString why;            // why the last attempt to open it again failed
     QDeadlineTimer waitOut; // no attempt before this, after one that ran into the timeout
 };
@@ -412,6 +413,7 @@ std::optional<Error> reopen(const QSqlDatabase &db, bool evenWhileWaiting)
         }
         for (const QString &channel : std::as_const(k.channels))
             again.driver()->subscribeToNotification(channel);
+        ++k.session;
         k.why.clear();
         k.waitOut = QDeadlineTimer();
         return std::nullopt;
@@ -443,6 +445,12 @@ std::optional<Error> reconnect(const QSqlDriver *driver)
 std::optional<Error> recovered(const QSqlDatabase &db)
 {
     return reopen(db, true);
+}
+
+quint64 session(const QSqlDatabase &db)
+{
+    const auto found = kept().constFind(db.connectionName());
+    return found == kept().cend() ? 0 : found->session;
 }
 
 void stayLost(const QSqlDatabase &db)

@@ -83,6 +83,11 @@ std::optional<Error> reconnect(const QSqlDriver *driver);
 // Tries a lost connection again even during the wait after a timed-out attempt.
 std::optional<Error> recovered(const QSqlDatabase &db);
 
+// Counts the sessions the connection `db` has had: 1 once open() made it, one more at each
+// reconnect(); 0 for a connection open() did not make. What a caller keeps in a session (a
+// temporary table) is gone when the count moves.
+quint64 session(const QSqlDatabase &db);
+
 // Makes reconnect() leave `db` lost once it is: for a program that runs one command, whose
 // steps after the loss fail at once, and whose next command connects anew.
 void stayLost(const QSqlDatabase &db);

@@ -3,6 +3,7 @@
 #include "support/WindowTest.h"
 
 #include "masterdata/Frm_Currency.h"
+#include "masterdata/Frm_Import_Cash_Flow.h"
 #include "masterdata/frm_Business_Units.h"
 #include "masterdata/frm_Cash_Flow_Data.h"
 #include "store/ServerConnection.h"
@@ -11,9 +12,11 @@
 #include "support/PgServer.h"
 #include "support/SharedFolder.h"
 
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QTableWidget>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -53,6 +56,7 @@ private slots:
     void editorSavesOnServer();
     void serverGoneWhileSaving_data();
     void serverGoneWhileSaving();
+    void serverGoneWhileImporting();
 
 private:
     PgServer m_server;
@@ -254,9 +258,60 @@ void tst_shared_windows::serverGoneWhileSaving()
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
     QVERIFY(!unsaved());
     QCOMPARE(typed(), edit); // shown as saved, read back on the new session
+    if (auto *grid = qobject_cast<frm_Cash_Flow_Data *>(w.get())) {
+        QVERIFY2(grid->Data1->select(), qPrintable(grid->Data1->lastError().text()));
+        QCOMPARE(typed(), edit);
+    }
     const QString after = rows();
     QVERIFY2(after != before && after.contains(window == QLatin1String("figure") ? QStringLiteral("4321.5") : edit),
              qPrintable(after));
+}
+
+// The import window's file is written whole or not at all: with the server gone nothing of it
+// is, the preview stays, and Import once the server is back writes it all.
+void tst_shared_windows::serverGoneWhileImporting()
+{
+    Fixture file(Fixture::Data::Demo, 2026);
+    QVERIFY(file.ok());
+    SharedFolder shared(m_server, QStringLiteral("gone_import"), file.dataPath(), 2026, QStringLiteral("ben"));
+    QVERIFY2(shared.ok(), qPrintable(shared.error()));
+    shared.g.Current_BU_ID = 1;
+    shared.g.Current_BU_Name = QStringLiteral("Nordic Paper Mills");
+    const auto figures = [this] {
+        QString out;
+        if (!m_server.psql(Figures, QStringLiteral("gone_import"), &out))
+            return QStringLiteral("error: ") + m_server.error();
+        return out;
+    };
+    const QString before = figures();
+    const QString csv = shared.path(QStringLiteral("figures.csv"));
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Year,Sales,Costs\n2015,1111.5,111\n2016,2222.5,222\n2017,3333.5,333\n");
+    }
+    Frm_Import_Cash_Flow w(shared.ctx);
+    QVERIFY(w.loadFile(csv));
+    QVERIFY(w.Cmd_Import->isEnabled());
+    const QString preview = w.Grid_Preview->item(0, 2)->text();
+
+    QVERIFY(m_server.stop());
+    QTest::mouseClick(w.Cmd_Import, Qt::LeftButton);
+    QVERIFY(m_server.start());
+    QStringList texts = shared.messages.texts();
+    QVERIFY2(texts.size() == 1 && texts.first().contains(ServerConnection::UnreachablePrefix),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(figures(), before);
+    QVERIFY(w.Cmd_Import->isEnabled());
+    QCOMPARE(w.Grid_Preview->item(0, 2)->text(), preview);
+
+    shared.messages.clear();
+    QTest::mouseClick(w.Cmd_Import, Qt::LeftButton);
+    texts = shared.messages.texts();
+    QCOMPARE(texts, QStringList{QStringLiteral("The figures of 3 year(s) have been imported.")});
+    const QString after = figures();
+    for (const char *row : {"1|2015|1111.5|111", "1|2016|2222.5|222", "1|2017|3333.5|333"})
+        QVERIFY2(after.contains(QLatin1String(row)), qPrintable(after));
 }
 
 QTEST_MAIN(tst_shared_windows)
