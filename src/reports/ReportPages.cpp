@@ -221,6 +221,7 @@ struct CellLook
     Qt::Alignment align = Qt::AlignLeft;
     QFont font;
     QColor color = Qt::black;
+    int style = 0; // the font and colour, numbered over the body's cells
     QBrush background;
     struct Border
     {
@@ -258,6 +259,7 @@ struct ReportPages::Data
     std::vector<int> pages;      // per row, from 1
     qreal pageHeight = 0;
     int tablePage = 1;
+    int styles = 0;
 };
 
 ReportPages::~ReportPages() = default;
@@ -365,20 +367,82 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
     const qreal pageHeight = std::trunc(body.height() * 64) / 64;
     data->pageHeight = pageHeight;
 
-    // First the look of each kind of row, to measure every text in its cell's font.
-    std::vector<int> reps(p.firstOfKind.cbegin(), p.firstOfKind.cend());
-    const auto kindsDoc = laidOut(sampleHtml(html, p, reps), device, body.width());
-    QTextTable *kindsTable = onlyTable(*kindsDoc);
-    if (!kindsTable)
+    // The sample: the first row of each kind (its height is the next row's top less its own),
+    // the rows that make each column widest, and the table's last row (what follows the table
+    // depends on it). The widest rows are guessed by their number of characters, then checked
+    // against every text measured in the sample's fonts; a wrong guess lays it out again.
+    const int kinds = int(p.kinds.size());
+    const std::vector<int> reps(p.firstOfKind.cbegin(), p.firstOfKind.cend());
+    const int lastRow = int(p.rows.size()) - 1;
+    std::vector<bool> taken(size_t(p.rows.size()));
+    std::vector<int> chosen;
+    auto choose = [&](int r) {
+        if (r >= 0 && !taken[size_t(r)]) {
+            taken[size_t(r)] = true;
+            chosen.push_back(r);
+        }
+    };
+    for (int r : reps)
+        choose(r);
+    auto longestWord = [](const QString &t) {
+        qsizetype most = 0, from = 0;
+        for (qsizetype i = 0; i <= t.size(); ++i)
+            if (i == t.size() || t.at(i) == QLatin1Char(' ')) {
+                most = qMax(most, i - from);
+                from = i + 1;
+            }
+        return most;
+    };
+    {
+        std::vector<std::vector<int>> longest(static_cast<size_t>(kinds)), longestWords(static_cast<size_t>(kinds));
+        std::vector<std::vector<qsizetype>> length(static_cast<size_t>(kinds)), wordLength(static_cast<size_t>(kinds));
+        for (int k = 0; k < kinds; ++k) {
+            const auto cells = size_t(p.rows.at(reps[size_t(k)]).texts.size());
+            longest[size_t(k)].assign(cells, -1);
+            longestWords[size_t(k)].assign(cells, -1);
+            length[size_t(k)].assign(cells, -1);
+            wordLength[size_t(k)].assign(cells, -1);
+        }
+        for (int r = 0; r <= lastRow; ++r) {
+            const Row &row = p.rows.at(r);
+            const auto k = size_t(row.kind);
+            for (size_t c = 0; c < size_t(row.texts.size()); ++c) {
+                const QString &t = row.texts.at(qsizetype(c));
+                if (t.size() > length[k][c]) {
+                    length[k][c] = t.size();
+                    longest[k][c] = r;
+                }
+                if (t.contains(QLatin1Char(' ')) && longestWord(t) > wordLength[k][c]) {
+                    wordLength[k][c] = longestWord(t);
+                    longestWords[k][c] = r;
+                }
+            }
+        }
+        for (int k = 0; k < kinds; ++k)
+            for (size_t c = 0; c < longest[size_t(k)].size(); ++c) {
+                choose(longest[size_t(k)][c]);
+                choose(longestWords[size_t(k)][c]);
+            }
+    }
+    auto sampleRows = [&] {
+        std::vector<int> rows = chosen;
+        if (rows.back() != lastRow || rows.size() == reps.size())
+            rows.push_back(lastRow);
+        return rows;
+    };
+    std::vector<int> sample = sampleRows();
+    data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
+    QTextTable *table = onlyTable(*data->sample);
+    if (!table)
         return refused(why, "no table");
-    const int headerRows = kindsTable->rows() - int(reps.size());
-    if (headerRows < 0 || kindsTable->format().headerRowCount() != headerRows)
+    const int headerRows = table->rows() - int(sample.size());
+    if (headerRows < 0 || table->format().headerRowCount() != headerRows)
         return refused(why, "header rows");
     QList<QList<QFontMetricsF>> metrics;
     QList<QList<QFont>> fonts;
-    for (int k = 0; k < int(reps.size()); ++k) {
-        auto look = rowLook(*kindsDoc, kindsTable, headerRows + k, scale, true);
-        if (!look || look->cells.size() != p.rows.at(reps[k]).texts.size())
+    for (int k = 0; k < kinds; ++k) {
+        auto look = rowLook(*data->sample, table, headerRows + k, scale, true);
+        if (!look || look->cells.size() != p.rows.at(reps[size_t(k)]).texts.size())
             return refused(why, "a row of more than one line");
         QList<QFontMetricsF> m;
         QList<QFont> f;
@@ -390,8 +454,7 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         fonts << f;
     }
 
-    // Every text measured once; the rows that make each column widest go into the sample.
-    const int kinds = int(p.kinds.size());
+    // Every text measured once, in its cell's font.
     std::vector<std::vector<int>> widest(kinds), widestWord(kinds);
     std::vector<std::vector<qreal>> most(kinds), mostWord(kinds);
     for (int k = 0; k < kinds; ++k) {
@@ -411,7 +474,13 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         measured[size_t(k)].resize(size_t(metrics.at(k).size()));
         glyphs[size_t(k)].assign(size_t(metrics.at(k).size()), std::vector<signed char>(0x590, -1));
     }
-    for (int r = 0; r < int(p.rows.size()); ++r) {
+    auto wordWidth = [](const QFontMetricsF &m, const QString &t) {
+        qreal word = 0;
+        for (const QString &part : t.split(QLatin1Char(' ')))
+            word = qMax(word, m.horizontalAdvance(part));
+        return word;
+    };
+    for (int r = 0; r <= lastRow; ++r) {
         const Row &row = p.rows.at(r);
         const QList<QFontMetricsF> &m = metrics.at(row.kind);
         data->firstWidth.push_back(qsizetype(data->widths.size()));
@@ -435,10 +504,9 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
                 most[row.kind][c] = w;
                 widest[row.kind][c] = r;
             }
-            if (t.contains(QLatin1Char(' '))) {
-                qreal word = 0;
-                for (const QString &part : t.split(QLatin1Char(' ')))
-                    word = qMax(word, m.at(c).horizontalAdvance(part));
+            // A word wider than the widest so far can only be in a text wider than that word.
+            if (t.contains(QLatin1Char(' ')) && w > mostWord[row.kind][c]) {
+                const qreal word = wordWidth(m.at(c), t);
                 if (word > mostWord[row.kind][c]) {
                     mostWord[row.kind][c] = word;
                     widestWord[row.kind][c] = r;
@@ -446,23 +514,29 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
             }
         }
     }
-
-    // The sample: a pair of rows of each kind (the height of a row is the next one's top less
-    // its own), then the widest rows.
-    std::vector<int> sample;
+    // The widest texts and words must be in the sample; a guess that missed one lays it out again.
+    const size_t guessed = chosen.size();
     for (int k = 0; k < kinds; ++k)
-        sample.insert(sample.end(), {reps[k], reps[k]});
-    std::vector<bool> taken(p.rows.size());
-    for (int k = 0; k < kinds; ++k)
-        for (const auto *list : {&widest[k], &widestWord[k]})
-            for (int r : *list)
-                if (r >= 0 && !taken[r]) {
-                    taken[r] = true;
-                    sample.push_back(r);
+        for (size_t c = 0; c < widest[size_t(k)].size(); ++c) {
+            qreal inSample = -1, wordInSample = -1;
+            for (int r : sample)
+                if (p.rows.at(r).kind == k) {
+                    inSample = qMax(inSample, data->widths[size_t(data->firstWidth[size_t(r)]) + c]);
+                    const QString &t = p.rows.at(r).texts.at(qsizetype(c));
+                    if (t.contains(QLatin1Char(' ')))
+                        wordInSample = qMax(wordInSample, wordWidth(metrics.at(k).at(qsizetype(c)), t));
                 }
-    data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
+            if (most[size_t(k)][c] > inSample)
+                choose(widest[size_t(k)][c]);
+            if (mostWord[size_t(k)][c] > wordInSample)
+                choose(widestWord[size_t(k)][c]);
+        }
+    if (chosen.size() != guessed) {
+        sample = sampleRows();
+        data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
+        table = onlyTable(*data->sample);
+    }
     const QTextDocument &doc = *data->sample;
-    QTextTable *table = onlyTable(doc);
     if (!table || table->rows() != headerRows + int(sample.size()) || doc.size().width() > body.width() + 1)
         return refused(why, "the sample's table");
     const QTextTableFormat tf = table->format();
@@ -480,9 +554,20 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
     for (int r = 0; r < headerRows; ++r)
         data->header << looks.at(r);
     for (int k = 0; k < kinds; ++k) {
-        RowLook kind = looks.at(headerRows + 2 * k);
+        RowLook kind = looks.at(headerRows + k);
         data->kinds << kind;
     }
+    QList<QPair<QFont, QColor>> styles;
+    for (RowLook &kind : data->kinds)
+        for (CellLook &c : kind.cells) {
+            const QPair<QFont, QColor> style(c.font, c.color);
+            c.style = int(styles.indexOf(style));
+            if (c.style < 0) {
+                c.style = int(styles.size());
+                styles << style;
+            }
+        }
+    data->styles = int(styles.size());
     // The font a text was measured in must be the one its cell shows.
     for (int i = 0; i < int(sample.size()); ++i) {
         const Row &row = p.rows.at(sample[i]);
@@ -653,36 +738,34 @@ void ReportPages::paint(QPainter &painter, int page) const
     }
     const auto first = std::lower_bound(data.pages.cbegin(), data.pages.cend(), page);
     const auto last = std::upper_bound(first, data.pages.cend(), page);
-    // Font and pen are set only when they change: a preview records every change.
-    const QFont *font = nullptr;
-    QColor color;
-    for (auto it = first; it != last; ++it) {
-        const auto r = size_t(it - data.pages.cbegin());
-        const Row &row = data.parsed.rows.at(qsizetype(r));
-        const RowLook &kind = data.kinds.at(row.kind);
-        const qreal top = data.tops[r];
-        for (int c = 0; c < int(kind.cells.size()); ++c)
-            paintCellBox(painter, kind.cells.at(c), top, data.heights[r]);
-        for (int c = 0; c < int(kind.cells.size()); ++c) {
-            const QString &text = row.texts.at(c);
-            if (text.isEmpty())
-                continue;
-            const CellLook &look = kind.cells.at(c);
-            const qreal w = data.widths[size_t(data.firstWidth[r] + c)];
-            qreal x = look.left;
-            if (look.align == Qt::AlignRight)
-                x += look.width - w;
-            else if (look.align == Qt::AlignHCenter)
-                x += (look.width - w) / 2;
-            if (!font || (font != &look.font && *font != look.font)) {
-                painter.setFont(look.font);
-                font = &look.font;
+    const size_t from = size_t(first - data.pages.cbegin()), to = size_t(last - data.pages.cbegin());
+    for (size_t r = from; r < to; ++r)
+        for (const CellLook &c : data.kinds.at(data.parsed.rows.at(qsizetype(r)).kind).cells)
+            paintCellBox(painter, c, data.tops[r], data.heights[r]);
+    // The texts of one font and colour together: a preview records every change of them.
+    for (int style = 0; style < data.styles; ++style) {
+        bool set = false;
+        for (size_t r = from; r < to; ++r) {
+            const Row &row = data.parsed.rows.at(qsizetype(r));
+            const RowLook &kind = data.kinds.at(row.kind);
+            for (int c = 0; c < int(kind.cells.size()); ++c) {
+                const CellLook &look = kind.cells.at(c);
+                const QString &text = row.texts.at(c);
+                if (look.style != style || text.isEmpty())
+                    continue;
+                if (!set) {
+                    painter.setFont(look.font);
+                    painter.setPen(look.color);
+                    set = true;
+                }
+                const qreal w = data.widths[size_t(data.firstWidth[r] + c)];
+                qreal x = look.left;
+                if (look.align == Qt::AlignRight)
+                    x += look.width - w;
+                else if (look.align == Qt::AlignHCenter)
+                    x += (look.width - w) / 2;
+                painter.drawText(QPointF(x, data.tops[r] + look.top + look.ascent), text);
             }
-            if (!color.isValid() || color != look.color) {
-                painter.setPen(look.color);
-                color = look.color;
-            }
-            painter.drawText(QPointF(x, top + look.top + look.ascent), text);
         }
     }
     for (const Data::Line &line : data.suffix)

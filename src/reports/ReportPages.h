@@ -19,7 +19,7 @@ namespace tarvik {
 // What it lays out: blocks of text, then one table whose body rows hold one line of plain
 // text per cell, then blocks of text; the ledger and the benchmark reports have this shape.
 // Everything but the table's body rows is laid out by QTextDocument on a sample of the body
-// (the header rows, one pair of rows of each kind and the rows that make each column widest),
+// (the header rows, the first row of each kind and the rows that make each column widest),
 // so fonts, widths, paddings and borders are QTextDocument's own; the body rows are then
 // placed as QTextDocument places them: a row whose line does not fit above the page's end
 // starts the next page below the repeated header rows.

@@ -39,7 +39,7 @@ void ReportPagesTest::samePagesAsTheDocument_data()
     QTest::addColumn<QList<int>>("heights"); // mm
     QTest::addColumn<int>("decimals");
     QTest::addColumn<int>("extra");        // investments added to the unit
-    QTest::addColumn<QString>("name");     // of one more investment, when not empty
+    QTest::addColumn<QString>("name");     // of more investments, separated by |, when not empty
     QTest::addColumn<QString>("markup");   // a cell of the ledger's rows, when not empty
     QTest::addColumn<int>("own");
     QList<int> many;
@@ -51,6 +51,7 @@ void ReportPagesTest::samePagesAsTheDocument_data()
     QTest::newRow("ledger, portrait, 3 decimals")    << ledger << 210 << QList<int>{297} << 3 << 150 << QString() << QString() << int(Always);
     QTest::newRow("ledger, short pages")             << ledger << 297 << QList<int>{50, 55, 60, 66, 71, 77, 90, 120} << 1 << 60 << QString() << QString() << int(Always);
     QTest::newRow("ledger, fits on its page")        << ledger << 297 << QList<int>{210} << 0 << 0 << QString() << QString() << int(Always);
+    QTest::newRow("ledger, its widest name not its longest") << ledger << 297 << QList<int>{210, 80} << 0 << 60 << (QString(20, QLatin1Char('W')) + QLatin1Char('|') + QString(40, QLatin1Char('i'))) << QString() << int(Always);
     QTest::newRow("value creation, many heights")    << int(ReportKind::ValueCreationBenchmark) << 297 << many << 1 << 0 << QString() << QString() << int(Sometimes);
     QTest::newRow("drivers benchmark, many heights") << int(ReportKind::DriversBenchmark) << 210 << many << 1 << 0 << QString() << QString() << int(Sometimes);
     QTest::newRow("cash flow: year blocks")          << int(ReportKind::CashFlow) << 297 << QList<int>{210} << 0 << 0 << QString() << QString() << int(Never);
@@ -73,8 +74,9 @@ void ReportPagesTest::samePagesAsTheDocument()
     QFETCH(QString, markup);
     QFETCH(int, own);
     ReportFixture r;
-    for (int i = 0; i < extra + (name.isEmpty() ? 0 : 1); ++i) {
-        const int id = r.f.addInvestment(1, i < extra ? QStringLiteral("Extra %1").arg(i, 3, 10, QLatin1Char('0')) : name,
+    const QStringList names = name.isEmpty() ? QStringList() : name.split(QLatin1Char('|'));
+    for (int i = 0; i < extra + int(names.size()); ++i) {
+        const int id = r.f.addInvestment(1, i < extra ? QStringLiteral("Extra %1").arg(i, 3, 10, QLatin1Char('0')) : names.at(i - extra),
                                          1 + i % 6, 10, 2018, 1, 2030, 12);
         r.f.addOutlay(id, 1000 + 37 * i, 2017, 6);
     }
