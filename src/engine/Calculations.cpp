@@ -982,12 +982,17 @@ void Calculations::Write_SI_Graphs()
     const int last = lastYear();
     const int y0 = currentYear();
     fillTable(table, [&] {
-        for (int y = first; y <= last; ++y) {
+        for (int y = first; y <= last && ic >= 1; ++y) {
+            // In prices of the current year (as siGraphsOcfd gives the OCFD); the year's price
+            // index is read once, and fails where the year's first row would.
+            const double now = CPI_Series(y0), then = CPI_Series(y);
             for (int i = 1; i <= ic; ++i) {
-                // In prices of the current year.
                 table.bind(1, y);
-                table.bind(2, divide(CPI_Series(y0) * Nominal_Outlays(i, y), CPI_Series(y)));
-                table.bind(3, siGraphsOcfd(i, y, y0));
+                const double outlays = now * Nominal_Outlays(i, y);
+                if (then == 0.0)
+                    raise(Error::divisionByZero());
+                table.bind(2, outlays / then);
+                table.bind(3, now * Investment_Flows(FlowKind::Demand, i, y) / then);
                 table.bindWhole(4, Investment_Table(i, InvestmentAttribute::Category));
                 table.bind(5, 1);
                 check(table.store());

@@ -123,25 +123,21 @@ bool TableRewrite::outOfRange(int position)
     return false;
 }
 
-bool TableRewrite::integerColumn(int column)
+bool TableRewrite::lookUpIntegerColumn(int column)
 {
-    char &known = m_integerColumn[std::size_t(column)];
-    if (!known) {
-        // The affinity SQLite gives the declared type: INTEGER wherever it names "INT".
-        const QList<QByteArray> names = m_columns.split(',');
-        const qsizetype dot = m_table.indexOf('.');
-        const QByteArray schema = dot < 0 ? QByteArray("main") : m_table.left(dot);
-        const QByteArray table = dot < 0 ? m_table : m_table.mid(dot + 1);
-        const char *declared = nullptr;
-        known = 2;
-        if (column < names.size() &&
-            sqlite3_table_column_metadata(m_transaction.handle(), schema.constData(), table.constData(),
-                                          names.at(column).trimmed().constData(), &declared, nullptr, nullptr,
-                                          nullptr, nullptr) == SQLITE_OK &&
-            declared && QByteArray(declared).toUpper().contains("INT"))
-            known = 1;
-    }
-    return known == 1;
+    // The affinity SQLite gives the declared type: INTEGER wherever it names "INT".
+    const QList<QByteArray> names = m_columns.split(',');
+    const qsizetype dot = m_table.indexOf('.');
+    const QByteArray schema = dot < 0 ? QByteArray("main") : m_table.left(dot);
+    const QByteArray table = dot < 0 ? m_table : m_table.mid(dot + 1);
+    const char *declared = nullptr;
+    const bool integer = column < names.size() &&
+                         sqlite3_table_column_metadata(m_transaction.handle(), schema.constData(), table.constData(),
+                                                       names.at(column).trimmed().constData(), &declared, nullptr,
+                                                       nullptr, nullptr, nullptr) == SQLITE_OK &&
+                         declared && QByteArray(declared).toUpper().contains("INT");
+    m_integerColumn[std::size_t(column)] = integer ? 1 : 2;
+    return integer;
 }
 
 std::optional<Error> TableRewrite::store()
@@ -153,7 +149,10 @@ std::optional<Error> TableRewrite::store()
     for (std::size_t c = 0; c < m_row.size(); ++c)
         if (m_row[c].real() && !std::isfinite(m_row[c].v.d))
             return notFinite(int(c));
-    std::copy(m_row.begin(), m_row.end(), m_pending.begin() + std::ptrdiff_t(m_pendingRows) * m_count);
+    // Cell by cell: a row is a few cells, shorter than a call to copy them.
+    Cell *to = m_pending.data() + std::ptrdiff_t(m_pendingRows) * m_count;
+    for (const Cell &c : m_row)
+        *to++ = c;
     if (++m_pendingRows == InsertSizes.back())
         return flush();
     return std::nullopt;
@@ -187,32 +186,36 @@ std::optional<Error> TableRewrite::insert(const std::vector<Cell> &rows, int fir
         return std::nullopt;
     }
     const Cell *cell = rows.data() + std::size_t(first) * std::size_t(m_count);
-    for (int p = 1, column = 0; p <= count * m_count; ++p, ++cell, column = column + 1 == m_count ? 0 : column + 1) {
-        int rc;
-        switch (cell->type) {
-        case Cell::Whole: {
-            // A column of integer affinity turns a whole real into that integer (unless it is
-            // the smallest or the largest one); bound so, the same is stored.
-            const double d = cell->v.d;
-            if (d > -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d) &&
-                integerColumn(column)) {
-                rc = sqlite3_bind_int64(s, p, sqlite3_int64(d));
+    for (int r = 0, p = 1; r < count; ++r) {
+        for (int column = 0; column < m_count; ++column, ++cell, ++p) {
+            int rc;
+            switch (cell->type) {
+            case Cell::Double:
+                rc = sqlite3_bind_double(s, p, cell->v.d);
+                break;
+            case Cell::Int:
+                rc = sqlite3_bind_int64(s, p, cell->v.i);
+                break;
+            case Cell::Whole: {
+                // A column of integer affinity turns a whole real into that integer (unless it
+                // is the smallest or the largest one); bound so, the same is stored.
+                const double d = cell->v.d;
+                if (d > -9223372036854775808.0 && d < 9223372036854775808.0) {
+                    const auto whole = sqlite3_int64(d);
+                    if (double(whole) == d && integerColumn(column)) {
+                        rc = sqlite3_bind_int64(s, p, whole);
+                        break;
+                    }
+                }
+                rc = sqlite3_bind_double(s, p, d);
                 break;
             }
-            rc = sqlite3_bind_double(s, p, d);
-            break;
+            default:
+                rc = sqlite3_bind_null(s, p);
+            }
+            if (rc != SQLITE_OK)
+                return failure();
         }
-        case Cell::Double:
-            rc = sqlite3_bind_double(s, p, cell->v.d);
-            break;
-        case Cell::Int:
-            rc = sqlite3_bind_int64(s, p, cell->v.i);
-            break;
-        default:
-            rc = sqlite3_bind_null(s, p);
-        }
-        if (rc != SQLITE_OK)
-            return failure();
     }
     if (sqlite3_step(s) != SQLITE_DONE) {
         const Error e = failure();

@@ -85,7 +85,12 @@ private:
     }
     bool outOfRange(int position);
     // Whether the column at `column` (from 0) has integer affinity in the table, looked up once.
-    bool integerColumn(int column);
+    bool integerColumn(int column)
+    {
+        const char known = m_integerColumn[std::size_t(column)];
+        return known == 1 || (known == 0 && lookUpIntegerColumn(column));
+    }
+    bool lookUpIntegerColumn(int column);
     // The kept insert of `rows` rows.
     sqlite3_stmt *insertOf(int rows);
     // Inserts `count` of `rows` from the `first` one on, in one statement.
