@@ -5,7 +5,9 @@
 // cost on top of it is its read-only connection and queries, the formatting, the grouping and
 // Mustache. The painter's floor: the text of the report's own pages (as pdftotext reads them
 // from the report's PDF, each run of text at its place in the line) painted with QPainter on
-// a QPdfWriter, page by page; what laying out the pages costs above painting their text.
+// a QPdfWriter, page by page; what laying out the pages costs above painting their text. Both
+// reports also opened and shown in a print preview, as the report window shows them, against
+// the same page texts painted into the same preview.
 
 #include "../GeneratedUnit.h"
 #include "core/Context.h"
@@ -527,8 +529,8 @@ int main(int argc, char **argv)
                     report / table);
         std::printf("  the pages' text painted by QPainter     %8.1f ms   report / it %6.2f (goal <= 3)\n",
                     painter * 1e3, report / painter);
-        std::printf("  QTextDocument's own layout of the table / painter: %.2f (the floor a layout by\n"
-                    "  QTextDocument cannot go below)\n",
+        std::printf("  QTextDocument's own layout of the table / painter: %.2f (what a layout by\n"
+                    "  QTextDocument alone costs; the report lays its pages out itself)\n",
                     table / painter);
     }
     const double creation = reporter.best["BM_Value_Creation_Report"],
