@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 namespace tarvik::ServerConnection {
@@ -75,6 +76,14 @@ struct Kept
     QDeadlineTimer waitOut; // no attempt before this, after one that ran into the timeout
 };
 
+// The connections are the program's thread's; the lock keeps the list whole should another
+// thread open one of its own.
+std::recursive_mutex &keptMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
 QHash<QString, Kept> &kept()
 {
     static QHash<QString, Kept> connections;
@@ -95,6 +104,7 @@ PGconn *connectionOf(const QSqlDriver *driver)
 // The name of the connection `driver` belongs to, among those open() made.
 QString nameOf(const QSqlDriver *driver)
 {
+    const std::lock_guard lock(keptMutex());
     for (auto it = kept().cbegin(); it != kept().cend(); ++it)
         if (QSqlDatabase::contains(it.key()) && QSqlDatabase::database(it.key(), false).driver() == driver)
             return it.key();
@@ -289,6 +299,7 @@ std::optional<Error> open(const Settings &settings, QSqlDatabase &out, const QSt
         return e;
     }
     // Connections removed since are forgotten with their passwords.
+    const std::lock_guard lock(keptMutex());
     for (auto it = kept().begin(); it != kept().end();)
         it = QSqlDatabase::contains(it.key()) ? std::next(it) : kept().erase(it);
     Kept k;
@@ -374,6 +385,7 @@ std::optional<Error> lostError(const QSqlError &error, const QSqlDriver *driver)
         return std::nullopt;
     QString why = reasonOf(error.databaseText());
     if (why.isEmpty()) {
+        const std::lock_guard lock(keptMutex());
         const QString name = nameOf(driver);
         if (!name.isEmpty())
             why = kept().value(name).why;
@@ -388,6 +400,7 @@ namespace {
 
 std::optional<Error> reopen(const QSqlDatabase &db, bool evenWhileWaiting)
 {
+    const std::lock_guard lock(keptMutex());
     if (!isServer(db) || !lost(db.driver()))
         return std::nullopt;
     const auto found = kept().find(db.connectionName());
@@ -449,12 +462,14 @@ std::optional<Error> recovered(const QSqlDatabase &db)
 
 quint64 session(const QSqlDatabase &db)
 {
+    const std::lock_guard lock(keptMutex());
     const auto found = kept().constFind(db.connectionName());
     return found == kept().cend() ? 0 : found->session;
 }
 
 void stayLost(const QSqlDatabase &db)
 {
+    const std::lock_guard lock(keptMutex());
     const auto found = kept().find(db.connectionName());
     if (found != kept().end())
         found->stays = true;
@@ -462,6 +477,7 @@ void stayLost(const QSqlDatabase &db)
 
 void listen(const QSqlDatabase &db, const QString &channel)
 {
+    const std::lock_guard lock(keptMutex());
     if (!db.isValid() || !db.driver())
         return;
     const auto found = kept().find(db.connectionName());
@@ -473,6 +489,7 @@ void listen(const QSqlDatabase &db, const QString &channel)
 
 void workBegun(const QSqlDatabase &db)
 {
+    const std::lock_guard lock(keptMutex());
     const auto found = kept().find(db.connectionName());
     if (found != kept().end())
         ++found->work;
@@ -480,6 +497,7 @@ void workBegun(const QSqlDatabase &db)
 
 void workEnded(const QSqlDatabase &db)
 {
+    const std::lock_guard lock(keptMutex());
     const auto found = kept().find(db.connectionName());
     if (found != kept().end() && found->work > 0)
         --found->work;
@@ -487,6 +505,7 @@ void workEnded(const QSqlDatabase &db)
 
 std::function<std::optional<QString>()> probe(const QSqlDatabase &db)
 {
+    const std::lock_guard lock(keptMutex());
     const auto found = kept().constFind(db.connectionName());
     if (found == kept().cend())
         return {};

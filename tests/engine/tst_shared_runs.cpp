@@ -5,6 +5,7 @@
 #include "engine/Calculations.h"
 #include "engine/ValueAnalysis.h"
 #include "store/Database.h"
+#include "store/ServerConnection.h"
 #include "store/SharedData.h"
 #include "store/Sql.h"
 #include "store/StateQueries.h"
@@ -317,7 +318,7 @@ void tst_shared_runs::serverGoneChangesNothing()
     QVERIFY(m_server.start());
     QVERIFY(!ran);
     QCOMPARE(shared.messages.records.size(), 1);
-    QVERIFY2(shared.messages.records.first().text.contains(QLatin1String("server")),
+    QVERIFY2(shared.messages.records.first().text.contains(ServerConnection::UnreachablePrefix),
              qPrintable(shared.messages.records.first().text));
     QStringList after;
     for (const char *table : ResultTables)
