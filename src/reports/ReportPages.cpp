@@ -478,10 +478,14 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         measured[size_t(k)].resize(size_t(metrics.at(k).size()));
         glyphs[size_t(k)].assign(size_t(metrics.at(k).size()), std::vector<signed char>(0x590, -1));
     }
-    auto wordWidth = [](const QFontMetricsF &m, const QString &t) {
+    // The widest word of a text; words repeat even more than texts.
+    auto wordWidth = [&measured, &metrics](int kind, int cell, const QString &t) {
+        QHash<QString, qreal> &known = measured[size_t(kind)][size_t(cell)];
         qreal word = 0;
-        for (const QString &part : t.split(QLatin1Char(' ')))
-            word = qMax(word, m.horizontalAdvance(part));
+        for (const QString &part : t.split(QLatin1Char(' '))) {
+            auto it = known.constFind(part);
+            word = qMax(word, it != known.cend() ? *it : *known.insert(part, metrics.at(kind).at(cell).horizontalAdvance(part)));
+        }
         return word;
     };
     for (int r = 0; r <= lastRow; ++r) {
@@ -510,7 +514,7 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
             }
             // A word wider than the widest so far can only be in a text wider than that word.
             if (t.contains(QLatin1Char(' ')) && w > mostWord[row.kind][c]) {
-                const qreal word = wordWidth(m.at(c), t);
+                const qreal word = wordWidth(row.kind, c, t);
                 if (word > mostWord[row.kind][c]) {
                     mostWord[row.kind][c] = word;
                     widestWord[row.kind][c] = r;
@@ -528,7 +532,7 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
                     inSample = qMax(inSample, data->widths[size_t(data->firstWidth[size_t(r)]) + c]);
                     const QString &t = p.rows.at(r).texts.at(qsizetype(c));
                     if (t.contains(QLatin1Char(' ')))
-                        wordInSample = qMax(wordInSample, wordWidth(metrics.at(k).at(qsizetype(c)), t));
+                        wordInSample = qMax(wordInSample, wordWidth(k, int(c), t));
                 }
             if (most[size_t(k)][c] > inSample)
                 choose(widest[size_t(k)][c]);
