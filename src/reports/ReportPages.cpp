@@ -141,6 +141,8 @@ std::optional<Parsed> parse(const QString &html)
         if (end < 0 || end > close)
             return std::nullopt;
         QString kind = html.mid(at, end + 1 - at);
+        if (kind.count(QLatin1Char('"')) % 2 || kind.count(QLatin1Char('\'')) % 2)
+            return std::nullopt;
         at = skipSpace(html, end + 1, close);
         while (!QStringView(html).mid(at, 5).startsWith(QLatin1String("</tr>"), Qt::CaseInsensitive)) {
             const bool th = tagAt(html, at, QLatin1String("<th"));
@@ -151,7 +153,9 @@ std::optional<Parsed> parse(const QString &html)
             if (textEnd < 0 || textEnd > close)
                 return std::nullopt;
             const QStringView tag = QStringView(html).mid(at, end + 1 - at);
-            if (tag.contains(QLatin1String("rowspan"), Qt::CaseInsensitive))
+            // A '>' inside a quoted attribute would end the tag here too early.
+            if (tag.contains(QLatin1String("rowspan"), Qt::CaseInsensitive) || tag.count(QLatin1Char('"')) % 2
+                || tag.count(QLatin1Char('\'')) % 2)
                 return std::nullopt;
             if (QStringView(html).mid(textEnd, 5).compare(th ? QLatin1String("</th>") : QLatin1String("</td>"),
                                                          Qt::CaseInsensitive) != 0)

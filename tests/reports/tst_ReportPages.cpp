@@ -56,6 +56,7 @@ void ReportPagesTest::samePagesAsTheDocument_data()
     QTest::newRow("drivers benchmark, many heights") << int(ReportKind::DriversBenchmark) << 210 << many << 1 << 0 << QString() << QString() << int(Sometimes);
     QTest::newRow("cash flow: year blocks")          << int(ReportKind::CashFlow) << 297 << QList<int>{210} << 0 << 0 << QString() << QString() << int(Never);
     QTest::newRow("ledger, a name in bold")          << ledger << 297 << QList<int>{210} << 0 << 60 << QString() << "<td><b>{{Name}}</b></td>" << int(Never);
+    QTest::newRow("ledger, a '>' in an attribute")   << ledger << 297 << QList<int>{210} << 0 << 60 << QString() << "<td title=\"a>b\">{{Name}}</td>" << int(Never);
     QTest::newRow("ledger, a name that wraps")       << ledger << 210 << QList<int>{297} << 0 << 60 << QString(QStringLiteral("Long name ").repeated(30)) << QString() << int(Never);
     QTest::newRow("ledger, a glyph of another font") << ledger << 297 << QList<int>{210} << 0 << 60 << QStringLiteral("\u6c34\u529b") << QString() << int(Never);
     // clang-format on
