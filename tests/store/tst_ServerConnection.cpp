@@ -2,8 +2,11 @@
 #include "store/Sql.h"
 #include "support/PgServer.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <libpq-fe.h>
 
 #include <cfloat>
 #include <cmath>
@@ -11,6 +14,24 @@
 
 using namespace tarvik;
 using tarvik::test::PgServer;
+
+namespace {
+
+// The settings libpq holds for the open connection `db`, as key=value.
+QStringList libpqSettings(const QSqlDatabase &db, const QStringList &keys)
+{
+    const QVariant handle = db.driver()->handle();
+    auto *conn = *static_cast<PGconn *const *>(handle.constData());
+    QStringList out;
+    PQconninfoOption *options = PQconninfo(conn);
+    for (PQconninfoOption *o = options; o && o->keyword; ++o)
+        if (keys.contains(QString::fromLatin1(o->keyword)))
+            out << QString::fromLatin1(o->keyword) + QLatin1Char('=') + QString::fromUtf8(o->val ? o->val : "");
+    PQconninfoFree(options);
+    return out;
+}
+
+} // namespace
 
 class tst_ServerConnection : public QObject
 {
@@ -130,6 +151,17 @@ void tst_ServerConnection::opensWithTimeouts()
     QVERIFY(!ServerConnection::open(m_server.conninfo() + QStringLiteral(" options='-c statement_timeout=5s'"), own));
     QVERIFY(!scalar(own, QStringLiteral("SELECT current_setting('statement_timeout')"), v));
     QCOMPARE(v.toString(), QStringLiteral("5s"));
+    // What ends a wait for a silent host reaches libpq, unless the text sets its own.
+    const QStringList waits{QStringLiteral("connect_timeout"), QStringLiteral("keepalives"),
+                            QStringLiteral("keepalives_idle"), QStringLiteral("keepalives_interval"),
+                            QStringLiteral("keepalives_count"), QStringLiteral("tcp_user_timeout")};
+    QCOMPARE(libpqSettings(db, waits), QStringList({"connect_timeout=10", "keepalives=1", "keepalives_idle=4",
+                                                    "keepalives_interval=2", "keepalives_count=3",
+                                                    "tcp_user_timeout=10000"}));
+    QSqlDatabase longer;
+    QVERIFY(!ServerConnection::open(m_server.conninfo() + QStringLiteral(" keepalives_idle=30 connect_timeout=3"), longer));
+    QCOMPARE(libpqSettings(longer, {QStringLiteral("connect_timeout"), QStringLiteral("keepalives_idle")}),
+             QStringList({"connect_timeout=3", "keepalives_idle=30"}));
     // No database of that name.
     QSqlDatabase none;
     const auto missing = ServerConnection::open(m_server.conninfo(QStringLiteral("no_such_db")), none);
