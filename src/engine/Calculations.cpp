@@ -556,7 +556,7 @@ void Calculations::Load_Investments()
 void Calculations::Load_Outlays()
 {
     const Global_Variables &g = m_ctx.g;
-    const auto outlays = d->store.outlays(m_ctx.db.Main_Database, g.Current_BU_ID);
+    const auto outlays = d->store.takeOutlays(m_ctx.db.Main_Database, g.Current_BU_ID);
     Snapshot &rows = *outlays;
     const int idField = rows.indexOf("ID"), amountField = rows.indexOf("Amount"), yearField = rows.indexOf("YI"),
               monthField = rows.indexOf("MI");

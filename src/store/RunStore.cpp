@@ -67,14 +67,17 @@ std::optional<RunStore::YearRows> RunStore::takeYearRows(const QSqlDatabase &db,
 bool RunStore::readYearsFromInvestments(const QSqlDatabase &db, int unit, YearRows &rows)
 {
     m_investments.reset();
+    m_outlays.reset();
     if (!inTransaction(db))
         return false;
-    std::unique_ptr<Snapshot> investmentRows;
+    std::unique_ptr<Snapshot> investmentRows = investmentsWithOutlays(db, unit);
     try {
         // A failure here is left to the step that reads the investments, as before.
-        investmentRows = investments(db, unit);
-        if (!investmentRows->keepRows() || investmentRows->keptFailure())
-            return false;
+        if (!investmentRows) {
+            investmentRows = investments(db, unit);
+            if (!investmentRows->keepRows() || investmentRows->keptFailure())
+                return false;
+        }
     } catch (const EngineError &) {
         return false;
     }
@@ -100,6 +103,60 @@ bool RunStore::readYearsFromInvestments(const QSqlDatabase &db, int unit, YearRo
     }
     m_investments = KeptInvestments{sqliteHandle(db), unit, std::move(investmentRows)};
     return true;
+}
+
+std::unique_ptr<Snapshot> RunStore::investmentsWithOutlays(const QSqlDatabase &db, int unit)
+{
+    // The rows of outlays(), each with its investment's fields.
+    std::unique_ptr<Snapshot> joined;
+    try {
+        joined = std::make_unique<Snapshot>(
+            m_statements, db,
+            QStringLiteral("SELECT i.ID AS ID, i.Category_ID AS Category_ID, i.IWACC AS IWACC, "
+                           "i.In_Use_Year AS In_Use_Year, i.In_Use_Month AS In_Use_Month, "
+                           "i.Of_Use_Year AS Of_Use_Year, i.Of_Use_Month AS Of_Use_Month, s.Amount AS Amount, "
+                           "s.YI AS YI, s.MI AS MI FROM Business_Units b JOIN Investment i ON i.BU_ID = b.ID "
+                           "JOIN Sub_Investment s ON s.Investment_ID = i.ID WHERE b.ID = :unit "
+                           "ORDER BY i.ID, s.YI, s.MI"),
+            std::initializer_list<Bind>{{":unit", unit}});
+        // No rows: perhaps no unit row, which outlays() joins and investments() does not.
+        // The investment's fields (after its ID) are one row's in each of its outlays.
+        if (!joined->keepRows(7) || joined->keptFailure() || joined->keptRows() == 0)
+            return nullptr;
+    } catch (const EngineError &) {
+        return nullptr;
+    }
+    // Only where the order of the outlays is the order of their keys (whole years and months,
+    // no two alike in one investment) are they in the order outlays() reads them, whatever
+    // the plan; and the first outlay of each investment then holds the min(YI) of investments().
+    std::vector<std::optional<qint64>> ids, years, months;
+    if (!joined->keptIntegers(0, ids) || !joined->keptIntegers(8, years) || !joined->keptIntegers(9, months))
+        return nullptr;
+    std::vector<std::pair<int, int>> investmentCells, outlayCells;
+    const int n = joined->keptRows();
+    for (int r = 0; r < n; ++r) {
+        if (!ids[r] || !years[r] || !months[r])
+            return nullptr;
+        const bool first = r == 0 || *ids[r] != *ids[r - 1];
+        if (r > 0 && (first ? *ids[r] < *ids[r - 1]
+                            : *years[r] < *years[r - 1] || (*years[r] == *years[r - 1] && *months[r] <= *months[r - 1])))
+            return nullptr;
+        if (first) {
+            for (int c = 0; c < 7; ++c)
+                investmentCells.emplace_back(r, c);
+            investmentCells.emplace_back(r, 8);
+        }
+        for (const int c : {0, 7, 8, 9})
+            outlayCells.emplace_back(r, c);
+    }
+    std::unique_ptr<Snapshot> outlayRows = joined->keptPart({"ID", "Amount", "YI", "MI"}, outlayCells);
+    std::unique_ptr<Snapshot> investmentRows =
+        joined->keptPart({"ID", "Category_ID", "IWACC", "In_Use_Year", "In_Use_Month", "Of_Use_Year", "Of_Use_Month", "YI"},
+                         investmentCells);
+    if (!outlayRows || !investmentRows)
+        return nullptr;
+    m_outlays = KeptInvestments{sqliteHandle(db), unit, std::move(outlayRows)};
+    return investmentRows;
 }
 
 // ---- Years and Cash_Flow_Data -------------------------------------------------------------
@@ -242,6 +299,18 @@ std::unique_ptr<Snapshot> RunStore::outlays(const QSqlDatabase &db, int unit)
                        "JOIN Investment i ON i.BU_ID = b.ID JOIN Sub_Investment s ON s.Investment_ID = i.ID "
                        "WHERE b.ID = :unit ORDER BY i.ID, s.YI, s.MI"),
         std::initializer_list<Bind>{{":unit", unit}});
+}
+
+std::unique_ptr<Snapshot> RunStore::takeOutlays(const QSqlDatabase &db, int unit)
+{
+    std::optional<KeptInvestments> kept = std::move(m_outlays);
+    m_outlays.reset();
+    // Only inside the transaction they were read in could the rows not have changed since.
+    if (kept && kept->unit == unit && kept->handle == sqliteHandle(db) && inTransaction(db)) {
+        kept->rows->rewind();
+        return std::move(kept->rows);
+    }
+    return outlays(db, unit);
 }
 
 // ---- Result tables ------------------------------------------------------------------------

@@ -53,12 +53,14 @@ public:
     {
         m_yearRows.reset();
         m_investments.reset();
+        m_outlays.reset();
     }
     // The year range of a run read from the unit's investments (the record set of
     // investments(), kept for the run's takeInvestments()) rather than by queries of its own:
     // the count and, where every year is a whole number or empty, the range (`ranged`), as
     // those queries give them. false where the record set cannot be kept (a failure reading
-    // it, a record set not read directly); then nothing is kept.
+    // it, a record set not read directly); then nothing is kept. Where it can, it reads the
+    // investments and their outlays in one query and keeps the outlays for takeOutlays().
     bool readYearsFromInvestments(const QSqlDatabase &db, int unit, YearRows &rows);
 
     // ---- Years and Cash_Flow_Data ----
@@ -90,6 +92,9 @@ public:
     std::unique_ptr<Snapshot> takeInvestments(const QSqlDatabase &db, int unit);
     // Fields ID, Amount, YI, MI of the unit's outlays, by investment, year, month.
     std::unique_ptr<Snapshot> outlays(const QSqlDatabase &db, int unit);
+    // outlays() as kept by readYearsFromInvestments() in this transaction (then dropped), or
+    // read now.
+    std::unique_ptr<Snapshot> takeOutlays(const QSqlDatabase &db, int unit);
 
     // ---- Result tables ----
     // Year, Sales, Real_Sales, Costs, OS, WC, WCM, NSI, OCF, OCFD, CVA, CVAI, SI, CF, BU_id,
@@ -153,6 +158,10 @@ private:
         std::unique_ptr<Snapshot> rows;
     };
     std::optional<KeptInvestments> m_investments;
+    std::optional<KeptInvestments> m_outlays;
+    // investments() and outlays() taken from one read of the outlays with their investments,
+    // the outlays kept in m_outlays; nullptr (nothing kept) where that read could differ.
+    std::unique_ptr<Snapshot> investmentsWithOutlays(const QSqlDatabase &db, int unit);
 };
 
 } // namespace tarvik

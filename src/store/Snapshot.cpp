@@ -126,7 +126,7 @@ bool Snapshot::statementValid() const
     return m_kept.generation() == m_generation;
 }
 
-bool Snapshot::keepRows()
+bool Snapshot::keepRows(int shared)
 {
     if (m_query || !m_statement || m_keeps || !m_firstFetched || !statementValid())
         return false;
@@ -134,8 +134,19 @@ bool Snapshot::keepRows()
     m_keeps = true;
     m_firstFetched = false;
     bool atRow = m_firstIsRow;
+    shared = std::min(shared, m_columns);
     while (atRow) {
+        const std::size_t start = m_keptCells.size();
         for (int i = 0; i < m_columns; ++i) {
+            if (i > 0 && i < shared && start > 0) {
+                const Cell &key = m_keptCells[start];
+                const Cell &keyBefore = m_keptCells[start - std::size_t(m_columns)];
+                if (key.type == SQLITE_INTEGER && keyBefore.type == SQLITE_INTEGER && key.integer == keyBefore.integer) {
+                    const Cell same = m_keptCells[start - std::size_t(m_columns) + std::size_t(i)];
+                    m_keptCells.push_back(same);
+                    continue;
+                }
+            }
             Cell c;
             c.type = sqlite3_column_type(m_statement, i);
             switch (c.type) {
@@ -199,6 +210,30 @@ bool Snapshot::keptIntegers(int index, std::vector<std::optional<qint64>> &value
             return false;
     }
     return true;
+}
+
+std::unique_ptr<Snapshot> Snapshot::keptPart(std::vector<QByteArray> names,
+                                             const std::vector<std::pair<int, int>> &cells) const
+{
+    if (!m_keeps || m_failure || names.empty())
+        return nullptr;
+    std::unique_ptr<Snapshot> part(new Snapshot(m_kept));
+    part->m_generation = m_generation;
+    part->m_handle = m_handle;
+    part->m_keeps = true;
+    part->m_afterLast = true;
+    part->m_columns = int(names.size());
+    part->m_keptNames = std::move(names);
+    part->m_keptCells.reserve(cells.size());
+    for (const auto &[row, column] : cells) {
+        Cell c = m_keptCells.at(std::size_t(row) * std::size_t(m_columns) + std::size_t(column));
+        if (c.type != SQLITE_INTEGER && c.type != SQLITE_FLOAT && c.type != SQLITE_NULL) {
+            part->m_keptOther.append(m_keptOther.at(c.other));
+            c.other = part->m_keptOther.size() - 1;
+        }
+        part->m_keptCells.push_back(c);
+    }
+    return part;
 }
 
 bool Snapshot::advance()
@@ -329,9 +364,9 @@ int Snapshot::indexOf(const char *name) const
     // As the driver names the fields (without double quotes) and QSqlRecord looks them up,
     // ignoring case; for ASCII names that is comparing their bytes without case.
     const QString wanted = QString::fromLatin1(name);
-    const int n = sqlite3_column_count(m_statement);
+    const int n = m_statement ? sqlite3_column_count(m_statement) : int(m_keptNames.size());
     for (int i = 0; i < n; ++i) {
-        const char *column = sqlite3_column_name(m_statement, i);
+        const char *column = m_statement ? sqlite3_column_name(m_statement, i) : m_keptNames[std::size_t(i)].constData();
         if (isPlainAscii(column) && isPlainAscii(name)) {
             if (qstricmp(column, name) == 0)
                 return i;

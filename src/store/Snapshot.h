@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,10 @@ public:
     // before its first row, with the same values and the same failure where a row failed to
     // come; the statement is then free. false where the record set does not read a raw
     // statement or is walked already (then nothing was read).
-    bool keepRows();
+    // With `shared` above 1, fields 1 to shared - 1 are the same in every row whose first field
+    // is the same integer as the row before's (the fields of one row joined to many): they
+    // are read once for such rows.
+    bool keepRows(int shared = 0);
     // With keepRows(): the rows kept (up to a failure), whether one failed to come, and the
     // record set walked again from before its first row.
     int keptRows() const { return int(m_keptCells.size() / std::size_t(std::max(m_columns, 1))); }
@@ -57,8 +61,17 @@ public:
     // The kept value of a field in a row when every row holds an integer or null there
     // (nullopt for null, in `values` in row order); false otherwise.
     bool keptIntegers(int index, std::vector<std::optional<qint64>> &values) const;
+    // With keepRows(): a record set of some of the kept values, walked from before its first
+    // row: fields `names`, `cells` the (row, field) each value is taken from, row after row.
+    // nullptr where the rows are not kept or one failed to come.
+    std::unique_ptr<Snapshot> keptPart(std::vector<QByteArray> names,
+                                       const std::vector<std::pair<int, int>> &cells) const;
 
 private:
+    explicit Snapshot(const StatementCache &kept)
+        : m_kept(kept)
+    {
+    }
     bool runDirect(sqlite3_stmt *s, std::initializer_list<Bind> binds);
     bool advance();
     // The index field(name) reads, looked up once per name: the columns do not change
@@ -97,6 +110,8 @@ private:
     QList<QVariant> m_keptOther;
     int m_columns = 0;
     int m_row = -1;
+    // The fields of a keptPart(), which has no statement.
+    std::vector<QByteArray> m_keptNames;
     const Cell *keptCell(int index) const;
     mutable std::array<std::pair<const char *, int>, 12> m_names{};
     mutable int m_named = 0;
