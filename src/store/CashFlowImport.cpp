@@ -78,14 +78,24 @@ std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv
                                       {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), row.year}},
                                       unitId,
                                       QVariant()};
-        const auto found = stored.constFind(row.year);
-        if (found != stored.constEnd()) {
-            qint64 written = 0;
-            if (auto e = VersionedWrite::update(db, key, figures, *found, WriteCheck::Version, written))
+        if (!stored.contains(row.year)) {
+            bool added = false;
+            if (auto e = VersionedWrite::insertUnlessPresent(db, key, figures, added))
                 return e;
-        } else if (auto e = VersionedWrite::insert(db, key, figures)) {
-            return e;
+            if (added)
+                continue;
+            // Another user added the year since it was read (a run adds the missing years):
+            // after a preview that is a change it did not show; else it is replaced as read now.
+            if (seen)
+                return Error::changedByOther();
+            if (auto e = CashFlowRows::versions(db, unitId, stored, true))
+                return e;
+            if (!stored.contains(row.year))
+                return Error::deletedByOther();
         }
+        qint64 written = 0;
+        if (auto e = VersionedWrite::update(db, key, figures, stored.value(row.year), WriteCheck::Version, written))
+            return e;
     }
     return t.commit();
 }
