@@ -55,6 +55,11 @@ std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv
     Transaction t(db);
     if (auto e = t.begun())
         return e;
+    // On a data file the table's write lock comes first, so that another program writing it
+    // is waited for: asked for while the read below holds its read lock, it fails at once.
+    if (!onServer(db))
+        if (auto e = execute(db, QStringLiteral("DELETE FROM Cash_Flow_Data WHERE 0")))
+            return e;
     // Read inside the transaction, the rows kept until it ends: what it replaces is what it
     // checked, and an import that reads and writes at once waits for another rather than
     // meeting its change as a conflict.
