@@ -139,6 +139,8 @@ frm_Main::frm_Main(Context &ctx, QWidget *parent)
     statusBar()->addPermanentWidget(m_statusUnit);
     statusBar()->addPermanentWidget(m_statusPeriod);
     statusBar()->addPermanentWidget(m_statusFormat);
+    // A long message is cut where the window is narrow: the whole text shows on hovering.
+    connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
     refreshTitleAndStatus();
     // Saves raise the notice one after another: one answer once the current event is done.
     connect(&m_ctx.g.dataEvents, &DataEvents::dataChanged, this, [this] {

@@ -57,7 +57,7 @@ public:
     // The year range of a run read from the unit's investments (the record set of
     // investments(), kept for the run's takeInvestments()) rather than by queries of its own:
     // the count and, where every year is a whole number or empty, the range (`ranged`), as
-    // those queries give them. False where the record set cannot be kept (a failure reading
+    // those queries give them. false where the record set cannot be kept (a failure reading
     // it, a record set not read directly); then nothing is kept.
     bool readYearsFromInvestments(const QSqlDatabase &db, int unit, YearRows &rows);
 

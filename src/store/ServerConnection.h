@@ -65,7 +65,7 @@ bool needsPassword(const Settings &settings, QString &error);
 bool answers(const QSqlDatabase &db);
 
 // Whether the server connection of `driver` is lost: the server closed it, a statement found
-// it broken, or opening it again failed. False for any other driver.
+// it broken, or opening it again failed. false for any other driver.
 bool lost(const QSqlDriver *driver);
 // `error` of a statement on `driver` as unreachable() when the connection is lost or the
 // server said it is going away; nothing otherwise.

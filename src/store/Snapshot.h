@@ -46,7 +46,7 @@ public:
 
     // Reads every row now and keeps them, so that the record set can be walked later, from
     // before its first row, with the same values and the same failure where a row failed to
-    // come; the statement is then free. False where the record set does not read a raw
+    // come; the statement is then free. false where the record set does not read a raw
     // statement or is walked already (then nothing was read).
     bool keepRows();
     // With keepRows(): the rows kept (up to a failure), whether one failed to come, and the

@@ -108,6 +108,8 @@ void OutsideChangesTest::windowWithTypedEditsKeepsThem()
     QTRY_COMPARE(s.main.statusBar()->currentMessage(),
                  Changed + QStringLiteral(" Business Units keeps your unsaved changes; Save checks them against the "
                                           "other user's."));
+    // Cut in a narrow window, the whole message is the status bar's tooltip.
+    QCOMPARE(s.main.statusBar()->toolTip(), s.main.statusBar()->currentMessage());
     QCOMPARE(control<QLineEdit>(*units, "Txt_Name")->text(), QStringLiteral("Typed Name"));
     QVERIFY(units->hasUnsavedChanges());
 }
