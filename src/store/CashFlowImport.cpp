@@ -55,6 +55,11 @@ std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv
     Transaction t(db);
     if (auto e = t.begun())
         return e;
+    // On a data file the table's write lock comes first, so that another program writing it
+    // is waited for: asked for while the read below holds its read lock, it fails at once.
+    if (!onServer(db))
+        if (auto e = execute(db, QStringLiteral("DELETE FROM Cash_Flow_Data WHERE 0")))
+            return e;
     // Read inside the transaction, the rows kept until it ends: what it replaces is what it
     // checked, and an import that reads and writes at once waits for another rather than
     // meeting its change as a conflict.
@@ -78,14 +83,24 @@ std::optional<Error> write(const QSqlDatabase &db, int unitId, const CashFlowCsv
                                       {{QStringLiteral("BU_id"), unitId}, {QStringLiteral("Year"), row.year}},
                                       unitId,
                                       QVariant()};
-        const auto found = stored.constFind(row.year);
-        if (found != stored.constEnd()) {
-            qint64 written = 0;
-            if (auto e = VersionedWrite::update(db, key, figures, *found, WriteCheck::Version, written))
+        if (!stored.contains(row.year)) {
+            bool added = false;
+            if (auto e = VersionedWrite::insertUnlessPresent(db, key, figures, added))
                 return e;
-        } else if (auto e = VersionedWrite::insert(db, key, figures)) {
-            return e;
+            if (added)
+                continue;
+            // Another user added the year since it was read (a run adds the missing years):
+            // after a preview that is a change it did not show; else it is replaced as read now.
+            if (seen)
+                return Error::changedByOther();
+            if (auto e = CashFlowRows::versions(db, unitId, stored, true))
+                return e;
+            if (!stored.contains(row.year))
+                return Error::deletedByOther();
         }
+        qint64 written = 0;
+        if (auto e = VersionedWrite::update(db, key, figures, stored.value(row.year), WriteCheck::Version, written))
+            return e;
     }
     return t.commit();
 }

@@ -195,7 +195,9 @@ std::optional<Error> update(const QSqlDatabase &db, const Row &row, const Fields
     return std::nullopt;
 }
 
-std::optional<Error> insert(const QSqlDatabase &db, const Row &row, const Fields &values, QVariant *newId)
+namespace {
+
+std::optional<Error> add(const QSqlDatabase &db, const Row &row, const Fields &values, QVariant *newId, bool *added)
 {
     Transaction t(db);
     if (auto e = t.begun())
@@ -218,26 +220,50 @@ std::optional<Error> insert(const QSqlDatabase &db, const Row &row, const Fields
     QSqlQuery q(db);
     // A server gives the new key back from the statement; SQLite keeps it on the connection.
     const bool returning = newId && onServer(db);
+    // A server's insert that meets an uncommitted row of its key waits for it; DO NOTHING
+    // then finds it committed rather than failing on the key.
+    const QString tail = returning ? QStringLiteral(" RETURNING ID")
+                         : added   ? QStringLiteral(" ON CONFLICT DO NOTHING")
+                                   : QString();
     if (auto e = exec(q,
                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
-                          .arg(row.table, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")),
-                               returning ? QStringLiteral(" RETURNING ID") : QString()),
+                          .arg(row.table, names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")), tail),
                       binds)) {
         t.rollback(); // first: a server frees the statement only outside a failed transaction
         return e;
     }
-    Row added = row;
+    if (added) {
+        *added = q.numRowsAffected() == 1;
+        if (!*added) {
+            q.finish();
+            return t.commit();
+        }
+    }
+    Row inserted = row;
     if (newId) {
         if (returning && !q.next())
             return Error::database(QStringLiteral("The new row's ID was not returned."));
         *newId = returning ? q.value(0) : q.lastInsertId();
-        for (auto &k : added.key)
+        for (auto &k : inserted.key)
             k.second = *newId;
     }
     q.finish();
-    if (auto e = record(db, added, keyText(added.key), QStringLiteral("Added"), lines))
+    if (auto e = record(db, inserted, keyText(inserted.key), QStringLiteral("Added"), lines))
         return e;
     return t.commit();
+}
+
+} // namespace
+
+std::optional<Error> insert(const QSqlDatabase &db, const Row &row, const Fields &values, QVariant *newId)
+{
+    return add(db, row, values, newId, nullptr);
+}
+
+std::optional<Error> insertUnlessPresent(const QSqlDatabase &db, const Row &row, const Fields &values, bool &added)
+{
+    added = false;
+    return add(db, row, values, nullptr, &added);
 }
 
 std::optional<Error> remove(const QSqlDatabase &db, const Row &row, qint64 expected, WriteCheck check)

@@ -47,6 +47,9 @@ std::optional<Error> update(const QSqlDatabase &db, const Row &row, const Fields
 // Adds the row (its key fields with the values, unless the database assigns the key: then
 // `newId` receives it and the key names the field only) at version 1, into the history too.
 std::optional<Error> insert(const QSqlDatabase &db, const Row &row, const Fields &values, QVariant *newId = nullptr);
+// Adds the row as insert() does unless a row of its key is there (on a server: committed by
+// another user while this one waited for it); then nothing is written and `added` is false.
+std::optional<Error> insertUnlessPresent(const QSqlDatabase &db, const Row &row, const Fields &values, bool &added);
 // Deletes the row when its version is `expected` (any with Overwrite); DeletedByOther when it
 // is gone already. Its last values go into the history.
 std::optional<Error> remove(const QSqlDatabase &db, const Row &row, qint64 expected, WriteCheck check);

@@ -10,6 +10,9 @@
 #include "support/Fixture.h"
 
 #include <QDateTime>
+#include <QSemaphore>
+#include <QThread>
+#include <memory>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -23,7 +26,8 @@ namespace {
 // A second program on the same folder: its own connection to both files.
 struct OtherUser
 {
-    explicit OtherUser(const Fixture &f) { ok = !Database::open(f.localPath(), db).has_value(); }
+    explicit OtherUser(const Fixture &f) : OtherUser(f.localPath()) {}
+    explicit OtherUser(const QString &path) { ok = !Database::open(path, db).has_value(); }
     ~OtherUser() { Database::close(db); }
     QSqlDatabase db;
     bool ok = false;
@@ -167,6 +171,8 @@ private slots:
     void deletes();
     void cpiYearAddedByAnotherUserInTheRange();
     void importChecksTheRowsItReplaces();
+    void importWaitsForAnotherProgramsWrite_data();
+    void importWaitsForAnotherProgramsWrite();
     void historyKeepsWhoChangedWhat();
     void historyIsOnlyAddedTo();
     void olderDataFileGetsVersionsAndHistory();
@@ -326,6 +332,61 @@ void tst_row_versions::importChecksTheRowsItReplaces()
              (QStringList{QStringLiteral("2020|10"), QStringLiteral("2021|20"), QStringLiteral("2022|30")}));
     // Every replaced row's version moved on: the same read no longer passes.
     QCOMPARE(errorNumber(CashFlowImport::write(b.db, unit, file, &seen)), ErrorNumber::ChangedByOther);
+}
+
+void tst_row_versions::importWaitsForAnotherProgramsWrite_data()
+{
+    QTest::addColumn<bool>("previewed");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("command line") << false << 0 << QStringList{QStringLiteral("2020|10|2"), QStringLiteral("2021|20|2")};
+    QTest::newRow("after a preview") << true << int(ErrorNumber::ChangedByOther)
+                                     << QStringList{QStringLiteral("2020|1|1"), QStringLiteral("2021|0|1")};
+}
+
+// Another program holds the data file's write lock, adding a year the import has no row of
+// (a run's missing years): the import waits for it instead of failing at once as busy, then
+// replaces that year as well; after a preview that never showed the year, it is a conflict.
+void tst_row_versions::importWaitsForAnotherProgramsWrite()
+{
+    QFETCH(bool, previewed);
+    QFETCH(int, error);
+    QFETCH(QStringList, stored);
+    Fixture f;
+    QVERIFY(f.ok());
+    const int unit = f.addUnit(QStringLiteral("Alpha"));
+    f.exec(QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year, Sales) VALUES (?, 2020, 1)"), {unit});
+    QMap<int, qint64> seen;
+    QVERIFY(!CashFlowImport::versions(f.db.masterData(), unit, seen));
+    const CashFlowCsv::File file =
+        CashFlowCsv::parse(QStringLiteral("Year,Sales\n2020,10\n2021,20\n"), QLatin1Char('.'), 2020, 2021);
+    QVERIFY(file.problems.isEmpty());
+
+    const QString path = f.localPath();
+    QSemaphore added;
+    QString otherError;
+    // The other program's connection belongs to its thread.
+    std::unique_ptr<QThread> other(QThread::create([&otherError, &added, path, unit] {
+        {
+            OtherUser b(path);
+            for (const QString &sql : {QStringLiteral("BEGIN"),
+                                       QStringLiteral("INSERT INTO Cash_Flow_Data (BU_id, Year) VALUES (%1, 2021)")
+                                           .arg(unit)})
+                if (auto e = b.ok ? execute(b.db, sql) : Error::database(QStringLiteral("not opened")))
+                    otherError = e->description;
+            added.release();
+            QThread::msleep(300);
+            if (auto e = execute(b.db, QStringLiteral("COMMIT")))
+                otherError = e->description;
+        }
+    }));
+    other->start();
+    added.acquire();
+    const auto e = CashFlowImport::write(f.db.masterData(), unit, file, previewed ? &seen : nullptr);
+    other->wait();
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    QVERIFY2(errorNumber(e) == error, e ? qPrintable(e->description) : "no error");
+    QCOMPARE(f.rows(QStringLiteral("SELECT Year, Sales, Row_Version FROM Cash_Flow_Data ORDER BY Year")), stored);
 }
 
 // A save files the changed fields only, with the user, the time, the table and the key; an
