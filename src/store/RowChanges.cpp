@@ -460,7 +460,8 @@ std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction 
     const bool undo = direction == Direction::Undo;
     RowSnapshot expected = undo ? change.after : change.before;
     RowSnapshot target = undo ? change.before : change.after;
-    const QList<TableScope> tables = tablesOf(db, change.scopes);
+    QList<qint64> ids;
+    const QList<TableScope> tables = tablesOf(db, change.scopes, &ids);
     // The rows read below stay as read until the commit: a writer in between makes the
     // write fail (busy) rather than be overwritten.
     Transaction t(db);
@@ -489,8 +490,6 @@ std::optional<Error> apply(const QSqlDatabase &db, RowChange &change, Direction 
     RowSnapshot written;
     if (auto e = capture(db, change.scopes, written))
         return e;
-    QList<qint64> ids;
-    tablesOf(db, change.scopes, &ids);
     if (auto e = recordHistory(db, tables, ids, expected, written))
         return e;
     if (auto e = t.commit())

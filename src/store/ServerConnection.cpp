@@ -400,9 +400,10 @@ namespace {
 
 std::optional<Error> reopen(const QSqlDatabase &db, bool evenWhileWaiting)
 {
-    const std::lock_guard lock(keptMutex());
+    // Every statement comes here first: a data file's or a live connection's costs no lock.
     if (!isServer(db) || !lost(db.driver()))
         return std::nullopt;
+    const std::lock_guard lock(keptMutex());
     const auto found = kept().find(db.connectionName());
     if (found == kept().end())
         return unreachable(reasonOf(db.lastError().databaseText()));
