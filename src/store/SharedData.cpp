@@ -265,30 +265,39 @@ std::optional<Error> copy(const QSqlDatabase &source, const QSqlDatabase &target
     return read.commit();
 }
 
+namespace {
+
+// The units' missing years added on the server, in a transaction of their own, each filed.
+std::optional<Error> addMissingYears(const QSqlDatabase &server, const QList<int> &units)
+{
+    Transaction add(server);
+    if (auto e = add.begun())
+        return e;
+    QSqlQuery q(server);
+    if (!q.prepare(QString::fromLatin1(AddMissingYears)))
+        return errorOf(q);
+    for (int unit : units) {
+        if (auto e = execPrepared(q, {{":unit", unit}}))
+            return e;
+        QList<QVariant> added;
+        while (q.next())
+            added << q.value(0);
+        for (const QVariant &year : added)
+            if (auto e = VersionedWrite::recordAddedYear(server, unit, year))
+                return e;
+    }
+    q = QSqlQuery();
+    return add.commit();
+}
+
+} // namespace
+
 std::optional<Error> refreshForRun(const QSqlDatabase &local, const QSqlDatabase &server, const QList<int> &units,
                                    bool mayChange)
 {
-    if (mayChange && !units.isEmpty()) {
-        Transaction add(server);
-        if (auto e = add.begun())
+    if (mayChange && !units.isEmpty())
+        if (auto e = addMissingYears(server, units))
             return e;
-        QSqlQuery q(server);
-        if (!q.prepare(QString::fromLatin1(AddMissingYears)))
-            return errorOf(q);
-        for (int unit : units) {
-            if (auto e = execPrepared(q, {{":unit", unit}}))
-                return e;
-            QList<QVariant> added;
-            while (q.next())
-                added << q.value(0);
-            for (const QVariant &year : added)
-                if (auto e = VersionedWrite::recordAddedYear(server, unit, year))
-                    return e;
-        }
-        q = QSqlQuery();
-        if (auto e = add.commit())
-            return e;
-    }
     if (auto e = executeDirect(server, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
         return e;
     // One snapshot: a connection lost during the read is not opened again before it ends.
