@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -349,43 +350,140 @@ bool plainBlock(const QTextBlock &b)
            && !b.text().contains(QChar::ObjectReplacementCharacter);
 }
 
-} // namespace
-
-std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice *device, const QSizeF &body, QString *why)
+// Every text's width in its cell's font, and the rows whose text or word is widest in a
+// column chosen for the sample where it lacks them. Null, or why such texts are not laid out here.
+const char *measureTexts(ReportPages::Data &d, const Parsed &p, const QList<QList<QFontMetricsF>> &metrics,
+                         const std::vector<int> &sample, const std::function<void(int)> &choose)
 {
-    auto refused = [](QString *reason, const char *text) {
-        if (reason)
-            *reason = QString::fromLatin1(text);
-        return std::unique_ptr<ReportPages>();
-    };
-    if (!device || body.isEmpty())
-        return refused(why, "no page");
-    auto parsedOr = parse(html);
-    if (!parsedOr)
-        return refused(why, "not one table of plain rows");
-    auto data = std::make_unique<Data>();
-    data->parsed = std::move(*parsedOr);
-    const Parsed &p = data->parsed;
-    const qreal scale = device->logicalDpiY() / 96.0;
-    // QTextDocument keeps its positions in 1/64 of a pixel.
-    const qreal pageHeight = std::trunc(body.height() * 64) / 64;
-    data->pageHeight = pageHeight;
-
-    // The sample: the first row of each kind (its height is the next row's top less its own),
-    // the rows that make each column widest, and the table's last row (what follows the table
-    // depends on it). The widest rows are guessed by their number of characters, then checked
-    // against every text measured in the sample's fonts; a wrong guess lays it out again.
     const int kinds = int(p.kinds.size());
-    const std::vector<int> reps(p.firstOfKind.cbegin(), p.firstOfKind.cend());
     const int lastRow = int(p.rows.size()) - 1;
-    std::vector<bool> taken(size_t(p.rows.size()));
-    std::vector<int> chosen;
-    auto choose = [&](int r) {
-        if (r >= 0 && !taken[size_t(r)]) {
-            taken[size_t(r)] = true;
-            chosen.push_back(r);
+    // Every text measured once, in its cell's font.
+    std::vector<std::vector<int>> widest(kinds), widestWord(kinds);
+    std::vector<std::vector<qreal>> most(kinds), mostWord(kinds);
+    for (int k = 0; k < kinds; ++k) {
+        const auto cells = size_t(metrics.at(k).size());
+        widest[k].assign(cells, -1);
+        widestWord[k].assign(cells, -1);
+        most[k].assign(cells, -1);
+        mostWord[k].assign(cells, -1);
+    }
+    d.firstWidth.reserve(p.rows.size());
+    d.widths.reserve(size_t(p.rows.size()) * size_t(metrics.first().size()));
+    // Texts repeat (years, empty sums): one measure per text in each kind's cell.
+    std::vector<std::vector<QHash<QString, qreal>>> measured(static_cast<size_t>(kinds));
+    // Whether each cell's font has a character (-1: not asked yet).
+    std::vector<std::vector<std::vector<signed char>>> glyphs(static_cast<size_t>(kinds));
+    for (int k = 0; k < kinds; ++k) {
+        measured[size_t(k)].resize(size_t(metrics.at(k).size()));
+        glyphs[size_t(k)].assign(size_t(metrics.at(k).size()), std::vector<signed char>(0x590, -1));
+    }
+    // The widest word of a text; words repeat even more than texts.
+    auto wordWidth = [&measured, &metrics](int kind, int cell, const QString &t) {
+        QHash<QString, qreal> &known = measured[size_t(kind)][size_t(cell)];
+        qreal word = 0;
+        for (const QString &part : t.split(QLatin1Char(' '))) {
+            auto it = known.constFind(part);
+            word = qMax(word, it != known.cend() ? *it : *known.insert(part, metrics.at(kind).at(cell).horizontalAdvance(part)));
         }
+        return word;
     };
+    for (int r = 0; r <= lastRow; ++r) {
+        const Row &row = p.rows.at(r);
+        const QList<QFontMetricsF> &m = metrics.at(row.kind);
+        d.firstWidth.push_back(qsizetype(d.widths.size()));
+        for (int c = 0; c < int(row.texts.size()); ++c) {
+            const QString &t = row.texts.at(c);
+            std::vector<signed char> &inFont = glyphs[size_t(row.kind)][size_t(c)];
+            for (QChar ch : t) {
+                const char16_t u = ch.unicode();
+                if (u < 0x20 || u >= 0x590 || u == 0xad)
+                    return "a character outside the font";
+                if (inFont[u] < 0)
+                    inFont[u] = m.at(c).inFont(ch) ? 1 : 0;
+                if (!inFont[u])
+                    return "a character outside the font";
+            }
+            QHash<QString, qreal> &known = measured[size_t(row.kind)][size_t(c)];
+            auto it = known.constFind(t);
+            const qreal w = t.isEmpty() ? 0 : it != known.cend() ? *it : *known.insert(t, m.at(c).horizontalAdvance(t));
+            d.widths.push_back(w);
+            if (w > most[row.kind][c]) {
+                most[row.kind][c] = w;
+                widest[row.kind][c] = r;
+            }
+            // A word wider than the widest so far can only be in a text wider than that word.
+            if (t.contains(QLatin1Char(' ')) && w > mostWord[row.kind][c]) {
+                const qreal word = wordWidth(row.kind, c, t);
+                if (word > mostWord[row.kind][c]) {
+                    mostWord[row.kind][c] = word;
+                    widestWord[row.kind][c] = r;
+                }
+            }
+        }
+    }
+    // The widest texts and words must be in the sample; a guess that missed one lays it out again.
+    for (int k = 0; k < kinds; ++k)
+        for (size_t c = 0; c < widest[size_t(k)].size(); ++c) {
+            qreal inSample = -1, wordInSample = -1;
+            for (int r : sample)
+                if (p.rows.at(r).kind == k) {
+                    inSample = qMax(inSample, d.widths[size_t(d.firstWidth[size_t(r)]) + c]);
+                    const QString &t = p.rows.at(r).texts.at(qsizetype(c));
+                    if (t.contains(QLatin1Char(' ')))
+                        wordInSample = qMax(wordInSample, wordWidth(k, int(c), t));
+                }
+            if (most[size_t(k)][c] > inSample)
+                choose(widest[size_t(k)][c]);
+            if (mostWord[size_t(k)][c] > wordInSample)
+                choose(widestWord[size_t(k)][c]);
+        }
+    return nullptr;
+}
+
+// The body rows placed on the pages as QTextDocument places them, the first at `top`: a row
+// none of whose lines fits starts the next page below the repeated header. Null, or why not.
+const char *placeRows(ReportPages::Data &d, const Parsed &p, qreal top, qreal headerHeight)
+{
+    const qreal pageHeight = d.pageHeight;
+    // Pages that hardly hold the header and a row are left to QTextDocument.
+    for (const RowLook &kind : std::as_const(d.kinds))
+        if (headerHeight + kind.height > pageHeight / 2)
+            return "pages too small for the table's rows";
+    const qsizetype n = p.rows.size();
+    d.tops.resize(size_t(n));
+    d.heights.resize(size_t(n));
+    d.pages.resize(size_t(n));
+    for (qsizetype r = 0; r < n; ++r) {
+        const RowLook &kind = d.kinds.at(p.rows.at(r).kind);
+        if (r > 0)
+            top = d.tops[size_t(r - 1)] + d.heights[size_t(r - 1)];
+        // A cell's line fits when it ends above the end of the page its row starts on; a row
+        // none of whose lines fits starts the next page.
+        const qreal rowEnd = (std::floor(top / pageHeight) + 1) * pageHeight;
+        bool fits = false;
+        for (const CellLook &c : kind.cells)
+            fits = fits || top + c.top + c.line <= rowEnd - c.bottom;
+        if (!fits || (r == 0 && int(std::floor(top / pageHeight)) + 1 != d.tablePage)) {
+            // The first body row never moves alone: QTextDocument would move the whole table.
+            if (r == 0)
+                return "the first row on the next page";
+            const qreal end = (std::floor(top / pageHeight) + 1) * pageHeight;
+            d.heights[size_t(r - 1)] = end - d.tops[size_t(r - 1)];
+            top = end + headerHeight;
+        }
+        d.tops[size_t(r)] = top;
+        d.heights[size_t(r)] = kind.height;
+        d.pages[size_t(r)] = int(std::floor(top / pageHeight)) + 1;
+    }
+    return nullptr;
+}
+
+// The sample's first guess: the first row of each kind, and the rows whose text, or word, is
+// longest in a column.
+void guessSample(const Parsed &p, const std::vector<int> &reps, const std::function<void(int)> &choose)
+{
+    const int kinds = int(p.kinds.size());
+    const int lastRow = int(p.rows.size()) - 1;
     for (int r : reps)
         choose(r);
     auto longestWord = [](const QString &t) {
@@ -428,6 +526,189 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
                 choose(longestWords[size_t(k)][c]);
             }
     }
+}
+
+// The text after the table placed below its end, as QTextDocument lays it out, and where the
+// document ends. Null, or why not.
+const char *placeAfter(ReportPages::Data &d, const QTextDocument &doc, const QList<QTextBlock> &after, qreal tableEnd,
+                       qreal sampleTableEnd, qreal &docEnd)
+{
+    const qreal pageHeight = d.pageHeight;
+    // The text after the table follows it.
+    const qreal shift = tableEnd - sampleTableEnd;
+    qreal lastBottom = tableEnd;
+    for (const QTextBlock &b : std::as_const(after)) {
+        const QRectF box = doc.documentLayout()->blockBoundingRect(b);
+        const QTextLayout *layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            qreal y = box.top() + line.y() + shift;
+            const qreal end = (std::floor(y / pageHeight) + 1) * pageHeight;
+            // Where QTextDocument puts a line that crosses a page's end below a table of
+            // several pages is its own affair (it may leave it there): it lays that out.
+            if (y + line.height() > end)
+                return "text below the table across a page's end";
+            d.suffix << ReportPages::Data::Line{b, i, QPointF(0, shift), int(std::floor(y / pageHeight)) + 1};
+            lastBottom = y + line.height();
+        }
+    }
+    // The rest of the document below its last line (margins), as in the sample.
+    const qreal sampleLast = after.isEmpty() ? sampleTableEnd
+                                             : [&] {
+                                                   const QTextBlock &b = after.last();
+                                                   const QRectF box = doc.documentLayout()->blockBoundingRect(b);
+                                                   const QTextLine line = b.layout()->lineAt(b.layout()->lineCount() - 1);
+                                                   return box.top() + line.y() + line.height();
+                                               }();
+    docEnd = lastBottom + (doc.size().height() - sampleLast);
+    return nullptr;
+}
+
+// The text before the table (kept with the pages) and after it, as QTextDocument laid them
+// out. Null, or why not.
+const char *splitAroundTable(ReportPages::Data &d, const QTextDocument &doc, QList<QTextBlock> &after)
+{
+    bool seenTable = false;
+    for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (it.currentFrame()) {
+            seenTable = true;
+            continue;
+        }
+        const QTextBlock b = it.currentBlock();
+        if (!plainBlock(b))
+            return "a block of another kind";
+        if (b.text().isEmpty())
+            continue;
+        (seenTable ? after : d.prefix) << b;
+    }
+    for (const QTextBlock &b : std::as_const(d.prefix))
+        if (doc.documentLayout()->blockBoundingRect(b).bottom() > d.pageHeight)
+            return "text above the table beyond the first page";
+
+    return nullptr;
+}
+
+// Each kind's cells numbered by their font and colour, so that texts are painted one style
+// at a time.
+void numberStyles(ReportPages::Data &d)
+{
+    QList<QPair<QFont, QColor>> styles;
+    for (RowLook &kind : d.kinds)
+        for (CellLook &c : kind.cells) {
+            const QPair<QFont, QColor> style(c.font, c.color);
+            c.style = int(styles.indexOf(style));
+            if (c.style < 0) {
+                c.style = int(styles.size());
+                styles << style;
+            }
+        }
+    d.styles = int(styles.size());
+}
+
+// The sample's rows as laid out: the header's and each kind's look, checked to be what every
+// row of its kind shows. Null, or why not.
+const char *readSample(ReportPages::Data &d, const Parsed &p, QTextTable *table, int headerRows,
+                       const std::vector<int> &sample, const QList<QList<QFont>> &fonts, qreal scale,
+                       QList<RowLook> &looks)
+{
+    const int kinds = int(p.kinds.size());
+    const QTextTableFormat tf = table->format();
+    if (tf.border() > 0 || tf.cellSpacing() > 0 || tf.padding() > 0 || tf.topMargin() > 0 || tf.bottomMargin() > 0)
+        return "table borders, spacing or margins";
+    for (int r = 0; r < table->rows(); ++r) {
+        auto look = rowLook(*d.sample, table, r, scale, r >= headerRows);
+        if (!look)
+            return "a cell of more than one line";
+        looks << *look;
+    }
+    for (int r = 0; r + 1 < int(looks.size()); ++r)
+        looks[r].height = looks.at(r + 1).top - looks.at(r).top;
+    for (int r = 0; r < headerRows; ++r)
+        d.header << looks.at(r);
+    for (int k = 0; k < kinds; ++k) {
+        RowLook kind = looks.at(headerRows + k);
+        d.kinds << kind;
+    }
+    numberStyles(d);
+    // The font a text was measured in must be the one its cell shows.
+    for (int i = 0; i < int(sample.size()); ++i) {
+        const Row &row = p.rows.at(sample[i]);
+        const RowLook &look = looks.at(headerRows + i);
+        for (int c = 0; c < int(look.cells.size()); ++c)
+            if (!row.texts.at(c).isEmpty() && look.cells.at(c).font != fonts.at(row.kind).at(c))
+                return "a cell's font";
+    }
+    // Heights that depend on a row's texts (a taller glyph, a wrapped line) are not laid out here.
+    for (int i = 0; i + 1 < int(sample.size()); ++i) {
+        const RowLook &look = looks.at(headerRows + i);
+        if (std::abs(look.height - d.kinds.at(p.rows.at(sample[i]).kind).height) > 0.01)
+            return "a row's height depends on its text";
+    }
+    return nullptr;
+}
+
+// Each kind's cell fonts in the sample, and their metrics on the device. Null, or why not.
+const char *kindFonts(const QTextDocument &sample, QTextTable *table, int headerRows, const Parsed &p,
+                      const std::vector<int> &reps, qreal scale, QPaintDevice *device,
+                      QList<QList<QFontMetricsF>> &metrics, QList<QList<QFont>> &fonts)
+{
+    const int kinds = int(p.kinds.size());
+    for (int k = 0; k < kinds; ++k) {
+        auto look = rowLook(sample, table, headerRows + k, scale, true);
+        if (!look || look->cells.size() != p.rows.at(reps[size_t(k)]).texts.size())
+            return "a row of more than one line";
+        QList<QFontMetricsF> m;
+        QList<QFont> f;
+        for (const CellLook &c : std::as_const(look->cells)) {
+            m << QFontMetricsF(c.font, device);
+            f << c.font;
+        }
+        metrics << m;
+        fonts << f;
+    }
+    return nullptr;
+}
+
+// No pages of ours, and why.
+std::unique_ptr<ReportPages> refused(QString *reason, const char *text)
+{
+    if (reason)
+        *reason = QString::fromLatin1(text);
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice *device, const QSizeF &body, QString *why)
+{
+    if (!device || body.isEmpty())
+        return refused(why, "no page");
+    auto parsedOr = parse(html);
+    if (!parsedOr)
+        return refused(why, "not one table of plain rows");
+    auto data = std::make_unique<Data>();
+    data->parsed = std::move(*parsedOr);
+    const Parsed &p = data->parsed;
+    const qreal scale = device->logicalDpiY() / 96.0;
+    // QTextDocument keeps its positions in 1/64 of a pixel.
+    const qreal pageHeight = std::trunc(body.height() * 64) / 64;
+    data->pageHeight = pageHeight;
+
+    // The sample: the first row of each kind (its height is the next row's top less its own),
+    // the rows that make each column widest, and the table's last row (what follows the table
+    // depends on it). The widest rows are guessed by their number of characters, then checked
+    // against every text measured in the sample's fonts; a wrong guess lays it out again.
+    const std::vector<int> reps(p.firstOfKind.cbegin(), p.firstOfKind.cend());
+    const int lastRow = int(p.rows.size()) - 1;
+    std::vector<bool> taken(size_t(p.rows.size()));
+    std::vector<int> chosen;
+    auto choose = [&](int r) {
+        if (r >= 0 && !taken[size_t(r)]) {
+            taken[size_t(r)] = true;
+            chosen.push_back(r);
+        }
+    };
+    guessSample(p, reps, choose);
     auto sampleRows = [&] {
         std::vector<int> rows = chosen;
         if (rows.back() != lastRow || rows.size() == reps.size())
@@ -444,101 +725,12 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         return refused(why, "header rows");
     QList<QList<QFontMetricsF>> metrics;
     QList<QList<QFont>> fonts;
-    for (int k = 0; k < kinds; ++k) {
-        auto look = rowLook(*data->sample, table, headerRows + k, scale, true);
-        if (!look || look->cells.size() != p.rows.at(reps[size_t(k)]).texts.size())
-            return refused(why, "a row of more than one line");
-        QList<QFontMetricsF> m;
-        QList<QFont> f;
-        for (const CellLook &c : std::as_const(look->cells)) {
-            m << QFontMetricsF(c.font, device);
-            f << c.font;
-        }
-        metrics << m;
-        fonts << f;
-    }
+    if (const char *no = kindFonts(*data->sample, table, headerRows, p, reps, scale, device, metrics, fonts))
+        return refused(why, no);
 
-    // Every text measured once, in its cell's font.
-    std::vector<std::vector<int>> widest(kinds), widestWord(kinds);
-    std::vector<std::vector<qreal>> most(kinds), mostWord(kinds);
-    for (int k = 0; k < kinds; ++k) {
-        const auto cells = size_t(metrics.at(k).size());
-        widest[k].assign(cells, -1);
-        widestWord[k].assign(cells, -1);
-        most[k].assign(cells, -1);
-        mostWord[k].assign(cells, -1);
-    }
-    data->firstWidth.reserve(p.rows.size());
-    data->widths.reserve(size_t(p.rows.size()) * size_t(metrics.first().size()));
-    // Texts repeat (years, empty sums): one measure per text in each kind's cell.
-    std::vector<std::vector<QHash<QString, qreal>>> measured(static_cast<size_t>(kinds));
-    // Whether each cell's font has a character (-1: not asked yet).
-    std::vector<std::vector<std::vector<signed char>>> glyphs(static_cast<size_t>(kinds));
-    for (int k = 0; k < kinds; ++k) {
-        measured[size_t(k)].resize(size_t(metrics.at(k).size()));
-        glyphs[size_t(k)].assign(size_t(metrics.at(k).size()), std::vector<signed char>(0x590, -1));
-    }
-    // The widest word of a text; words repeat even more than texts.
-    auto wordWidth = [&measured, &metrics](int kind, int cell, const QString &t) {
-        QHash<QString, qreal> &known = measured[size_t(kind)][size_t(cell)];
-        qreal word = 0;
-        for (const QString &part : t.split(QLatin1Char(' '))) {
-            auto it = known.constFind(part);
-            word = qMax(word, it != known.cend() ? *it : *known.insert(part, metrics.at(kind).at(cell).horizontalAdvance(part)));
-        }
-        return word;
-    };
-    for (int r = 0; r <= lastRow; ++r) {
-        const Row &row = p.rows.at(r);
-        const QList<QFontMetricsF> &m = metrics.at(row.kind);
-        data->firstWidth.push_back(qsizetype(data->widths.size()));
-        for (int c = 0; c < int(row.texts.size()); ++c) {
-            const QString &t = row.texts.at(c);
-            std::vector<signed char> &inFont = glyphs[size_t(row.kind)][size_t(c)];
-            for (QChar ch : t) {
-                const char16_t u = ch.unicode();
-                if (u < 0x20 || u >= 0x590 || u == 0xad)
-                    return refused(why, "a character outside the font");
-                if (inFont[u] < 0)
-                    inFont[u] = m.at(c).inFont(ch) ? 1 : 0;
-                if (!inFont[u])
-                    return refused(why, "a character outside the font");
-            }
-            QHash<QString, qreal> &known = measured[size_t(row.kind)][size_t(c)];
-            auto it = known.constFind(t);
-            const qreal w = t.isEmpty() ? 0 : it != known.cend() ? *it : *known.insert(t, m.at(c).horizontalAdvance(t));
-            data->widths.push_back(w);
-            if (w > most[row.kind][c]) {
-                most[row.kind][c] = w;
-                widest[row.kind][c] = r;
-            }
-            // A word wider than the widest so far can only be in a text wider than that word.
-            if (t.contains(QLatin1Char(' ')) && w > mostWord[row.kind][c]) {
-                const qreal word = wordWidth(row.kind, c, t);
-                if (word > mostWord[row.kind][c]) {
-                    mostWord[row.kind][c] = word;
-                    widestWord[row.kind][c] = r;
-                }
-            }
-        }
-    }
-    // The widest texts and words must be in the sample; a guess that missed one lays it out again.
     const size_t guessed = chosen.size();
-    for (int k = 0; k < kinds; ++k)
-        for (size_t c = 0; c < widest[size_t(k)].size(); ++c) {
-            qreal inSample = -1, wordInSample = -1;
-            for (int r : sample)
-                if (p.rows.at(r).kind == k) {
-                    inSample = qMax(inSample, data->widths[size_t(data->firstWidth[size_t(r)]) + c]);
-                    const QString &t = p.rows.at(r).texts.at(qsizetype(c));
-                    if (t.contains(QLatin1Char(' ')))
-                        wordInSample = qMax(wordInSample, wordWidth(k, int(c), t));
-                }
-            if (most[size_t(k)][c] > inSample)
-                choose(widest[size_t(k)][c]);
-            if (mostWord[size_t(k)][c] > wordInSample)
-                choose(widestWord[size_t(k)][c]);
-        }
+    if (const char *no = measureTexts(*data, p, metrics, sample, choose))
+        return refused(why, no);
     if (chosen.size() != guessed) {
         sample = sampleRows();
         data->sample = laidOut(sampleHtml(html, p, sample), device, body.width());
@@ -547,105 +739,23 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
     const QTextDocument &doc = *data->sample;
     if (!table || table->rows() != headerRows + int(sample.size()) || doc.size().width() > body.width() + 1)
         return refused(why, "the sample's table");
-    const QTextTableFormat tf = table->format();
-    if (tf.border() > 0 || tf.cellSpacing() > 0 || tf.padding() > 0 || tf.topMargin() > 0 || tf.bottomMargin() > 0)
-        return refused(why, "table borders, spacing or margins");
     QList<RowLook> looks;
-    for (int r = 0; r < table->rows(); ++r) {
-        auto look = rowLook(doc, table, r, scale, r >= headerRows);
-        if (!look)
-            return refused(why, "a cell of more than one line");
-        looks << *look;
-    }
-    for (int r = 0; r + 1 < int(looks.size()); ++r)
-        looks[r].height = looks.at(r + 1).top - looks.at(r).top;
-    for (int r = 0; r < headerRows; ++r)
-        data->header << looks.at(r);
-    for (int k = 0; k < kinds; ++k) {
-        RowLook kind = looks.at(headerRows + k);
-        data->kinds << kind;
-    }
-    QList<QPair<QFont, QColor>> styles;
-    for (RowLook &kind : data->kinds)
-        for (CellLook &c : kind.cells) {
-            const QPair<QFont, QColor> style(c.font, c.color);
-            c.style = int(styles.indexOf(style));
-            if (c.style < 0) {
-                c.style = int(styles.size());
-                styles << style;
-            }
-        }
-    data->styles = int(styles.size());
-    // The font a text was measured in must be the one its cell shows.
-    for (int i = 0; i < int(sample.size()); ++i) {
-        const Row &row = p.rows.at(sample[i]);
-        const RowLook &look = looks.at(headerRows + i);
-        for (int c = 0; c < int(look.cells.size()); ++c)
-            if (!row.texts.at(c).isEmpty() && look.cells.at(c).font != fonts.at(row.kind).at(c))
-                return refused(why, "a cell's font");
-    }
-    // Heights that depend on a row's texts (a taller glyph, a wrapped line) are not laid out here.
-    for (int i = 0; i + 1 < int(sample.size()); ++i) {
-        const RowLook &look = looks.at(headerRows + i);
-        if (std::abs(look.height - data->kinds.at(p.rows.at(sample[i]).kind).height) > 0.01)
-            return refused(why, "a row's height depends on its text");
-    }
+    if (const char *no = readSample(*data, p, table, headerRows, sample, fonts, scale, looks))
+        return refused(why, no);
     const RowLook &lastSample = looks.last();
     const qreal sampleTableEnd = lastSample.top + data->kinds.at(p.rows.at(sample.back()).kind).height;
 
     // What comes before and after the table, as QTextDocument laid it out.
     QList<QTextBlock> after;
-    bool seenTable = false;
-    for (auto it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (it.currentFrame()) {
-            seenTable = true;
-            continue;
-        }
-        const QTextBlock b = it.currentBlock();
-        if (!plainBlock(b))
-            return refused(why, "a block of another kind");
-        if (b.text().isEmpty())
-            continue;
-        (seenTable ? after : data->prefix) << b;
-    }
-    for (const QTextBlock &b : std::as_const(data->prefix))
-        if (doc.documentLayout()->blockBoundingRect(b).bottom() > pageHeight)
-            return refused(why, "text above the table beyond the first page");
+    if (const char *no = splitAroundTable(*data, doc, after))
+        return refused(why, no);
 
     // The body rows placed on the pages as QTextDocument places them.
     const qreal headerHeight = data->header.isEmpty() ? 0 : looks.at(headerRows).top - looks.first().top;
-    const qsizetype n = p.rows.size();
-    data->tops.resize(size_t(n));
-    data->heights.resize(size_t(n));
-    data->pages.resize(size_t(n));
     qreal top = looks.at(headerRows).top;
     data->tablePage = int(std::floor((data->header.isEmpty() ? top : looks.first().top) / pageHeight)) + 1;
-    // Pages that hardly hold the header and a row are left to QTextDocument.
-    for (const RowLook &kind : std::as_const(data->kinds))
-        if (headerHeight + kind.height > pageHeight / 2)
-            return refused(why, "pages too small for the table's rows");
-    for (qsizetype r = 0; r < n; ++r) {
-        const RowLook &kind = data->kinds.at(p.rows.at(r).kind);
-        if (r > 0)
-            top = data->tops[size_t(r - 1)] + data->heights[size_t(r - 1)];
-        // A cell's line fits when it ends above the end of the page its row starts on; a row
-        // none of whose lines fits starts the next page.
-        const qreal rowEnd = (std::floor(top / pageHeight) + 1) * pageHeight;
-        bool fits = false;
-        for (const CellLook &c : kind.cells)
-            fits = fits || top + c.top + c.line <= rowEnd - c.bottom;
-        if (!fits || (r == 0 && int(std::floor(top / pageHeight)) + 1 != data->tablePage)) {
-            // The first body row never moves alone: QTextDocument would move the whole table.
-            if (r == 0)
-                return refused(why, "the first row on the next page");
-            const qreal end = (std::floor(top / pageHeight) + 1) * pageHeight;
-            data->heights[size_t(r - 1)] = end - data->tops[size_t(r - 1)];
-            top = end + headerHeight;
-        }
-        data->tops[size_t(r)] = top;
-        data->heights[size_t(r)] = kind.height;
-        data->pages[size_t(r)] = int(std::floor(top / pageHeight)) + 1;
-    }
+    if (const char *no = placeRows(*data, p, top, headerHeight))
+        return refused(why, no);
     const qreal tableEnd = data->tops.back() + data->heights.back();
     // A table that fits on a page but crosses a page's end starts the next page instead; such a
     // small table is QTextDocument's to lay out.
@@ -658,33 +768,9 @@ std::unique_ptr<ReportPages> ReportPages::lay(const QString &html, QPaintDevice 
         && tall + (frame.height() - (sampleTableEnd - looks.first().top)) <= pageHeight * 1.1)
         return refused(why, "a small table across a page's end");
 
-    // The text after the table follows it.
-    const qreal shift = tableEnd - sampleTableEnd;
-    qreal lastBottom = tableEnd;
-    for (const QTextBlock &b : std::as_const(after)) {
-        const QRectF box = doc.documentLayout()->blockBoundingRect(b);
-        const QTextLayout *layout = b.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            qreal y = box.top() + line.y() + shift;
-            const qreal end = (std::floor(y / pageHeight) + 1) * pageHeight;
-            // Where QTextDocument puts a line that crosses a page's end below a table of
-            // several pages is its own affair (it may leave it there): it lays that out.
-            if (y + line.height() > end)
-                return refused(why, "text below the table across a page's end");
-            data->suffix << Data::Line{b, i, QPointF(0, shift), int(std::floor(y / pageHeight)) + 1};
-            lastBottom = y + line.height();
-        }
-    }
-    // The rest of the document below its last line (margins), as in the sample.
-    const qreal sampleLast = after.isEmpty() ? sampleTableEnd
-                                             : [&] {
-                                                   const QTextBlock &b = after.last();
-                                                   const QRectF box = doc.documentLayout()->blockBoundingRect(b);
-                                                   const QTextLine line = b.layout()->lineAt(b.layout()->lineCount() - 1);
-                                                   return box.top() + line.y() + line.height();
-                                               }();
-    const qreal docEnd = lastBottom + (doc.size().height() - sampleLast);
+    qreal docEnd = 0;
+    if (const char *no = placeAfter(*data, doc, after, tableEnd, sampleTableEnd, docEnd))
+        return refused(why, no);
     auto pages = std::unique_ptr<ReportPages>(new ReportPages);
     pages->m_pages = qMax(1, int(std::ceil(docEnd / pageHeight - 1e-9)));
     pages->d = std::move(data);
